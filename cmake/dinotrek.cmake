@@ -1,0 +1,19 @@
+# dt_library(<target> DEPS <libs...>)
+# A static library from every .cpp in the calling folder and its subfolders (backend code
+# lives in subfolders). Headers are included from the repository root: "engine/core/log.h".
+function(dt_library name)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_DEPS})
+  set_property(GLOBAL APPEND PROPERTY DT_LIBRARIES ${name})
+endfunction()
+
+# dt_all: one interface target that links every library defined so far, for the executable,
+# tests and benchmarks.
+function(dt_collect_libraries)
+  get_property(libs GLOBAL PROPERTY DT_LIBRARIES)
+  add_library(dt_all INTERFACE)
+  target_link_libraries(dt_all INTERFACE ${libs})
+endfunction()

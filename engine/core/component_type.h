@@ -1,0 +1,87 @@
+// Run-time type records of components: name, base type, factory, the editor fields that scene
+// files may set, and the messages the type answers by method name.
+//
+// A component class declares itself with DT_COMPONENT(Class, Base) inside its body, lists its
+// fields and messages in a static describe(TypeBuilder<Class>&), and defines its record with
+// DT_DEFINE_COMPONENT(Class) in one .cpp. A module makes its types known to scene files by
+// calling ComponentRegistry::add(Class::staticType()) in its registration function.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/core/message.h"
+
+namespace dt {
+
+class Component;
+class LoadContext;
+
+using MessageFn = std::function<void(Component&, const MessageArg&)>;
+
+struct FieldInfo {
+    std::string name;
+    // Reads the field from a scene-file value; returns false with err set on bad data.
+    std::function<bool(Component&, const nlohmann::json&, LoadContext&, std::string& err)> read;
+    // Writes the current value in the scene-file format (for scene dumps).
+    std::function<void(const Component&, nlohmann::json& out)> write;
+};
+
+class ComponentType {
+public:
+    ComponentType(std::string name, const ComponentType* base) : name_(std::move(name)), base_(base) {}
+
+    const std::string& name() const { return name_; }
+    const ComponentType* base() const { return base_; }
+    bool isA(const ComponentType& other) const {
+        for (const ComponentType* t = this; t; t = t->base_)
+            if (t == &other) return true;
+        return false;
+    }
+    // Null for abstract types.
+    std::unique_ptr<Component> create() const;
+    bool creatable() const { return static_cast<bool>(factory_); }
+
+    // The receiver of a message, searched from this type up to the root; nullptr if none.
+    const MessageFn* findMessage(const std::string& msg) const;
+    // The field of that name on this type or a base; nullptr if none.
+    const FieldInfo* findField(const std::string& field) const;
+    // All fields, base types' first.
+    std::vector<const FieldInfo*> allFields() const;
+
+    std::function<std::unique_ptr<Component>()> factory_;
+    std::vector<FieldInfo> fields_;
+    std::map<std::string, MessageFn, std::less<>> messages_;
+
+private:
+    std::string name_;
+    const ComponentType* base_;
+};
+
+class ComponentRegistry {
+public:
+    static void add(const ComponentType& type);
+    static const ComponentType* find(const std::string& name);
+    static std::vector<const ComponentType*> all();
+};
+
+template <class C>
+class TypeBuilder;
+
+}  // namespace dt
+
+#define DT_COMPONENT(Class, Base)                                      \
+public:                                                                \
+    using Super = Base;                                                \
+    static ::dt::ComponentType& staticType();                          \
+    const ::dt::ComponentType& type() const override { return staticType(); }
+
+#define DT_DEFINE_COMPONENT(Class)                                                  \
+    ::dt::ComponentType& Class::staticType() {                                      \
+        static ::dt::ComponentType t = ::dt::makeComponentType<Class>(#Class);     \
+        return t;                                                                   \
+    }

@@ -1,0 +1,43 @@
+// The argument of a message sent by method name. Holds nothing, or one value of any type;
+// receivers declare the type they take (bool, int, float, Vec2, GameObject*, std::string, or
+// any struct such as a contact record) and numbers convert between bool, int and float.
+#pragma once
+
+#include <any>
+#include <string>
+#include <type_traits>
+
+namespace dt {
+
+class MessageArg {
+public:
+    MessageArg() = default;
+    template <class T>
+        requires(!std::is_same_v<std::decay_t<T>, MessageArg>)
+    MessageArg(T&& v) : value_(std::forward<T>(v)) {}
+    MessageArg(const char* s) : value_(std::string(s)) {}
+
+    bool empty() const { return !value_.has_value(); }
+    const std::any& any() const { return value_; }
+
+    // Pointer to the held value as T (with the number conversions), or nullptr.
+    template <class T>
+    bool get(T& out) const {
+        if (const T* p = std::any_cast<T>(&value_)) {
+            out = *p;
+            return true;
+        }
+        if constexpr (std::is_arithmetic_v<T>) {
+            if (auto* b = std::any_cast<bool>(&value_)) { out = static_cast<T>(*b); return true; }
+            if (auto* i = std::any_cast<int>(&value_)) { out = static_cast<T>(*i); return true; }
+            if (auto* f = std::any_cast<float>(&value_)) { out = static_cast<T>(*f); return true; }
+            if (auto* d = std::any_cast<double>(&value_)) { out = static_cast<T>(*d); return true; }
+        }
+        return false;
+    }
+
+private:
+    std::any value_;
+};
+
+}  // namespace dt

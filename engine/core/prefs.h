@@ -1,0 +1,28 @@
+// Stored settings: typed key-value pairs kept as one JSON file (prefs.json) in the data
+// folder. Every set writes the file atomically, so a crash never loses an acknowledged value.
+// A missing file means no keys; a corrupt one is moved aside (prefs.json.corrupt), logged, and
+// the game starts with no keys. Main thread only.
+#pragma once
+
+#include <string>
+
+namespace dt {
+
+class Prefs {
+public:
+    static bool hasKey(const std::string& key);
+    static std::string getString(const std::string& key, const std::string& fallback = "");
+    static int getInt(const std::string& key, int fallback = 0);
+    static float getFloat(const std::string& key, float fallback = 0);
+    static void setString(const std::string& key, const std::string& value);
+    static void setInt(const std::string& key, int value);
+    static void setFloat(const std::string& key, float value);
+    static void deleteKey(const std::string& key);
+    static void deleteAll();
+    // Writes the file now (sets already do; kept for callers that batch).
+    static void save();
+    // Forgets what is in memory so the next access reads the file again (tests, data-dir change).
+    static void reload();
+};
+
+}  // namespace dt

@@ -1,0 +1,3 @@
+// Component type builder (fields and messages); see fields.h.
+#pragma once
+#include "engine/core/fields.h"

@@ -1,0 +1,48 @@
+#include "tests/support/engine_fixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/core/files.h"
+#include "engine/core/prefs.h"
+#include "engine/core/random.h"
+
+namespace dt::test {
+
+std::filesystem::path freshDir(const std::string& name) {
+    const char* base = std::getenv("DT_TEST_TMP");
+    std::filesystem::path root = base && *base ? base : std::filesystem::temp_directory_path() / "dinotrek-tests";
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string test = info ? std::string(info->test_suite_name()) + "." + info->name() : "global";
+    for (char& c : test)
+        if (c == '/') c = '_';
+    std::filesystem::path dir = root / (test + "-" + name);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+void EngineTest::SetUp() {
+    dataDir = freshDir("data");
+    Files::setDataDir(dataDir);
+    Prefs::reload();
+    Random::seed(12345);
+    Log::setEnabled(true);
+    Log::setTerminalSink(false);
+    log = std::make_unique<LogCapture>();
+    engine = std::make_unique<Engine>();
+}
+
+void EngineTest::TearDown() {
+    engine.reset();
+    if (HasFailure() && log) {
+        std::fprintf(stderr, "--- log of the failed test ---\n");
+        for (auto& e : log->entries()) std::fprintf(stderr, "%s\n", e.text.c_str());
+    }
+    log.reset();
+    Log::setTerminalSink(true);
+    Log::setEnabled(true);
+}
+
+}  // namespace dt::test
