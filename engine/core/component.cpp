@@ -112,7 +112,7 @@ std::vector<const ComponentType*> ComponentRegistry::all() {
 }
 
 void reportBadMessageArgument(const std::string& msg, Component& c) {
-    Log::error("message \"" + msg + "\" to " + c.type().name() + " on \"" + c.name() +
+    Log::error("message \"" + msg + "\" to " + c.componentType().name() + " on \"" + c.name() +
                "\": argument of the wrong type, not delivered");
 }
 

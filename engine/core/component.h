@@ -31,7 +31,7 @@ public:
     ~Component() override;
 
     static ComponentType& staticType();
-    virtual const ComponentType& type() const { return staticType(); }
+    virtual const ComponentType& componentType() const { return staticType(); }
     static void describe(TypeBuilder<Component>&) {}
 
     GameObject* gameObject() const { return owner_; }

@@ -78,7 +78,7 @@ class TypeBuilder;
 public:                                                                \
     using Super = Base;                                                \
     static ::dt::ComponentType& staticType();                          \
-    const ::dt::ComponentType& type() const override { return staticType(); }
+    const ::dt::ComponentType& componentType() const override { return staticType(); }
 
 #define DT_DEFINE_COMPONENT(Class)                                                  \
     ::dt::ComponentType& Class::staticType() {                                      \

@@ -301,7 +301,7 @@ struct FieldCodec<Weak<T>> {
         if (!t) { out = nullptr; return; }
         if constexpr (std::is_same_v<T, GameObject>) out = json{{"ref", detail::objectPath(t)}};
         else if constexpr (std::is_same_v<T, Object>) out = json{{"ref", t->instanceId()}};
-        else out = json{{"ref", detail::objectPath(t->gameObject())}, {"component", t->type().name()}};
+        else out = json{{"ref", detail::objectPath(t->gameObject())}, {"component", t->componentType().name()}};
     }
 };
 

@@ -302,7 +302,7 @@ Component* GameObject::addComponent(const ComponentType& type) {
 
 Component* GameObject::getComponent(const ComponentType& type) const {
     for (auto& c : components_)
-        if (c->type().isA(type)) return c.get();
+        if (c->componentType().isA(type)) return c.get();
     return nullptr;
 }
 
@@ -314,7 +314,7 @@ void GameObject::sendMessage(const std::string& method, const MessageArg& arg) {
     for (auto& w : targets) {
         Component* c = w.get();
         if (!c) continue;
-        if (const MessageFn* fn = c->type().findMessage(method)) (*fn)(*c, arg);
+        if (const MessageFn* fn = c->componentType().findMessage(method)) (*fn)(*c, arg);
     }
 }
 

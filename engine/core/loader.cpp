@@ -404,10 +404,10 @@ json dumpObject(const GameObject& g) {
     json comps = json::array();
     for (auto& c : g.components()) {
         json cj;
-        cj["type"] = c->type().name();
+        cj["type"] = c->componentType().name();
         cj["enabled"] = c->enabled();
         json fields = json::object();
-        for (const FieldInfo* f : c->type().allFields()) {
+        for (const FieldInfo* f : c->componentType().allFields()) {
             json v;
             f->write(*c, v);
             fields[f->name] = v;

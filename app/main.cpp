@@ -1,0 +1,176 @@
+// dinotrek: starts the game in a window, or headless for tests and screenshots.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "engine/core/engine.h"
+#include "engine/core/files.h"
+#include "engine/core/loader.h"
+#include "engine/core/log.h"
+#include "engine/core/platform.h"
+#include "engine/core/resources.h"
+#include "engine/core/scene.h"
+#include "game/core/app.h"
+#include "game/runtime.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+void onSignal(int) { g_stop = 1; }
+
+struct Options {
+    bool headless = false;
+    bool realtime = false;
+    long frames = -1;  // -1: until the window closes
+    std::string scene = "Start";
+    std::string logFile;
+    std::string dumpScene;
+    std::string dataDir;
+    std::string assets;
+    std::string language;
+    RuntimeOptions runtime;
+};
+
+const char* kHelp =
+    "usage: dinotrek [options]\n"
+    "  --headless            render off-screen, no window, no sound device\n"
+    "  --frames N            run N frames, then exit (headless: each frame is exactly 1/60 s)\n"
+    "  --realtime            pace headless frames to the wall clock (for runs that wait on the network)\n"
+    "  --scene NAME          start in scene NAME instead of the start-up scene\n"
+    "  --channel NAME        store channel: GoogleFree GooglePaid AmazonFree AmazonPaid HuaWeiFree HuaWeiPaid ApplePay\n"
+    "  --model NAME          build model: Release or Debug\n"
+    "  --asset-source NAME   Resource or Bundle\n"
+    "  --kid-lock on|off     parents' lock in front of outside links\n"
+    "  --language NAME       device language to assume (English, ChineseSimplified, German, ...)\n"
+    "  --data-dir DIR        folder for stored settings and caches (default: XDG data home)\n"
+    "  --assets DIR          extra assets folder, searched first\n"
+    "  --size WxH            window or off-screen size in pixels (default 1280x720)\n"
+    "  --log-file FILE       append the log to FILE\n"
+    "  --dump-scene FILE     at exit, write every live object of the running scenes as JSON\n"
+    "  --help                this text\n";
+
+bool parse(int argc, char** argv, Options& o) {
+    auto need = [&](int& i) -> const char* {
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "dinotrek: %s needs a value\n", argv[i]);
+            std::exit(2);
+        }
+        return argv[++i];
+    };
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(kHelp, stdout);
+            std::exit(0);
+        } else if (a == "--headless") o.headless = true;
+        else if (a == "--realtime") o.realtime = true;
+        else if (a == "--frames") o.frames = std::strtol(need(i), nullptr, 10);
+        else if (a == "--scene") o.scene = need(i);
+        else if (a == "--log-file") o.logFile = need(i);
+        else if (a == "--dump-scene") o.dumpScene = need(i);
+        else if (a == "--data-dir") o.dataDir = need(i);
+        else if (a == "--assets") o.assets = need(i);
+        else if (a == "--language") o.language = need(i);
+        else if (a == "--size") {
+            int w = 0, h = 0;
+            if (std::sscanf(need(i), "%dx%d", &w, &h) != 2 || w < 64 || h < 64) {
+                std::fprintf(stderr, "dinotrek: --size wants WxH, e.g. 1280x720\n");
+                return false;
+            }
+            o.runtime.windowWidth = w;
+            o.runtime.windowHeight = h;
+        } else if (a == "--channel" || a == "--model" || a == "--asset-source") {
+            std::string v = need(i);
+            nlohmann::json j = v;
+            dt::LoadContext ctx("command line");
+            std::string err;
+            bool ok = false;
+            if (a == "--channel") {
+                ExportType t;
+                ok = dt::FieldCodec<ExportType>::read(j, t, ctx, err);
+                if (ok) App::Overrides().exportType = t;
+            } else if (a == "--model") {
+                ExportModel m;
+                ok = dt::FieldCodec<ExportModel>::read(j, m, ctx, err);
+                if (ok) App::Overrides().exportModel = m;
+            } else {
+                AssetType t;
+                ok = dt::FieldCodec<AssetType>::read(j, t, ctx, err);
+                if (ok) App::Overrides().assetType = t;
+            }
+            if (!ok) {
+                std::fprintf(stderr, "dinotrek: %s %s: %s\n", a.c_str(), v.c_str(), err.c_str());
+                return false;
+            }
+        } else if (a == "--kid-lock") {
+            std::string v = need(i);
+            if (v != "on" && v != "off") {
+                std::fprintf(stderr, "dinotrek: --kid-lock wants on or off\n");
+                return false;
+            }
+            App::Overrides().useKidLock = v == "on";
+        } else {
+            std::fprintf(stderr, "dinotrek: unknown option %s (see --help)\n", a.c_str());
+            return false;
+        }
+    }
+    o.runtime.headless = o.headless;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!parse(argc, argv, o)) return 2;
+    if (!o.logFile.empty()) dt::Log::setFile(o.logFile);
+    if (!o.dataDir.empty()) dt::Files::setDataDir(o.dataDir);
+    if (!o.assets.empty()) dt::Assets::addRootFront(o.assets);
+    if (!o.language.empty()) dt::Platform::setSystemLanguageOverride(o.language);
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+
+    // Headless runs step exact 1/60 s frames unless asked to follow the wall clock.
+    bool manual = o.headless && !o.realtime;
+    dt::EngineConfig cfg;
+    if (manual) cfg.clock = std::make_unique<dt::ManualClock>();
+    else cfg.clock = std::make_unique<dt::RealClock>();
+    auto engine = std::make_unique<dt::Engine>(std::move(cfg));
+    RegisterGame();
+    InstallModules(*engine, o.runtime);
+
+    if (!engine->scenes().sceneExists(o.scene)) {
+        dt::Log::setEnabled(true);
+        dt::Log::error("dinotrek: no scene \"" + o.scene + "\"");
+        return 1;
+    }
+    engine->scenes().loadScene(o.scene);
+
+    const double frameTime = 1.0 / 60.0;
+    dt::RealClock wall;
+    double next = wall.now();
+    for (long f = 0; (o.frames < 0 || f < o.frames) && !engine->quitRequested() && !g_stop; ++f) {
+        if (manual) engine->manualClock()->advance(frameTime);
+        engine->frame();
+        if (!manual) {
+            next += frameTime;
+            double wait = next - wall.now();
+            if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+            else next = wall.now();
+        }
+    }
+
+    if (!o.dumpScene.empty()) {
+        std::string err;
+        if (!dt::Files::writeAtomic(o.dumpScene, dt::dumpScenes().dump(2), &err)) {
+            std::fprintf(stderr, "dinotrek: cannot write the scene dump: %s\n", err.c_str());
+            return 1;
+        }
+    }
+    engine.reset();
+    return 0;
+}

@@ -1,0 +1,117 @@
+// The application object and the base of the per-scene scripts.
+//
+// `App` lives on the object built from the template "Prefabs/App" and survives every scene
+// change. It holds the build settings and one class-wide slot per manager; every other
+// component reaches a manager only through the class-wide accessors below, which create the
+// application object on first use. Main thread only.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "engine/core/component.h"
+#include "engine/core/fields.h"
+
+class MgrTool;
+class MgrData;
+class MgrActivities;
+class MgrLanguage;
+class MgrResource;
+class MgrBundle;
+class MgrAudio;
+class MgrPrefab;
+class MgrLevel;
+class MgrScene;
+
+// Store channel of the build.
+enum class ExportType { GoogleFree = 0, GooglePaid = 1, AmazonFree = 2, AmazonPaid = 3, HuaWeiFree = 4, HuaWeiPaid = 5, ApplePay = 6 };
+// Where scenes, templates and bundle sounds come from.
+enum class AssetType { Resource = 0, Bundle = 1 };
+// Build model.
+enum class ExportModel { Release = 0, Debug = 1 };
+
+DT_ENUM_NAMES(ExportType, {{"GoogleFree", ExportType::GoogleFree}, {"GooglePaid", ExportType::GooglePaid},
+                           {"AmazonFree", ExportType::AmazonFree}, {"AmazonPaid", ExportType::AmazonPaid},
+                           {"HuaWeiFree", ExportType::HuaWeiFree}, {"HuaWeiPaid", ExportType::HuaWeiPaid},
+                           {"ApplePay", ExportType::ApplePay}})
+DT_ENUM_NAMES(AssetType, {{"Resource", AssetType::Resource}, {"Bundle", AssetType::Bundle}})
+DT_ENUM_NAMES(ExportModel, {{"Release", ExportModel::Release}, {"Debug", ExportModel::Debug}})
+
+class App : public dt::Component {
+    DT_COMPONENT(App, dt::Component)
+public:
+    static void describe(dt::TypeBuilder<App>& b);
+
+    // Build settings (set in the template; an unset enumeration reads as its value 0).
+    ExportType _ExportType = ExportType::GoogleFree;
+    AssetType _AssetType = AssetType::Resource;
+    ExportModel _ExportModel = ExportModel::Release;
+    int _AppID = 0;
+    bool _UseKidLock = false;
+    std::string _RateUrlGoogleFree, _RateUrlGooglePaid, _RateUrlAmazonFree, _RateUrlAmazonPaid,
+        _RateUrlHuaWeiFree, _RateUrlHuaWeiPaid, _RateUrlApplePay;
+    dt::TemplateRef _GestureController;
+    dt::TemplateRef _DebugConsole;
+
+    // True during the first run of the game on this device; decided once at start-up.
+    static bool FirstRun;
+
+    static App* GetInstance();
+    static bool CheckInstance();
+    static MgrTool* GetMgrTool();
+    static MgrData* GetMgrData();
+    static MgrActivities* GetMgrActivities();
+    static MgrLanguage* GetMgrLanguage();
+    static MgrResource* GetMgrResource();
+    static MgrBundle* GetMgrBundle();
+    static MgrAudio* GetMgrAudio();
+    static MgrPrefab* GetMgrPrefab();
+    static MgrLevel* GetMgrLevel();
+    static MgrScene* GetMgrScene();
+    static void SetMgrScene(MgrScene* scene);
+
+    static void Log(const std::string& message);
+    static void LogWarning(const std::string& message);
+    static void LogError(const std::string& message);
+
+    // The rating page of the build's own channel.
+    const std::string& RateUrl() const;
+
+    // Overrides of the template's build settings, applied to the template's values before the
+    // application object is created (the executable's --channel, --model and --asset-source).
+    struct BuildOverrides {
+        std::optional<ExportType> exportType;
+        std::optional<ExportModel> exportModel;
+        std::optional<AssetType> assetType;
+        std::optional<bool> useKidLock;
+    };
+    static BuildOverrides& Overrides();
+    // The engine platform the game runs on; the frame-rate step only acts on phones.
+    enum class Platform { Desktop, Android, IPhone };
+    static Platform CurrentPlatform;
+
+protected:
+    void awake() override;
+    void start() override;
+    void onDestroy() override;
+
+private:
+    template <class T> T* GetOrCreateManager(dt::GameObject* parent);
+    void InitManagers();
+    void SetFrameRate();
+    void CheckFirstRun();
+    void ApplyExportModel();
+    bool registered_ = false;
+};
+
+// Base of the per-scene scripts. Registers itself with App when created.
+class MgrScene : public dt::Component {
+    DT_COMPONENT(MgrScene, dt::Component)
+public:
+    static void describe(dt::TypeBuilder<MgrScene>&) {}
+
+protected:
+    void awake() override;
+};
+
+

@@ -1,0 +1,42 @@
+#include "game/runtime.h"
+
+#include "engine/core/engine.h"
+#include "engine/gestures/gesture_controller.h"
+
+#include "engine/core/component_type.h"
+#include "engine/core/layers.h"
+#include "game/core/app.h"
+#include "game/core/managers.h"
+
+namespace {
+template <class... T>
+void add() {
+    (dt::ComponentRegistry::add(T::staticType()), ...);
+}
+}  // namespace
+
+void InstallModules(dt::Engine& engine, const RuntimeOptions& options) {
+    (void)engine;
+    (void)options;
+}
+
+void RegisterGame() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+
+    // Engine modules.
+    dt::registerGestureComponents();
+
+    // Layers that scenes name and code compares.
+    dt::Layers::setName(8, "Dino");
+    dt::Layers::setName(9, "Tortoise");
+    dt::Layers::setName(10, "Rope");
+    dt::Layers::setName(11, "Ignore");
+    dt::Layers::setName(12, "Water Ignore");
+    dt::Layers::setName(13, "Ground");
+
+    // Application object and managers.
+    add<App, MgrScene, MgrTool, MgrLanguage, MgrData, MgrResource, MgrBundle, MgrAudio, MgrPrefab, MgrLevel,
+        MgrActivities>();
+}

@@ -1,0 +1,22 @@
+// Setting up a running game: the engine's backend modules and the component registry. The
+// executable and the scenario tests use the same two calls, so a test runs the real game.
+#pragma once
+
+#include <string>
+
+namespace dt {
+class Engine;
+}
+
+struct RuntimeOptions {
+    bool headless = true;        // off-screen rendering, null audio, scripted input only
+    int windowWidth = 1280;      // pixels; also the off-screen size
+    int windowHeight = 720;
+    std::string inputScript;     // file of scripted input, empty for none
+};
+
+// Adds the backend modules (rendering, input, audio, web, physics...) to the engine.
+void InstallModules(dt::Engine& engine, const RuntimeOptions& options);
+
+// Registers every engine and game component type and the game's layer names. Idempotent.
+void RegisterGame();
