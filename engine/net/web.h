@@ -39,7 +39,8 @@
 
 namespace dt {
 
-// Limits for requests that do not set their own. Read when a transfer starts.
+// Limits for requests that do not set their own. Read when a transfer starts. Timeouts below
+// 1 ms count as 1 ms: no request goes without a limit.
 struct WebSettings {
     double connectTimeout = 10;  // seconds to connect (name look-up, TCP, TLS)
     double totalTimeout = 30;    // seconds for the whole transfer, redirects included

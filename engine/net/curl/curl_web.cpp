@@ -19,8 +19,10 @@ bool initCurl() {
 }
 
 long toMillis(double seconds) {
-    // curl reads 0 as "no limit": keep a non-positive setting from switching the limit off.
-    return std::max(1L, static_cast<long>(seconds * 1000.0));
+    // curl reads 0 as "no limit": a non-positive (or NaN) setting must not switch it off.
+    const double ms = seconds * 1000.0;
+    if (!(ms >= 1.0)) return 1;
+    return ms >= 1e12 ? 1000000000000L : static_cast<long>(ms);
 }
 
 std::string encodeForm(const WebForm& form) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -22,6 +23,7 @@ class WebTest : public test::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
+        ::setenv("no_proxy", "127.0.0.1", 1);  // a proxy set for the machine must not get these
         web = engine->addModule(std::make_unique<Web>());
         server.Get("/text", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("hello 恐龙", "text/plain; charset=utf-8");
