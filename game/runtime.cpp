@@ -2,6 +2,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/gestures/gesture_controller.h"
+#include "engine/net/web.h"
 
 #include "engine/core/component_type.h"
 #include "engine/core/layers.h"
@@ -16,8 +17,8 @@ void add() {
 }  // namespace
 
 void InstallModules(dt::Engine& engine, const RuntimeOptions& options) {
-    (void)engine;
     (void)options;
+    engine.addModule(std::make_unique<dt::Web>());
 }
 
 void RegisterGame() {

@@ -159,6 +159,17 @@ struct Builder {
         }
     }
 
+    static void replaceRefs(json& j, const std::string& from, const std::string& to) {
+        if (j.is_object()) {
+            for (auto it = j.begin(); it != j.end(); ++it) {
+                if (it.key() == "ref" && it->is_string() && it->get<std::string>() == from) *it = to;
+                else replaceRefs(*it, from, to);
+            }
+        } else if (j.is_array()) {
+            for (auto& e : j) replaceRefs(e, from, to);
+        }
+    }
+
     bool expandTemplate(const json& inst, const std::string& key, json& out, int depth) {
         if (depth > kMaxTemplateDepth) return fail(key, "templates nested too deeply (a template that uses itself?)");
         if (!inst["template"].is_string()) return fail(key + ".template", "expected a template path string");
@@ -174,6 +185,10 @@ struct Builder {
         std::set<std::string> ids;
         collectIds(base, ids);
         renameIds(base, ids, "#" + std::to_string(++templateUses) + "/");
+        // An id given at the use replaces the template root's own: references inside the
+        // template to its root follow it.
+        if (inst.contains("id") && inst["id"].is_string() && base.contains("id") && base["id"].is_string())
+            replaceRefs(base, base["id"].get<std::string>(), inst["id"].get<std::string>());
         for (auto it = inst.begin(); it != inst.end(); ++it) {
             const std::string& k = it.key();
             if (k == "template") continue;

@@ -1,0 +1,146 @@
+// The application object's start-up and accessors.
+#include <gtest/gtest.h>
+
+#include "engine/core/find.h"
+#include "engine/core/prefs.h"
+#include "engine/core/time.h"
+#include "engine/gestures/gesture_controller.h"
+#include "game/core/app.h"
+#include "game/core/managers.h"
+#include "tests/support/game_fixture.h"
+
+using namespace dt;
+
+class AppTest : public dt::test::GameTest {
+protected:
+    void debugModel() { App::Overrides().exportModel = ExportModel::Debug; }
+};
+
+TEST_F(AppTest, FirstAccessorCreatesOneAppWithItsManagers) {
+    debugModel();
+    MgrTool* tool = App::GetMgrTool();
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(App::GetMgrTool(), tool);
+    auto apps = findObjectsOfType<App>();
+    ASSERT_EQ(apps.size(), 1u);
+    GameObject* app = apps[0]->gameObject();
+    EXPECT_EQ(app->name(), "App");
+    EXPECT_TRUE(app->survivesSceneChange());
+    // Absent managers get a child named after their type; the template's two are found.
+    for (const char* name : {"MgrTool", "MgrResource", "MgrBundle", "MgrAudio", "MgrPrefab", "MgrLevel", "MgrActivities"}) {
+        SCOPED_TRACE(name);
+        Transform* t = app->transform().find(name);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->gameObject().components().size(), 1u);
+    }
+    EXPECT_EQ(App::GetMgrData()->gameObject()->name(), "MgrData");
+    EXPECT_EQ(App::GetMgrLanguage()->gameObject()->name(), "MgrLanguage");
+    EXPECT_NE(App::GetMgrAudio(), nullptr);
+    EXPECT_NE(App::GetMgrLevel(), nullptr);
+    // Start-up lines in order.
+    auto lines = log->all();
+    auto at = [&](const std::string& s) { return std::find(lines.begin(), lines.end(), s) - lines.begin(); };
+    EXPECT_LT(at("<color=#DC00FFFF>Test Model !</color>"), at("<color=#ff0000>RELEASE</color>"));
+    EXPECT_LT(at("<color=#ff0000>RELEASE</color>"), static_cast<long>(lines.size()));
+}
+
+TEST_F(AppTest, FirstRunIsDecidedByThePresenceOfTheStoredKey) {
+    App::CheckInstance();
+    EXPECT_TRUE(App::FirstRun);
+    // Written through to disk at once, so a crash right after start-up keeps it.
+    Prefs::reload();
+    EXPECT_EQ(Prefs::getString("FirstRun"), "false");
+    // Next run.
+    destroyImmediate(App::GetInstance()->gameObject());
+    Prefs::reload();
+    App::CheckInstance();
+    EXPECT_FALSE(App::FirstRun);
+    // Only presence counts, never the value.
+    destroyImmediate(App::GetInstance()->gameObject());
+    Prefs::setString("FirstRun", "true");
+    App::CheckInstance();
+    EXPECT_FALSE(App::FirstRun);
+}
+
+TEST_F(AppTest, ReleaseModelSilencesTheLogAfterItsLine) {
+    App::CheckInstance();
+    EXPECT_TRUE(log->contains("<color=#DC00FFFF>Release Model !</color>"));
+    EXPECT_FALSE(log->contains("RELEASE</color>"));
+    EXPECT_FALSE(Log::enabled());
+    EXPECT_EQ(App::GetMgrLanguage()->type, MgrLanguage::LanguageSource::System);
+}
+
+TEST_F(AppTest, DebugModelFollowsThePlayersLanguage) {
+    debugModel();
+    App::CheckInstance();
+    EXPECT_EQ(App::GetMgrLanguage()->type, MgrLanguage::LanguageSource::Player);
+    EXPECT_TRUE(Log::enabled());
+    EXPECT_EQ(Time::targetFrameRate(), -1);  // desktop: untouched
+}
+
+TEST_F(AppTest, PhonesRunAtSixtyFrames) {
+    App::CurrentPlatform = App::Platform::Android;
+    App::CheckInstance();
+    EXPECT_EQ(Time::targetFrameRate(), 60);
+}
+
+TEST_F(AppTest, ASecondApplicationObjectRemovesItselfAndTouchesNothing) {
+    debugModel();
+    App* first = App::GetInstance();
+    MgrTool* tool = App::GetMgrTool();
+    GameObject* g = GameObject::create("Second");
+    g->addComponent<App>();
+    step();
+    EXPECT_EQ(App::GetInstance(), first);
+    EXPECT_EQ(App::GetMgrTool(), tool);
+    EXPECT_EQ(findObjectsOfType<App>().size(), 1u);
+    EXPECT_EQ(findObjectsOfType<MgrTool>().size(), 1u);
+}
+
+TEST_F(AppTest, SceneManagerSlot) {
+    debugModel();
+    MgrScene* bare = App::GetMgrScene();
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->gameObject()->name(), "MgrScene");
+    EXPECT_EQ(App::GetMgrScene(), bare);
+    auto* a = GameObject::create("a")->addComponent<MgrScene>();
+    auto* b = GameObject::create("b")->addComponent<MgrScene>();
+    EXPECT_EQ(App::GetMgrScene(), b);
+    (void)a;
+    App::SetMgrScene(nullptr);
+    EXPECT_TRUE(log->contains("MgrScene Error!"));
+    EXPECT_EQ(App::GetMgrScene(), b);
+    destroyImmediate(b->gameObject());
+    MgrScene* fresh = App::GetMgrScene();
+    EXPECT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, a);
+}
+
+TEST_F(AppTest, GesturesAreBackOnAfterEverySceneLoad) {
+    debugModel();
+    App::CheckInstance();
+    auto* gc = GameObject::create("Gestures")->addComponent<GestureController>();
+    gc->gameObject()->markSurviveSceneChange();
+    App::GetMgrTool()->DisableGestures(true);
+    EXPECT_FALSE(gc->enabled());
+    engine->scenes().loadScene("Start");
+    step();
+    EXPECT_TRUE(gc->enabled());
+}
+
+TEST_F(AppTest, FreeChannelsStartTheAdCachesOnTheFirstFrame) {
+    debugModel();
+    struct Case {
+        ExportType type;
+        bool starts;
+    };
+    for (Case c : {Case{ExportType::GoogleFree, true}, Case{ExportType::AmazonFree, true},
+                   Case{ExportType::HuaWeiFree, false}, Case{ExportType::GooglePaid, false}, Case{ExportType::ApplePay, false}}) {
+        App::Overrides().exportType = c.type;
+        App::CheckInstance();
+        log->clear();
+        step();
+        EXPECT_EQ(log->contains("ad cache"), c.starts) << static_cast<int>(c.type);
+        destroyImmediate(App::GetInstance()->gameObject());
+    }
+}

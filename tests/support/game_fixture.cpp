@@ -1,0 +1,27 @@
+#include "tests/support/game_fixture.h"
+
+#include "engine/core/log.h"
+#include "engine/core/platform.h"
+#include "engine/core/resources.h"
+#include "game/core/app.h"
+#include "game/runtime.h"
+
+namespace dt::test {
+
+void GameTest::SetUp() {
+    EngineTest::SetUp();
+    RegisterGame();
+    App::Overrides() = {};
+    App::CurrentPlatform = App::Platform::Desktop;
+    Platform::setSystemLanguageOverride("English");
+}
+
+void GameTest::TearDown() {
+    EngineTest::TearDown();
+    App::Overrides() = {};
+    Platform::setSystemLanguageOverride(std::nullopt);
+    Resources::unloadUnused();
+    Log::setEnabled(true);
+}
+
+}  // namespace dt::test
