@@ -1,0 +1,125 @@
+#include <sndfile.h>
+
+#include <cassert>
+#include <map>
+#include <system_error>
+
+#include "engine/audio/audio.h"
+#include "engine/core/log.h"
+#include "engine/core/resources.h"
+
+namespace dt {
+namespace {
+
+// Longest clip we decode: a header claiming more is treated as bad data, not as a request for
+// gigabytes of memory. 20 minutes at 48 kHz.
+constexpr sf_count_t kMaxFrames = sf_count_t{48000} * 60 * 20;
+
+void fail(const std::filesystem::path& file, const std::string& why) {
+    Log::warning("AudioClip: cannot load " + file.string() + ": " + why);
+}
+
+std::map<std::string, std::shared_ptr<AudioClip>>& cache() {
+    static std::map<std::string, std::shared_ptr<AudioClip>> c;
+    return c;
+}
+
+std::string cacheKey(const std::filesystem::path& file) {
+    std::error_code ec;
+    auto abs = std::filesystem::absolute(file, ec);
+    return (ec ? file : abs).lexically_normal().string();
+}
+
+}  // namespace
+
+std::shared_ptr<AudioClip> AudioClip::loadFile(const std::filesystem::path& file) {
+    SF_INFO info{};
+    SNDFILE* sf = sf_open(file.c_str(), SFM_READ, &info);
+    if (!sf) {
+        fail(file, sf_strerror(nullptr));
+        return nullptr;
+    }
+    struct Closer {
+        SNDFILE* f;
+        ~Closer() { sf_close(f); }
+    } closer{sf};
+
+    if (info.channels != 1 && info.channels != 2) {
+        fail(file, std::to_string(info.channels) + " channels (mono or stereo only)");
+        return nullptr;
+    }
+    if (info.samplerate <= 0 || info.samplerate > 384000) {
+        fail(file, "bad sample rate " + std::to_string(info.samplerate));
+        return nullptr;
+    }
+    if (info.frames <= 0) {
+        fail(file, "no audio data");
+        return nullptr;
+    }
+    if (info.frames > kMaxFrames) {
+        fail(file, "longer than 20 minutes");
+        return nullptr;
+    }
+
+    std::vector<int16_t> samples(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
+    sf_count_t got = sf_readf_short(sf, samples.data(), info.frames);
+    if (got <= 0) {
+        fail(file, std::string("no decodable audio data (") + sf_strerror(sf) + ")");
+        return nullptr;
+    }
+    samples.resize(static_cast<size_t>(got) * static_cast<size_t>(info.channels));
+
+    auto clip = std::shared_ptr<AudioClip>(new AudioClip());
+    clip->name_ = file.stem().string();
+    clip->source_ = file.string();
+    clip->rate_ = info.samplerate;
+    clip->channels_ = info.channels;
+    clip->samples_ = std::move(samples);
+    return clip;
+}
+
+std::shared_ptr<AudioClip> AudioClip::create(std::string name, int sampleRate, int channels,
+                                             std::vector<int16_t> samples) {
+    const bool ok = (channels == 1 || channels == 2) && sampleRate > 0 && !samples.empty() &&
+                    samples.size() % static_cast<size_t>(channels) == 0;
+    assert(ok && "AudioClip::create: 1 or 2 channels, a positive rate and whole frames");
+    if (!ok) return nullptr;
+    auto clip = std::shared_ptr<AudioClip>(new AudioClip());
+    clip->name_ = std::move(name);
+    clip->rate_ = sampleRate;
+    clip->channels_ = channels;
+    clip->samples_ = std::move(samples);
+    return clip;
+}
+
+std::shared_ptr<AudioClip> AudioClips::load(const std::string& resourcePath) {
+    auto file = Resources::findResource(resourcePath, {".wav", ".ogg"});
+    if (!file) return nullptr;
+    auto clip = loadFile(*file);
+    // The first resource path a file is reached by names it in scene dumps.
+    if (clip && clip->source_ == file->string()) clip->source_ = resourcePath;
+    return clip;
+}
+
+std::shared_ptr<AudioClip> AudioClips::loadFile(const std::filesystem::path& file) {
+    std::string key = cacheKey(file);
+    auto& c = cache();
+    if (auto it = c.find(key); it != c.end()) return it->second;
+    auto clip = AudioClip::loadFile(file);
+    if (clip) c.emplace(std::move(key), clip);
+    return clip;
+}
+
+void AudioClips::unloadUnused() {
+    auto& c = cache();
+    for (auto it = c.begin(); it != c.end();) {
+        if (it->second.use_count() == 1)
+            it = c.erase(it);
+        else
+            ++it;
+    }
+}
+
+size_t AudioClips::cached() { return cache().size(); }
+
+}  // namespace dt
