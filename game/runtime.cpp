@@ -3,6 +3,7 @@
 #include "engine/core/engine.h"
 #include "engine/gestures/gesture_controller.h"
 #include "engine/net/web.h"
+#include "engine/audio/audio.h"
 
 #include "engine/core/component_type.h"
 #include "engine/core/layers.h"
@@ -17,8 +18,10 @@ void add() {
 }  // namespace
 
 void InstallModules(dt::Engine& engine, const RuntimeOptions& options) {
-    (void)options;
     engine.addModule(std::make_unique<dt::Web>());
+    dt::AudioConfig audio;
+    if (options.headless) audio.output = dt::AudioOutput::Null;
+    engine.addModule(std::make_unique<dt::AudioSystem>(audio));
 }
 
 void RegisterGame() {
@@ -28,6 +31,7 @@ void RegisterGame() {
 
     // Engine modules.
     dt::registerGestureComponents();
+    dt::registerAudioComponents();
 
     // Layers that scenes name and code compares.
     dt::Layers::setName(8, "Dino");
