@@ -46,7 +46,12 @@ void App::describe(dt::TypeBuilder<App>& b) {
         .field("_RateUrlHuaWeiPaid", &App::_RateUrlHuaWeiPaid)
         .field("_RateUrlApplePay", &App::_RateUrlApplePay)
         .field("_GestureController", &App::_GestureController)
-        .field("_DebugConsole", &App::_DebugConsole);
+        .field("_DebugConsole", &App::_DebugConsole)
+        .field("_AdHostGoogle", &App::_AdHostGoogle)
+        .field("_AdHostAmazon", &App::_AdHostAmazon)
+        .field("_AdHostHuaWei", &App::_AdHostHuaWei)
+        .field("_AdHostAppleChina", &App::_AdHostAppleChina)
+        .field("_AdHostApple", &App::_AdHostApple);
 }
 
 App::BuildOverrides& App::Overrides() {

@@ -52,6 +52,9 @@ public:
         _RateUrlHuaWeiFree, _RateUrlHuaWeiPaid, _RateUrlApplePay;
     dt::TemplateRef _GestureController;
     dt::TemplateRef _DebugConsole;
+    // The maker's ad hosts (host names, reached over https), chosen by the store channel: Google,
+    // Amazon and HuaWei channels; the Apple channel in China (store region "CN") and elsewhere.
+    std::string _AdHostGoogle, _AdHostAmazon, _AdHostHuaWei, _AdHostAppleChina, _AdHostApple;
 
     // True during the first run of the game on this device; decided once at start-up.
     static bool FirstRun;
@@ -84,6 +87,8 @@ public:
         std::optional<ExportModel> exportModel;
         std::optional<AssetType> assetType;
         std::optional<bool> useKidLock;
+        // One ad server base address ("http://127.0.0.1:8080") for every channel (--ad-server).
+        std::optional<std::string> adServer;
     };
     static BuildOverrides& Overrides();
     // The engine platform the game runs on; the frame-rate step only acts on phones.
