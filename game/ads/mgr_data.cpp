@@ -1,10 +1,590 @@
 #include "game/ads/mgr_data.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <sstream>
+#include <string_view>
+
+#include "engine/core/files.h"
+#include "engine/core/log.h"
+#include "engine/core/prefs.h"
+#include "engine/core/time.h"
 #include "engine/core/type_builder.h"
+#include "engine/net/web.h"
+#include "game/ads/ad_config.h"
+#include "game/core/app.h"
+#include "game/core/mgr_language.h"
 
 DT_DEFINE_COMPONENT(MgrData)
 
-#include "engine/core/log.h"
+namespace fs = std::filesystem;
 
-void MgrData::StartCacheAd() { dt::Log::info("MgrData: the ad cache is not built yet; nothing to refresh"); }
-void MgrData::StartCacheAiAd() { dt::Log::info("MgrData: the top-ad cache is not built yet; nothing to refresh"); }
+namespace {
+
+constexpr size_t kMaxNameLength = 128;
+// Pictures go before anything else waiting for a free transfer slot (views load posters too).
+constexpr int kTexturePriority = 10;
+
+const char* missingKey(MgrData::AdCacheKind kind) {
+    return kind == MgrData::AdCacheKind::AD ? "ADMissingTexturePathCollection" : "AIADMissingTexturePathCollection";
+}
+
+// The names of a stored missing list, by exact name, empty parts dropped.
+std::vector<std::string> splitNames(const std::string& value) {
+    std::vector<std::string> names;
+    std::string part;
+    for (char c : value) {
+        if (c == MgrData::_Separator) {
+            if (!part.empty()) names.push_back(std::move(part));
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.empty()) names.push_back(std::move(part));
+    return names;
+}
+
+std::string joinNames(const std::vector<std::string>& names) {
+    std::string value;
+    for (const auto& n : names) value += n + MgrData::_Separator;
+    return value;
+}
+
+std::string secondsText(double s) {
+    std::ostringstream out;
+    out << s;
+    return out.str();
+}
+
+bool isChinese() {
+    MgrLanguage* lang = App::GetMgrLanguage();
+    return lang && lang->CurrentLanguage() == MgrLanguage::LanguageType::Chinese;
+}
+
+// Whether a picture name is on disk in `folder` under its local name.
+bool textureExists(const std::string& folder, const std::string& name) {
+    auto local = MgrData::LocalTextureName(name);
+    if (!local) return false;
+    std::error_code ec;
+    return fs::is_regular_file(fs::path(folder) / *local, ec);
+}
+
+// The address of a picture: the local name escaped, and a "?" query kept as a query with its
+// keys and values escaped.
+std::string textureAddress(const std::string& folder, const std::string& local, const std::string& name) {
+    std::string url = folder + dt::Web::escape(local);
+    const size_t q = name.find('?');
+    if (q == std::string::npos) return url;
+    url += '?';
+    std::string piece;
+    for (char c : name.substr(q + 1)) {
+        if (c == '=' || c == '&') {
+            url += dt::Web::escape(piece);
+            url += c;
+            piece.clear();
+        } else {
+            piece += c;
+        }
+    }
+    return url + dt::Web::escape(piece);
+}
+
+// The picture names a configuration can ask for, for pruning the missing list.
+std::vector<std::string> listedNames(const AdMessage& m) {
+    std::vector<std::string> out;
+    for (const auto& e : m.ADItemMessages) {
+        out.push_back(e.TitleButtonTexNameEn + ".png");
+        out.push_back(e.TitleButtonTexNameCn + ".png");
+        out.push_back(e.IconAdTexName + ".png");
+        out.push_back(e.BigAdTexName + ".jpg");
+    }
+    return out;
+}
+
+std::vector<std::string> listedNames(const AiAdMessage& m) {
+    std::vector<std::string> out;
+    for (const auto& u : m.ADUnitMessages) out.push_back(u.iconName + ".png");
+    return out;
+}
+
+const std::vector<int32_t>& channelList(const AdUnitMessage& u, ExportType channel, bool fixed) {
+    switch (channel) {
+        case ExportType::GoogleFree:
+        case ExportType::GooglePaid: return fixed ? u.GoogleFixedAdList : u.GoogleSmartAdList;
+        case ExportType::AmazonFree:
+        case ExportType::AmazonPaid: return fixed ? u.AmazonFixedAdList : u.AmazonSmartAdList;
+        case ExportType::HuaWeiFree:
+        case ExportType::HuaWeiPaid: return fixed ? u.HuaWeiFixedAdList : u.HuaWeiSmartAdList;
+        case ExportType::ApplePay: break;
+    }
+    return fixed ? u.AppleFixedAdList : u.AppleSmartAdList;
+}
+
+// Adds a name to a download list once; the same picture twice in one refresh would only be
+// fetched again.
+void addOnce(std::vector<std::string>& list, const std::string& name) {
+    if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
+}
+
+// Shared request of a configuration file; the reply or nullopt (logged) on failure.
+std::shared_ptr<dt::WebRequest> sendConfigRequest(const MgrData& d, const std::string& url, dt::Object* owner) {
+    dt::WebRequestDef def;
+    def.url = url;
+    def.totalTimeout = d.configTimeout;
+    def.connectTimeout = std::min(10.0f, d.configTimeout);
+    def.maxReplyBytes = static_cast<size_t>(std::max(1, d.configMaxBytes));
+    return dt::Web::instance()->send(std::move(def), dt::Weak<dt::Object>(owner));
+}
+
+// Reads the cached copy of a configuration from disk. A copy that is missing or unreadable is
+// absent; one that no longer parses is replaced, in this refresh, by the server's record (so
+// the refresh compares the server's copy with itself, as on a first start), and the server's
+// bytes overwrite it at the end.
+template <class Record>
+std::optional<Record> readCached(const std::string& path, const Record& server) {
+    auto text = dt::Files::readText(path);
+    if (!text) {
+        dt::Log::warning("MgrData: cannot read the cached copy " + path + "; it counts as absent");
+        return std::nullopt;
+    }
+    if (auto local = Record::parse(*text, path)) return local;
+    dt::Log::warning("MgrData: the cached copy " + path + " no longer parses; the server's copy replaces it");
+    return server;
+}
+
+bool writeConfig(const std::string& path, const std::string& bytes) {
+    std::string err;
+    if (dt::Files::writeAtomic(path, bytes, &err)) return true;
+    dt::Log::error("MgrData: cannot store " + path + ": " + err);
+    return false;
+}
+
+void ensureFolder(const std::string& folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec || !fs::is_directory(folder, ec))
+        dt::Log::error("MgrData: cannot create the folder " + folder + ": " +
+                       (ec ? ec.message() : std::string("a file is in the way")));
+}
+
+bool folderMissing(const std::string& folder) {
+    std::error_code ec;
+    return !fs::is_directory(folder, ec);
+}
+
+bool endsWith(std::string_view s, std::string_view tail) {
+    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+// Whether downloaded bytes are a whole picture of the kind the file name says: a PNG whose
+// chunks run intact from the header to the end chunk, or a JPEG from its start to its end
+// marker. An error page, a cut-off or an empty reply is none.
+bool isPicture(std::span<const uint8_t> b, const std::string& localName, const std::string& source) {
+    auto reject = [&](const char* why) {
+        dt::Log::warning("MgrData: " + source + ": " + why);
+        return false;
+    };
+    if (endsWith(localName, ".png")) {
+        static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+        if (b.size() < 8 || !std::equal(sig, sig + 8, b.begin())) return reject("not a PNG picture");
+        size_t at = 8;
+        bool first = true;
+        while (at + 12 <= b.size()) {
+            const uint32_t len = (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
+            const std::string_view type(reinterpret_cast<const char*>(b.data() + at + 4), 4);
+            if (len > b.size() - at - 12) return reject("a cut-off PNG picture");
+            if (first && (type != "IHDR" || len != 13)) return reject("a PNG picture without its header");
+            first = false;
+            if (type == "IEND") return true;
+            at += 12 + len;
+        }
+        return reject("a cut-off PNG picture");
+    }
+    if (endsWith(localName, ".jpg") || endsWith(localName, ".jpeg")) {
+        if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8 || b[2] != 0xFF) return reject("not a JPEG picture");
+        if (b[b.size() - 2] != 0xFF || b[b.size() - 1] != 0xD9) return reject("a cut-off JPEG picture");
+        return true;
+    }
+    return !b.empty() || reject("an empty reply");
+}
+
+}  // namespace
+
+void MgrData::describe(dt::TypeBuilder<MgrData>& b) {
+    b.field("isCachaAD", &MgrData::isCachaAD)
+        .field("storeRegion", &MgrData::storeRegion)
+        .field("configTimeout", &MgrData::configTimeout)
+        .field("textureTimeout", &MgrData::textureTimeout)
+        .field("configMaxBytes", &MgrData::configMaxBytes)
+        .field("textureMaxBytes", &MgrData::textureMaxBytes)
+        .message("OpenActionConfigurationUrl", &MgrData::OpenActionConfigurationUrl);
+}
+
+void MgrData::awake() {
+    const std::string data = dt::Files::dataDir().string();
+    LocalCachaUrl = data + "/";
+    LocalDownloadUrl = "file://" + data + "/";
+}
+
+namespace {
+std::string adBase(const MgrData& d, const char* path) {
+    App* app = App::GetInstance();
+    if (!app) return "";
+    const ExportType channel = app->_ExportType;
+    const auto& over = App::Overrides().adServer;
+    std::string host;
+    switch (channel) {
+        case ExportType::GoogleFree:
+        case ExportType::GooglePaid: host = app->_AdHostGoogle; break;
+        case ExportType::AmazonFree:
+        case ExportType::AmazonPaid: host = app->_AdHostAmazon; break;
+        case ExportType::HuaWeiFree:
+        case ExportType::HuaWeiPaid: host = app->_AdHostHuaWei; break;
+        case ExportType::ApplePay: host = d.storeRegion == "CN" ? app->_AdHostAppleChina : app->_AdHostApple; break;
+        default: return "";  // an unknown channel has no ad host
+    }
+    if (over && !over->empty()) {
+        std::string base = *over;
+        while (!base.empty() && base.back() == '/') base.pop_back();
+        return base + "/" + path;
+    }
+    if (host.empty()) return "";
+    return "https://" + host + "/" + path;
+}
+}  // namespace
+
+std::string MgrData::GetAdServerUrl() const { return adBase(*this, "ad2/"); }
+std::string MgrData::GetAdTopServerUrl() const { return adBase(*this, "adtop/"); }
+
+void MgrData::StartCacheAd() {
+    if (!isCachaAD) return;
+    if (adRefresh_.running()) {
+        dt::Log::info("MgrData: the AD refresh is already running; this start is ignored");
+        return;
+    }
+    adRefresh_ = startRoutine(CacheAd());
+}
+
+void MgrData::StartCacheAiAd() {
+    if (!isCachaAD) return;
+    if (aiAdRefresh_.running()) {
+        dt::Log::info("MgrData: the AIAD refresh is already running; this start is ignored");
+        return;
+    }
+    aiAdRefresh_ = startRoutine(CacheAiAd());
+}
+
+bool MgrData::IsCaching(AdCacheKind kind) const {
+    return (kind == AdCacheKind::AD ? adRefresh_ : aiAdRefresh_).running();
+}
+
+std::optional<std::string> MgrData::LocalTextureName(std::string_view name) {
+    std::string_view local = name;
+    if (name.find("?t=") != std::string_view::npos) local = name.substr(0, name.find('?'));
+    if (local.empty() || local.size() > kMaxNameLength || local.front() == '.') return std::nullopt;
+    if (local.find("..") != std::string_view::npos) return std::nullopt;
+    for (char c : local) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                           c == '-' || c == '.';
+        if (!plain) return std::nullopt;
+    }
+    return std::string(local);
+}
+
+void MgrData::AddMissingTexture(AdCacheKind kind, const std::string& name) {
+    if (name.empty() || name.find(_Separator) != std::string::npos) {
+        dt::Log::warning("MgrData: the name \"" + name + "\" cannot be kept in the missing list");
+        return;
+    }
+    const char* key = missingKey(kind);
+    std::string value = dt::Prefs::getString(key);
+    auto names = splitNames(value);
+    if (std::find(names.begin(), names.end(), name) != names.end()) return;
+    names.push_back(name);
+    value = joinNames(names);
+    dt::Log::info(value);
+    dt::Prefs::setString(key, value);
+}
+
+void MgrData::RemoveMissingTexture(AdCacheKind kind, const std::string& name) {
+    const char* key = missingKey(kind);
+    auto names = splitNames(dt::Prefs::getString(key));
+    auto it = std::remove(names.begin(), names.end(), name);
+    if (it == names.end()) return;  // not recorded: nothing to store
+    names.erase(it, names.end());
+    dt::Prefs::setString(key, joinNames(names));
+}
+
+std::vector<std::string> MgrData::GetMissingTextures(AdCacheKind kind) const {
+    auto names = splitNames(dt::Prefs::getString(missingKey(kind)));
+    for (size_t i = 0; i < names.size(); ++i) dt::Log::info(std::to_string(i) + " " + names[i]);
+    return names;
+}
+
+void MgrData::OpenActionConfigurationUrl(const std::string& action) {
+    dt::Log::info("====OpenActionConfigurationUrl:" + action);
+}
+
+dt::Routine MgrData::DownloadAdTexture(AdCacheKind kind, std::string serverFolder, std::string localFolder,
+                                       std::string name) {
+    // A name whose stem is empty (".png") names no picture.
+    if (name.substr(0, name.find('.')).empty()) co_return;
+    const auto local = LocalTextureName(name);
+    if (!local) {
+        dt::Log::warning("MgrData: refused the picture name \"" + name + "\" from " + serverFolder +
+                         ": not a plain file name");
+        co_return;
+    }
+    dt::Web* web = dt::Web::instance();
+    if (!web) co_return;
+    dt::WebRequestDef def;
+    def.url = textureAddress(serverFolder, *local, name);
+    def.priority = kTexturePriority;
+    def.totalTimeout = textureTimeout;
+    def.connectTimeout = std::min(10.0f, textureTimeout);
+    def.maxReplyBytes = static_cast<size_t>(std::max(1, textureMaxBytes));
+    auto req = web->send(std::move(def), dt::Weak<dt::Object>(this));
+    co_await req;
+
+    std::string error = req->error();
+    if (error.empty()) {
+        const std::string source = serverFolder + name;
+        if (!isPicture(req->bytes(), *local, source)) {
+            error = "the reply is not a picture";
+        } else {
+            std::string err;
+            const std::string& body = req->text();
+            if (!dt::Files::writeAtomic(fs::path(localFolder) / *local, std::string_view(body), &err))
+                error = err;
+        }
+    }
+    if (error.empty()) {
+        RemoveMissingTexture(kind, name);
+        dt::Log::info("缓存路径：" + localFolder + "/" + name);
+    } else {
+        AddMissingTexture(kind, name);
+        dt::Log::warning(error + ":" + serverFolder + name);
+    }
+}
+
+dt::Routine MgrData::CacheAd() {
+    if (!dt::Web::reachable()) co_return;
+    if (!dt::Web::instance()) {
+        dt::Log::error("MgrData: no web module; the AD cache cannot refresh");
+        co_return;
+    }
+    dt::Log::info("-------------------------------------------LoadAdTextureComplete:开始缓存");
+    const std::string S = GetAdServerUrl();
+    const std::string saveFolder = dt::Files::dataDir().string();
+    dt::Log::info("AD服务器地址：" + S);
+    dt::Log::info("AD保存路径地址：" + saveFolder);
+    dt::Log::info("AD加载本地路径地址：" + LocalCachaUrl);
+    if (S.empty()) {
+        dt::Log::warning("MgrData: no ad server for this store channel; the AD cache is not refreshed");
+        co_return;
+    }
+    co_await dt::WaitSeconds{0.1f};
+
+    const std::string configUrl = S + "AdConfig.json";
+    std::optional<AdMessage> server;
+    std::string serverBytes;
+    {
+        auto req = sendConfigRequest(*this, configUrl, this);
+        co_await req;
+        if (req->ok()) {
+            server = AdMessage::parse(req->text(), configUrl);
+            if (server) serverBytes = req->text();
+        } else {
+            dt::Log::warning("MgrData: " + configUrl + ": " + req->error());
+        }
+    }
+    if (!server) co_return;
+
+    const std::string F = LocalCachaUrl + "AD/Texture";
+    if (folderMissing(F)) {
+        dt::Log::info("AD/Texture文件夹不存在，需要创建新的文件夹");
+        ensureFolder(F);
+    }
+    const std::string cachedPath = LocalCachaUrl + "AD/AdConfig.json";
+    if (std::error_code ec; !fs::exists(cachedPath, ec)) {
+        dt::Log::info("AD/AdConfig 不存在，需要创建新的文件");
+        writeConfig(cachedPath, serverBytes);
+    }
+    const std::optional<AdMessage> local = readCached(cachedPath, *server);
+
+    // Names the server no longer lists are forgotten; the rest are tried first.
+    const auto listed = listedNames(*server);
+    for (const std::string& name : GetMissingTextures(AdCacheKind::AD)) {
+        if (std::find(listed.begin(), listed.end(), name) == listed.end()) {
+            dt::Log::info("MgrData: \"" + name + "\" is no longer listed by the server; it leaves the missing list");
+            RemoveMissingTexture(AdCacheKind::AD, name);
+            continue;
+        }
+        co_await DownloadAdTexture(AdCacheKind::AD, S + "Texture/", F, name);
+    }
+
+    const double began = dt::Time::realtimeSinceStartup();
+    std::vector<std::string> downloads;
+    if (local) {
+        dt::Log::info(" AD Local config");
+        const bool chinese = isChinese();
+        for (const AdItemMessage& e : server->ADItemMessages) {
+            const std::string& titleStem = chinese ? e.TitleButtonTexNameCn : e.TitleButtonTexNameEn;
+            const std::string T = titleStem + ".png";
+            const std::string I = e.IconAdTexName + ".png";
+            const std::string P = e.BigAdTexName + ".jpg";
+            bool found = false;
+            for (const AdItemMessage& l : local->ADItemMessages) {
+                if (l.AppID != e.AppID) continue;
+                dt::Log::info("server/local " + std::to_string(e.Version) + " : " + std::to_string(l.Version));
+                if (l.Version >= e.Version) {
+                    found = true;
+                    break;
+                }
+            }
+            if (found) {
+                if (!titleStem.empty() && e.RandomAdPoster && !textureExists(F, T)) {
+                    dt::Log::info("[补充下载]_btnTexName : " + F + "/" + T);
+                    addOnce(downloads, T);
+                }
+                if (!e.IconAdTexName.empty() && e.RandomAd && !textureExists(F, I)) {
+                    dt::Log::info("[补充下载]_iconTexName : " + F + "/" + I);
+                    addOnce(downloads, I);
+                }
+                if (!e.BigAdTexName.empty() && e.RandomAdPoster && !textureExists(F, P)) {
+                    dt::Log::info("[补充下载]_bigAdTexName : " + F + "/" + P);
+                    addOnce(downloads, P);
+                }
+            } else {
+                dt::Log::info("[覆盖下载]" + T + "|" + I + "|" + P);
+                if (e.RandomAd) addOnce(downloads, I);
+                if (e.RandomAdPoster) {
+                    addOnce(downloads, T);
+                    addOnce(downloads, P);
+                }
+            }
+        }
+    }
+
+    const size_t count = downloads.size();
+    dt::Log::info("需要下载的文件数量：" + std::to_string(count));
+    for (size_t i = 0; i < count; ++i) {
+        dt::Log::info(std::to_string(i) + "/" + std::to_string(count));
+        co_await DownloadAdTexture(AdCacheKind::AD, S + "Texture/", F, downloads[i]);
+    }
+    dt::Log::info("-------------------------------------------LoadAdTextureComplete耗时:" +
+                  secondsText(dt::Time::realtimeSinceStartup() - began));
+    writeConfig(saveFolder + "/AD/AdConfig.json", serverBytes);
+}
+
+dt::Routine MgrData::CacheAiAd() {
+    if (!dt::Web::reachable()) co_return;
+    if (!dt::Web::instance()) {
+        dt::Log::error("MgrData: no web module; the AIAD cache cannot refresh");
+        co_return;
+    }
+    dt::Log::info("---------------------------------------------------LoadAiAdTextureComplete:开始缓存");
+    const std::string S = GetAdTopServerUrl();
+    const std::string saveFolder = dt::Files::dataDir().string();
+    dt::Log::info("AIAD服务器地址：" + S);
+    dt::Log::info("AIAD保存路径地址：" + saveFolder);
+    dt::Log::info("AIAD加载本地路径地址：" + LocalCachaUrl);
+    if (S.empty()) {
+        dt::Log::warning("MgrData: no ad server for this store channel; the AIAD cache is not refreshed");
+        co_return;
+    }
+    co_await dt::WaitSeconds{0.1f};
+
+    const std::string configUrl = S + "AdTopConfig.json";
+    std::optional<AiAdMessage> server;
+    std::string serverBytes;
+    double began = 0;
+    {
+        auto req = sendConfigRequest(*this, configUrl, this);
+        co_await req;
+        began = dt::Time::realtimeSinceStartup();
+        if (req->ok()) {
+            server = AiAdMessage::parse(req->text(), configUrl);
+            if (server) serverBytes = req->text();
+        } else {
+            dt::Log::warning("MgrData: " + configUrl + ": " + req->error());
+        }
+    }
+    if (!server) co_return;
+
+    const std::string F = LocalCachaUrl + "AIAD/Texture";
+    if (folderMissing(F)) {
+        dt::Log::info("不存在AIAD/Texture文件夹，路径：" + F);
+        ensureFolder(F);
+    }
+    const std::string cachedPath = LocalCachaUrl + "AIAD/AdTopConfig.json";
+    if (std::error_code ec; !fs::exists(cachedPath, ec)) {
+        dt::Log::info("不存在AIAD/AdTopConfig.json文件，路径：" + cachedPath);
+        writeConfig(cachedPath, serverBytes);
+    }
+    const std::optional<AiAdMessage> local = readCached(cachedPath, *server);
+
+    const auto listed = listedNames(*server);
+    for (const std::string& name : GetMissingTextures(AdCacheKind::AIAD)) {
+        if (std::find(listed.begin(), listed.end(), name) == listed.end()) {
+            dt::Log::info("MgrData: \"" + name + "\" is no longer listed by the server; it leaves the missing list");
+            RemoveMissingTexture(AdCacheKind::AIAD, name);
+            continue;
+        }
+        co_await DownloadAdTexture(AdCacheKind::AIAD, S + "Texture/", F, name);
+    }
+
+    std::vector<std::string> downloads;
+    App* app = App::GetInstance();
+    const AdUnitMessage* own = nullptr;
+    if (app) {
+        for (const AdUnitMessage& u : server->ADUnitMessages)
+            if (u.AppID == app->_AppID) {
+                own = &u;
+                break;
+            }
+    }
+    if (own) {
+        const std::vector<int32_t>& ids = channelList(*own, app->_ExportType, server->Type != 0);
+        std::vector<const AdUnitMessage*> serverUnits, localUnits;
+        for (int32_t id : ids) {
+            for (const AdUnitMessage& u : server->ADUnitMessages)
+                if (u.AppID == id) serverUnits.push_back(&u);
+            if (local) {
+                for (const AdUnitMessage& u : local->ADUnitMessages)
+                    if (u.AppID == id) localUnits.push_back(&u);
+                dt::Log::info("AIAD 本地文件存在，需要对比版本号！");
+            } else {
+                dt::Log::info("AIAD 本地文件不存在，需要重新加载！");
+            }
+        }
+        dt::Log::info("_unitList : " + std::to_string(serverUnits.size()));
+        for (const AdUnitMessage* u : serverUnits) {
+            const std::string N = u->iconName + ".png";
+            const AdUnitMessage* match = nullptr;
+            if (local) {
+                for (const AdUnitMessage* l : localUnits)
+                    if (l->AppID == u->AppID) {
+                        match = l;
+                        break;
+                    }
+            }
+            if (match) {
+                const bool exists = textureExists(F, N);
+                dt::Log::info("该路径：" + F + "/" + N + "  是否存在：" + (exists ? "True" : "False"));
+                if (match->Version >= u->Version && exists) continue;
+            }
+            dt::Log::info("AIAD覆盖/新增下载" + N);
+            addOnce(downloads, N);
+        }
+    }
+
+    dt::Log::info("AIAD Download count : " + std::to_string(downloads.size()));
+    for (const std::string& name : downloads) co_await DownloadAdTexture(AdCacheKind::AIAD, S + "Texture/", F, name);
+    dt::Log::info("---------------------------------------------------LoadAiAdTextureComplete耗时:" +
+                  secondsText(dt::Time::realtimeSinceStartup() - began));
+    writeConfig(LocalCachaUrl + "AIAD/AdTopConfig.json", serverBytes);
+}
