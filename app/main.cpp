@@ -45,6 +45,7 @@ const char* kHelp =
     "  --model NAME          build model: Release or Debug\n"
     "  --asset-source NAME   Resource or Bundle\n"
     "  --kid-lock on|off     parents' lock in front of outside links\n"
+    "  --ad-server URL       take both ad feeds from this server (http://host:port) in every channel\n"
     "  --language NAME       device language to assume (English, ChineseSimplified, German, ...)\n"
     "  --data-dir DIR        folder for stored settings and caches (default: XDG data home)\n"
     "  --assets DIR          extra assets folder, searched first\n"
@@ -75,6 +76,14 @@ bool parse(int argc, char** argv, Options& o) {
         else if (a == "--data-dir") o.dataDir = need(i);
         else if (a == "--assets") o.assets = need(i);
         else if (a == "--language") o.language = need(i);
+        else if (a == "--ad-server") {
+            std::string url = need(i);
+            if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
+                std::fprintf(stderr, "dinotrek: --ad-server wants an http:// or https:// address\n");
+                return false;
+            }
+            App::Overrides().adServer = url;
+        }
         else if (a == "--size") {
             int w = 0, h = 0;
             if (std::sscanf(need(i), "%dx%d", &w, &h) != 2 || w < 64 || h < 64) {
