@@ -1,0 +1,426 @@
+#include "engine/render/texture.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+#include <unordered_set>
+
+#include "engine/core/files.h"
+#include "engine/core/log.h"
+#include "engine/core/resources.h"
+#include "engine/render/text.h"
+
+namespace dt {
+
+namespace {
+
+const std::vector<std::string> kPictureExts = {".png", ".jpg", ".jpeg", ".svg"};
+
+std::unordered_set<Texture*>& liveTextures() {
+    static std::unordered_set<Texture*> s;
+    return s;
+}
+
+// Cache keys include the raster size only for SVG pictures (pixel formats ignore it).
+std::string sizeKey(const std::filesystem::path& file, int w, int h) {
+    std::string ext = file.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (ext != ".svg") w = h = 0;
+    return file.string() + "|" + std::to_string(w) + "x" + std::to_string(h);
+}
+
+std::map<std::string, std::shared_ptr<Texture>>& textureCache() {
+    static std::map<std::string, std::shared_ptr<Texture>> c;
+    return c;
+}
+
+struct SpriteKey {
+    std::string key;
+    float ppu;
+    float px, py;
+    int w, h;
+    auto operator<=>(const SpriteKey&) const = default;
+};
+
+std::map<SpriteKey, std::shared_ptr<Sprite>>& spriteCache() {
+    static std::map<SpriteKey, std::shared_ptr<Sprite>> c;
+    return c;
+}
+
+std::map<std::string, std::shared_ptr<SpriteAtlas>>& atlasCache() {
+    static std::map<std::string, std::shared_ptr<SpriteAtlas>> c;
+    return c;
+}
+
+bool isPictureFile(const std::filesystem::path& p) {
+    std::string ext = p.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return std::find(kPictureExts.begin(), kPictureExts.end(), ext) != kPictureExts.end();
+}
+
+// Reads the SVG's own size (its width/height attributes) by rasterising it at that size.
+bool svgOwnSize(const void* data, size_t size, int& w, int& h) {
+    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
+    if (!rw) return false;
+    SDL_Surface* s = IMG_LoadSVG_RW(rw);
+    SDL_RWclose(rw);
+    if (!s) return false;
+    w = s->w;
+    h = s->h;
+    SDL_FreeSurface(s);
+    return w > 0 && h > 0;
+}
+
+}  // namespace
+
+// --- Texture -------------------------------------------------------------------------------
+
+Texture::~Texture() {
+    if (device_) SDL_DestroyTexture(device_);
+    if (surface_) SDL_FreeSurface(surface_);
+    liveTextures().erase(this);
+}
+
+std::shared_ptr<Texture> Texture::adopt(SDL_Surface* s, std::string source, float rasterScale) {
+    if (!s) return nullptr;
+    SDL_Surface* rgba = s;
+    if (s->format->format != SDL_PIXELFORMAT_RGBA32) {
+        rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(s);
+        if (!rgba) {
+            Log::error("picture \"" + source + "\": cannot convert to RGBA: " + SDL_GetError());
+            return nullptr;
+        }
+    }
+    std::shared_ptr<Texture> t(new Texture());
+    t->surface_ = rgba;
+    t->width_ = rgba->w;
+    t->height_ = rgba->h;
+    t->rasterScale_ = rasterScale;
+    t->source_ = std::move(source);
+    liveTextures().insert(t.get());
+    return t;
+}
+
+std::shared_ptr<Texture> Texture::fromBytes(const void* data, size_t size, const std::string& source, int width,
+                                            int height) {
+    if (!data || size == 0 || size > static_cast<size_t>(INT32_MAX)) {
+        Log::error("picture \"" + source + "\": empty or too large");
+        return nullptr;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
+    if (!rw) {
+        Log::error("picture \"" + source + "\": " + SDL_GetError());
+        return nullptr;
+    }
+    SDL_Surface* s = nullptr;
+    float scale = 1;
+    if (IMG_isSVG(rw)) {
+        int ow = 0, oh = 0;
+        if (!svgOwnSize(data, size, ow, oh)) {
+            SDL_RWclose(rw);
+            Log::error("picture \"" + source + "\": not a readable SVG picture");
+            return nullptr;
+        }
+        int w = width, h = height;
+        if (w <= 0 && h <= 0) { w = ow; h = oh; }
+        else if (w <= 0) w = std::max(1, static_cast<int>(std::lround(static_cast<double>(h) * ow / oh)));
+        else if (h <= 0) h = std::max(1, static_cast<int>(std::lround(static_cast<double>(w) * oh / ow)));
+        s = IMG_LoadSizedSVG_RW(rw, w, h);
+        scale = static_cast<float>(w) / static_cast<float>(ow);
+    } else {
+        s = IMG_Load_RW(rw, 0);
+    }
+    SDL_RWclose(rw);
+    if (!s || s->w <= 0 || s->h <= 0) {
+        if (s) SDL_FreeSurface(s);
+        Log::error("picture \"" + source + "\": not a PNG, JPEG or SVG picture (" + IMG_GetError() + ")");
+        return nullptr;
+    }
+    return adopt(s, source, scale);
+}
+
+std::shared_ptr<Texture> Texture::fromFile(const std::filesystem::path& file, int width, int height) {
+    auto bytes = Files::readBytes(file);
+    if (!bytes) {
+        Log::error("picture \"" + file.string() + "\": cannot read the file");
+        return nullptr;
+    }
+    return fromBytes(bytes->data(), bytes->size(), file.string(), width, height);
+}
+
+std::shared_ptr<Texture> Texture::fromPixels(int width, int height, const uint8_t* rgba, std::string name) {
+    if (width <= 0 || height <= 0) return nullptr;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return nullptr;
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
+        if (rgba) std::memcpy(row, rgba + static_cast<size_t>(y) * width * 4, static_cast<size_t>(width) * 4);
+        else std::memset(row, 0, static_cast<size_t>(width) * 4);
+    }
+    return adopt(s, std::move(name), 1);
+}
+
+std::shared_ptr<Texture> Texture::solid(Color c, std::string name) {
+    auto b = [](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    uint8_t px[4] = {b(c.r), b(c.g), b(c.b), b(c.a)};
+    return fromPixels(1, 1, px, std::move(name));
+}
+
+Color Texture::pixel(int x, int y) const {
+    if (!surface_ || x < 0 || y < 0 || x >= width_ || y >= height_) return Color::clear();
+    const uint8_t* p = static_cast<const uint8_t*>(surface_->pixels) + static_cast<size_t>(y) * surface_->pitch + x * 4;
+    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+}
+
+size_t Texture::opaqueTexels() const {
+    size_t n = 0;
+    for (int y = 0; y < height_; ++y) {
+        const uint8_t* row = static_cast<const uint8_t*>(surface_->pixels) + static_cast<size_t>(y) * surface_->pitch;
+        for (int x = 0; x < width_; ++x)
+            if (row[x * 4 + 3] > 0) ++n;
+    }
+    return n;
+}
+
+size_t Texture::liveCount() { return liveTextures().size(); }
+
+SDL_Texture* Texture::deviceTexture(SDL_Renderer* r) const {
+    if (device_ && deviceOwner_ == r) return device_;
+    if (device_) SDL_DestroyTexture(device_);
+    device_ = SDL_CreateTextureFromSurface(r, surface_);
+    deviceOwner_ = r;
+    if (device_) {
+        SDL_SetTextureBlendMode(device_, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(device_, SDL_ScaleModeLinear);
+    } else {
+        Log::error("picture \"" + source_ + "\": cannot make a device texture: " + SDL_GetError());
+    }
+    return device_;
+}
+
+void Texture::releaseDeviceTextures(SDL_Renderer* r) {
+    for (Texture* t : liveTextures()) {
+        if (t->device_ && t->deviceOwner_ == r) {
+            SDL_DestroyTexture(t->device_);
+            t->device_ = nullptr;
+            t->deviceOwner_ = nullptr;
+        }
+    }
+}
+
+// --- Textures ------------------------------------------------------------------------------
+
+std::shared_ptr<Texture> Textures::load(const std::string& resourcePath, int width, int height) {
+    auto file = Resources::findResource(resourcePath, kPictureExts);
+    if (!file) return nullptr;
+    auto t = loadFile(*file, width, height);
+    if (t && t->key_.empty()) t->key_ = resourcePath;
+    return t;
+}
+
+std::shared_ptr<Texture> Textures::loadFile(const std::filesystem::path& file, int width, int height) {
+    std::string k = sizeKey(file, width, height);
+    auto& c = textureCache();
+    if (auto it = c.find(k); it != c.end()) return it->second;
+    auto t = Texture::fromFile(file, width, height);
+    if (t) c[k] = t;
+    return t;
+}
+
+void Textures::unloadUnused() {
+    auto& sc = spriteCache();
+    for (auto it = sc.begin(); it != sc.end();) it = it->second.use_count() == 1 ? sc.erase(it) : std::next(it);
+    auto& ac = atlasCache();
+    for (auto it = ac.begin(); it != ac.end();) it = it->second.use_count() == 1 ? ac.erase(it) : std::next(it);
+    Text::unloadUnused();
+    auto& tc = textureCache();
+    for (auto it = tc.begin(); it != tc.end();) it = it->second.use_count() == 1 ? tc.erase(it) : std::next(it);
+}
+
+size_t Textures::cached() { return textureCache().size(); }
+
+// --- Sprites -------------------------------------------------------------------------------
+
+std::shared_ptr<Sprite> Sprite::create(std::shared_ptr<Texture> texture, Rect region, Vec2 pivot, float pixelsPerUnit,
+                                       std::string name) {
+    if (!texture || region.w <= 0 || region.h <= 0 || !(pixelsPerUnit > 0)) return nullptr;
+    auto s = std::make_shared<Sprite>();
+    s->texture_ = std::move(texture);
+    s->region_ = region;
+    s->pivot_ = pivot;
+    s->ppu_ = pixelsPerUnit;
+    s->name_ = std::move(name);
+    s->options_.pixelsPerUnit = pixelsPerUnit;
+    s->options_.pivot = pivot;
+    return s;
+}
+
+std::shared_ptr<Sprite> Sprite::fromTexture(std::shared_ptr<Texture> texture, Vec2 pivot, float pixelsPerUnit,
+                                            std::string name) {
+    if (!texture) return nullptr;
+    float scale = texture->rasterScale();
+    Rect region{0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())};
+    auto s = create(std::move(texture), region, pivot, pixelsPerUnit * scale, std::move(name));
+    if (s) s->options_.pixelsPerUnit = pixelsPerUnit;
+    return s;
+}
+
+namespace {
+// Resolves a sprite key to its file; nullopt when no file exists.
+std::optional<std::filesystem::path> spriteFile(const std::string& key) {
+    auto colon = key.find(':');
+    if (colon == std::string::npos) return Resources::findResource(key, kPictureExts);
+    std::string atlas = key.substr(0, colon), name = key.substr(colon + 1);
+    if (atlas.empty() || name.empty() || name.find('/') != std::string::npos) return std::nullopt;
+    return Resources::findResource("Atlases/" + atlas + "/" + name, kPictureExts);
+}
+}  // namespace
+
+std::shared_ptr<Sprite> Sprites::load(const std::string& key, const SpriteOptions& options) {
+    SpriteKey k{key, options.pixelsPerUnit, options.pivot.x, options.pivot.y, options.width, options.height};
+    auto& c = spriteCache();
+    if (auto it = c.find(k); it != c.end()) return it->second;
+    auto file = spriteFile(key);
+    if (!file) return nullptr;
+    bool inAtlas = key.find(':') != std::string::npos;
+    auto tex = inAtlas ? Textures::loadFile(*file, options.width, options.height)
+                       : Textures::load(key, options.width, options.height);
+    if (!tex) return nullptr;
+    auto s = Sprite::fromTexture(tex, options.pivot, options.pixelsPerUnit, file->stem().string());
+    if (!s) return nullptr;
+    s->key_ = key;
+    s->options_ = options;
+    c[k] = s;
+    return s;
+}
+
+// --- Atlases -------------------------------------------------------------------------------
+
+std::shared_ptr<SpriteAtlas> SpriteAtlas::load(const std::string& name) {
+    if (name.empty() || name.find("..") != std::string::npos || name.find('/') != std::string::npos) return nullptr;
+    auto& c = atlasCache();
+    if (auto it = c.find(name); it != c.end()) return it->second;
+    std::set<std::string> names;
+    bool found = false;
+    std::error_code ec;
+    for (auto& root : Assets::roots()) {
+        auto dir = root / "Resources" / "Atlases" / name;
+        if (!std::filesystem::is_directory(dir, ec)) continue;
+        found = true;
+        for (auto& e : std::filesystem::directory_iterator(dir, ec))
+            if (e.is_regular_file(ec) && isPictureFile(e.path())) names.insert(e.path().stem().string());
+    }
+    if (!found) return nullptr;
+    auto a = std::make_shared<SpriteAtlas>();
+    a->name_ = name;
+    a->names_.assign(names.begin(), names.end());
+    c[name] = a;
+    return a;
+}
+
+bool SpriteAtlas::contains(const std::string& sprite) const {
+    return std::binary_search(names_.begin(), names_.end(), sprite);
+}
+
+std::shared_ptr<Sprite> SpriteAtlas::sprite(const std::string& sprite, const SpriteOptions& options) const {
+    if (!contains(sprite)) return nullptr;
+    return Sprites::load(name_ + ":" + sprite, options);
+}
+
+// --- Scene-file fields ---------------------------------------------------------------------
+
+bool FieldCodec<std::shared_ptr<Sprite>>::read(const json& j, std::shared_ptr<Sprite>& v, LoadContext& ctx,
+                                               std::string& err) {
+    if (j.is_null()) {
+        v.reset();
+        return true;
+    }
+    std::string key;
+    SpriteOptions o;
+    if (j.is_string()) {
+        key = j.get<std::string>();
+    } else if (j.is_object()) {
+        auto k = j.find("sprite");
+        if (k == j.end() || !k->is_string()) {
+            err = "expected \"sprite\": a sprite key";
+            return false;
+        }
+        key = k->get<std::string>();
+        if (auto p = j.find("pixelsPerUnit"); p != j.end()) {
+            if (!p->is_number() || !(p->get<double>() > 0)) {
+                err = "pixelsPerUnit: expected a number above 0";
+                return false;
+            }
+            o.pixelsPerUnit = p->get<float>();
+        }
+        if (auto p = j.find("pivot"); p != j.end()) {
+            float f[2];
+            if (!detail::readFloats(*p, f, 2, 2, err)) {
+                err = "pivot: " + err;
+                return false;
+            }
+            o.pivot = {f[0], f[1]};
+        }
+        if (auto p = j.find("size"); p != j.end()) {
+            float f[2];
+            if (!detail::readFloats(*p, f, 2, 2, err) || f[0] < 0 || f[1] < 0 || f[0] > 16384 || f[1] > 16384) {
+                err = "size: expected [width, height] in pixels";
+                return false;
+            }
+            o.width = static_cast<int>(f[0]);
+            o.height = static_cast<int>(f[1]);
+        }
+    } else {
+        err = "expected a sprite key or {\"sprite\": key, ...}";
+        return false;
+    }
+    bool exists = spriteFile(key).has_value();
+    v = Sprites::load(key, o);
+    // A missing picture leaves the sprite empty and the rest of the file usable; a bad one was
+    // already named by the decoder.
+    if (!v && !exists) Log::warning(ctx.source() + ": " + ctx.keyPath + ": no sprite \"" + key + "\"");
+    return true;
+}
+
+void FieldCodec<std::shared_ptr<Sprite>>::write(const std::shared_ptr<Sprite>& v, json& out) {
+    if (!v || v->key().empty()) {
+        out = nullptr;
+        return;
+    }
+    if (v->options() == SpriteOptions{}) {
+        out = v->key();
+        return;
+    }
+    const SpriteOptions& o = v->options();
+    out = json{{"sprite", v->key()}, {"pixelsPerUnit", o.pixelsPerUnit}, {"pivot", json::array({o.pivot.x, o.pivot.y})}};
+    if (o.width || o.height) out["size"] = json::array({o.width, o.height});
+}
+
+bool FieldCodec<std::shared_ptr<Texture>>::read(const json& j, std::shared_ptr<Texture>& v, LoadContext& ctx,
+                                                std::string& err) {
+    if (j.is_null()) {
+        v.reset();
+        return true;
+    }
+    if (!j.is_string()) {
+        err = "expected a texture path string";
+        return false;
+    }
+    std::string path = j.get<std::string>();
+    bool exists = Resources::findResource(path, kPictureExts).has_value();
+    v = Textures::load(path);
+    if (!v && !exists) Log::warning(ctx.source() + ": " + ctx.keyPath + ": no texture \"" + path + "\"");
+    return true;
+}
+
+void FieldCodec<std::shared_ptr<Texture>>::write(const std::shared_ptr<Texture>& v, json& out) {
+    if (!v || v->key().empty()) out = nullptr;
+    else out = v->key();
+}
+
+}  // namespace dt
