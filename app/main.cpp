@@ -14,6 +14,7 @@
 #include "engine/core/platform.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
+#include "engine/render/render.h"
 #include "game/core/app.h"
 #include "game/runtime.h"
 
@@ -29,6 +30,7 @@ struct Options {
     std::string scene = "Start";
     std::string logFile;
     std::string dumpScene;
+    std::string screenshot;
     std::string dataDir;
     std::string assets;
     std::string language;
@@ -52,6 +54,7 @@ const char* kHelp =
     "  --size WxH            window or off-screen size in pixels (default 1280x720)\n"
     "  --log-file FILE       append the log to FILE\n"
     "  --dump-scene FILE     at exit, write every live object of the running scenes as JSON\n"
+    "  --screenshot FILE     at exit, write the last frame as a PNG picture\n"
     "  --help                this text\n";
 
 bool parse(int argc, char** argv, Options& o) {
@@ -73,6 +76,7 @@ bool parse(int argc, char** argv, Options& o) {
         else if (a == "--scene") o.scene = need(i);
         else if (a == "--log-file") o.logFile = need(i);
         else if (a == "--dump-scene") o.dumpScene = need(i);
+        else if (a == "--screenshot") o.screenshot = need(i);
         else if (a == "--data-dir") o.dataDir = need(i);
         else if (a == "--assets") o.assets = need(i);
         else if (a == "--language") o.language = need(i);
@@ -128,6 +132,7 @@ bool parse(int argc, char** argv, Options& o) {
         }
     }
     o.runtime.headless = o.headless;
+    o.runtime.keepLastFrame = !o.screenshot.empty();
     return true;
 }
 
@@ -173,6 +178,13 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (!o.screenshot.empty()) {
+        dt::RenderSystem* rs = dt::RenderSystem::get();
+        if (!rs || !rs->screenshot(o.screenshot)) {
+            std::fprintf(stderr, "dinotrek: cannot write the screenshot %s\n", o.screenshot.c_str());
+            return 1;
+        }
+    }
     if (!o.dumpScene.empty()) {
         std::string err;
         if (!dt::Files::writeAtomic(o.dumpScene, dt::dumpScenes().dump(2), &err)) {

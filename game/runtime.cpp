@@ -4,6 +4,7 @@
 #include "engine/gestures/gesture_controller.h"
 #include "engine/net/web.h"
 #include "engine/audio/audio.h"
+#include "engine/render/render.h"
 
 #include "engine/core/component_type.h"
 #include "engine/core/layers.h"
@@ -18,6 +19,12 @@ void add() {
 }  // namespace
 
 void InstallModules(dt::Engine& engine, const RuntimeOptions& options) {
+    dt::RenderOptions render;
+    render.headless = options.headless;
+    render.width = options.windowWidth;
+    render.height = options.windowHeight;
+    render.keepLastFrame = options.keepLastFrame;
+    engine.addModule(std::make_unique<dt::RenderSystem>(render));
     engine.addModule(std::make_unique<dt::Web>());
     dt::AudioConfig audio;
     if (options.headless) audio.output = dt::AudioOutput::Null;
@@ -32,6 +39,7 @@ void RegisterGame() {
     // Engine modules.
     dt::registerGestureComponents();
     dt::registerAudioComponents();
+    dt::registerRenderComponents();
 
     // Layers that scenes name and code compares.
     dt::Layers::setName(8, "Dino");

@@ -13,6 +13,7 @@ struct RuntimeOptions {
     int windowWidth = 1280;      // pixels; also the off-screen size
     int windowHeight = 720;
     std::string inputScript;     // file of scripted input, empty for none
+    bool keepLastFrame = false;  // windowed: keep each finished frame readable (for --screenshot)
 };
 
 // Adds the backend modules (rendering, input, audio, web, physics...) to the engine.
