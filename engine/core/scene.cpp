@@ -1,5 +1,6 @@
 #include "engine/core/scene.h"
 
+#include "engine/core/asset_bundle.h"
 #include "engine/core/engine.h"
 #include "engine/core/fields.h"
 #include "engine/core/files.h"
@@ -23,6 +24,7 @@ SceneManager::~SceneManager() = default;
 std::vector<Scene*> SceneManager::scenes() { return {active_.get(), persistent_.get()}; }
 
 std::optional<std::pair<std::string, std::string>> SceneManager::readScene(const std::string& name) const {
+    if (auto inBundle = AssetBundle::findScene(name)) return inBundle;
     if (source_) return source_(name);
     auto path = Assets::find("Scenes/" + name + ".json");
     if (!path) return std::nullopt;
@@ -33,7 +35,12 @@ std::optional<std::pair<std::string, std::string>> SceneManager::readScene(const
 
 bool SceneManager::sceneExists(const std::string& name) const { return readScene(name).has_value(); }
 
-void SceneManager::loadScene(const std::string& name) { pendingSync_ = name; }
+std::shared_ptr<SceneLoadOperation> SceneManager::loadScene(const std::string& name) {
+    if (pendingSyncOp_) pendingSyncOp_->failed_ = pendingSyncOp_->done_ = true;
+    pendingSync_ = name;
+    pendingSyncOp_ = std::make_shared<SceneLoadOperation>(name);
+    return pendingSyncOp_;
+}
 
 std::shared_ptr<SceneLoadOperation> SceneManager::loadSceneAsync(const std::string& name) {
     auto op = std::make_shared<SceneLoadOperation>(name);
@@ -43,6 +50,10 @@ std::shared_ptr<SceneLoadOperation> SceneManager::loadSceneAsync(const std::stri
 
 void SceneManager::onSceneLoaded(Weak<Object> owner, std::function<void(Scene&)> fn) {
     listeners_.push_back({owner, std::move(fn)});
+}
+
+void SceneManager::onSceneUnloading(Weak<Object> owner, std::function<void(Scene&)> fn) {
+    unloadListeners_.push_back({owner, std::move(fn)});
 }
 
 bool SceneManager::switchTo(const std::string& name) {
@@ -71,6 +82,12 @@ bool SceneManager::switchTo(const std::string& name) {
 
     // The new scene is complete: tear the old one down.
     Engine& e = Engine::current();
+    {
+        auto listeners = unloadListeners_;
+        for (auto& l : listeners)
+            if (l.owner.get()) l.fn(*active_);
+        std::erase_if(unloadListeners_, [](const UnloadListener& l) { return !l.owner.get(); });
+    }
     for (auto& m : e.modules()) m->sceneUnloading(*active_);
     active_->tearingDown_ = true;
     {
@@ -113,8 +130,14 @@ void SceneManager::processPending() {
     }
     if (pendingSync_) {
         std::string name = *pendingSync_;
+        auto op = std::move(pendingSyncOp_);
         pendingSync_.reset();
-        switchTo(name);
+        bool ok = switchTo(name);
+        if (op) {
+            op->failed_ = !ok;
+            op->progress_ = 1.0f;
+            op->done_ = true;
+        }
     }
 }
 
@@ -129,7 +152,9 @@ void SceneManager::destroyAll() {
     }
     pendingAsync_.clear();
     pendingSync_.reset();
+    pendingSyncOp_.reset();
     listeners_.clear();
+    unloadListeners_.clear();
 }
 
 }  // namespace dt

@@ -54,22 +54,28 @@ public:
     std::vector<Scene*> scenes();
 
     // Switches to the named scene at the end of this frame. Unknown or bad scenes are logged
-    // and the running scene stays.
-    void loadScene(const std::string& name);
+    // and the running scene stays. The returned operation is done after that switch (failed()
+    // when it did not happen); a second call in the same frame replaces the first, whose
+    // operation then ends as failed.
+    std::shared_ptr<SceneLoadOperation> loadScene(const std::string& name);
     // Loads over a few frames; progress rises to 0.9 and holds there until allowActivation is
     // set, then the switch happens at the end of that frame and the operation is done.
     std::shared_ptr<SceneLoadOperation> loadSceneAsync(const std::string& name);
     // True when a scene file of that name can be found.
     bool sceneExists(const std::string& name) const;
 
-    // Where scene files come from: name -> (file text, source label for logs). The default
-    // reads assets Scenes/<name>.json.
+    // Where scene files come from: name -> (file text, source label for logs). A scene held by
+    // a loaded asset bundle (asset_bundle.h) is taken first; otherwise this source, whose
+    // default reads assets Scenes/<name>.json.
     using SceneSource = std::function<std::optional<std::pair<std::string, std::string>>(const std::string&)>;
     void setSceneSource(SceneSource src) { source_ = std::move(src); }
 
     // Called after each scene switch, once the new scene's objects are awake. The callback is
     // dropped when its owner is destroyed.
     void onSceneLoaded(Weak<Object> owner, std::function<void(Scene&)> fn);
+    // Called by a switch once the new scene is built, right before the old one is torn down
+    // (its objects still live; the new scene's are not awake yet). Dropped with its owner.
+    void onSceneUnloading(Weak<Object> owner, std::function<void(Scene& old)> fn);
 
     // Engine internals.
     void processPending();  // the last stage of the frame
@@ -85,12 +91,18 @@ private:
     std::unique_ptr<Scene> persistent_;
     SceneSource source_;
     std::optional<std::string> pendingSync_;
+    std::shared_ptr<SceneLoadOperation> pendingSyncOp_;
     std::vector<std::shared_ptr<SceneLoadOperation>> pendingAsync_;
     struct Listener {
         Weak<Object> owner;
         std::function<void(Scene&)> fn;
     };
     std::vector<Listener> listeners_;
+    struct UnloadListener {
+        Weak<Object> owner;
+        std::function<void(Scene&)> fn;
+    };
+    std::vector<UnloadListener> unloadListeners_;
 };
 
 class SceneLoadOperation : public AsyncOperation {
