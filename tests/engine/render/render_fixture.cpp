@@ -1,0 +1,74 @@
+#include "tests/engine/render/render_fixture.h"
+
+#include <cmath>
+#include <fstream>
+
+#include "engine/render/debug_draw.h"
+
+namespace dt::test {
+
+void RenderTest::SetUp() {
+    EngineTest::SetUp();
+    oldRoots = Assets::roots();
+    assets = freshDir("assets");
+    Assets::setRoots({assets});
+    RenderOptions o;
+    o.width = kW;
+    o.height = kH;
+    render = engine->addModule(std::make_unique<RenderSystem>(o));
+}
+
+void RenderTest::TearDown() {
+    EngineTest::TearDown();
+    Textures::unloadUnused();
+    SortingLayers::reset();
+    DebugDraw::setEnabled(false);
+    Assets::setRoots(oldRoots);
+}
+
+Camera* RenderTest::addCamera(const std::string& name, float x, float y) {
+    GameObject* g = GameObject::create(name);
+    g->transform().setPosition({x, y, -10});
+    auto* c = g->addComponent<Camera>();
+    c->orthographicSize = 3;
+    c->backgroundColor = Color::black();
+    return c;
+}
+
+SpriteRenderer* RenderTest::addBox(const std::string& name, Color c, float x, float y, float w, float h, float z) {
+    GameObject* g = GameObject::create(name);
+    g->transform().setPosition({x, y, z});
+    g->transform().setLocalScale({w, h, 1});
+    auto* r = g->addComponent<SpriteRenderer>();
+    r->sprite = Sprite::fromTexture(Texture::solid(Color::white()), {0.5f, 0.5f}, 1);
+    r->color = c;
+    return r;
+}
+
+std::filesystem::path RenderTest::writeAsset(const std::string& relative, const std::string& bytes) {
+    auto p = assets / "Resources" / relative;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p;
+}
+
+Color RenderTest::pixel(int x, int y) {
+    auto f = render->lastFrame();
+    return f ? f->pixel(x, y) : Color::clear();
+}
+
+Color RenderTest::pixelAfterFrame(int x, int y) {
+    step();
+    return pixel(x, y);
+}
+
+::testing::AssertionResult near(Color got, Color want, float tol) {
+    if (std::fabs(got.r - want.r) <= tol && std::fabs(got.g - want.g) <= tol && std::fabs(got.b - want.b) <= tol &&
+        std::fabs(got.a - want.a) <= tol)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "colour (" << got.r << ", " << got.g << ", " << got.b << ", " << got.a
+                                         << ") is not (" << want.r << ", " << want.g << ", " << want.b << ", " << want.a
+                                         << ")";
+}
+
+}  // namespace dt::test
