@@ -4,12 +4,15 @@
 #include "engine/gestures/gesture_controller.h"
 #include "engine/net/web.h"
 #include "engine/audio/audio.h"
+#include "engine/anim/animator.h"
 #include "engine/render/render.h"
 
 #include "engine/core/component_type.h"
 #include "engine/core/layers.h"
 #include "game/core/app.h"
 #include "game/core/managers.h"
+#include "game/core/sprite_animation.h"
+#include "game/play/camera_follow.h"
 
 namespace {
 template <class... T>
@@ -39,6 +42,7 @@ void RegisterGame() {
     // Engine modules.
     dt::registerGestureComponents();
     dt::registerAudioComponents();
+    dt::registerAnimComponents();
     dt::registerRenderComponents();
 
     // Layers that scenes name and code compares.
@@ -52,4 +56,5 @@ void RegisterGame() {
     // Application object and managers.
     add<App, MgrScene, MgrTool, MgrLanguage, MgrData, MgrResource, MgrBundle, MgrAudio, MgrPrefab, MgrLevel,
         MgrActivities>();
+    add<SpriteAnimation, CameraFollow>();
 }
