@@ -13,6 +13,7 @@
 #include "engine/core/time.h"
 #include "engine/core/type_builder.h"
 #include "engine/net/web.h"
+#include "engine/render/texture.h"
 #include "game/ads/ad_config.h"
 #include "game/core/app.h"
 #include "game/core/mgr_language.h"
@@ -179,15 +180,15 @@ bool endsWith(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
-// Whether downloaded bytes are a whole picture of the kind the file name says: a PNG whose
+// Whether downloaded bytes are a whole picture of the kind the requested name ends in: a PNG whose
 // chunks run intact from the header to the end chunk, or a JPEG from its start to its end
-// marker. An error page, a cut-off or an empty reply is none.
-bool isPicture(std::span<const uint8_t> b, const std::string& localName, const std::string& source) {
+// marker, that decodes. An error page, a cut-off or an empty reply is none.
+bool hasPictureShape(std::span<const uint8_t> b, const std::string& name, const std::string& source) {
     auto reject = [&](const char* why) {
         dt::Log::warning("MgrData: " + source + ": " + why);
         return false;
     };
-    if (endsWith(localName, ".png")) {
+    if (endsWith(name, ".png")) {
         static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
         if (b.size() < 8 || !std::equal(sig, sig + 8, b.begin())) return reject("not a PNG picture");
         size_t at = 8;
@@ -203,12 +204,16 @@ bool isPicture(std::span<const uint8_t> b, const std::string& localName, const s
         }
         return reject("a cut-off PNG picture");
     }
-    if (endsWith(localName, ".jpg") || endsWith(localName, ".jpeg")) {
+    if (endsWith(name, ".jpg") || endsWith(name, ".jpeg")) {
         if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8 || b[2] != 0xFF) return reject("not a JPEG picture");
         if (b[b.size() - 2] != 0xFF || b[b.size() - 1] != 0xD9) return reject("a cut-off JPEG picture");
         return true;
     }
     return !b.empty() || reject("an empty reply");
+}
+
+bool isPicture(std::span<const uint8_t> b, const std::string& name, const std::string& source) {
+    return hasPictureShape(b, name, source) && dt::Texture::fromBytes(b.data(), b.size(), source) != nullptr;
 }
 
 }  // namespace
@@ -352,7 +357,7 @@ dt::Routine MgrData::DownloadAdTexture(AdCacheKind kind, std::string serverFolde
     std::string error = req->error();
     if (error.empty()) {
         const std::string source = serverFolder + name;
-        if (!isPicture(req->bytes(), *local, source)) {
+        if (!isPicture(req->bytes(), name, source)) {
             error = "the reply is not a picture";
         } else {
             std::string err;
