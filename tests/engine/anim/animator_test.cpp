@@ -382,3 +382,52 @@ TEST_F(AnimatorTest, SceneFilesSetTheControllerField) {
     step(15);
     EXPECT_NEAR(a->currentState().normalizedTime, 0.5f, 1e-3f);  // empty state: 1 s at speed 2
 }
+
+namespace {
+struct ResetCounter : Component {
+    DT_COMPONENT(ResetCounter, Component)
+public:
+    static void describe(TypeBuilder<ResetCounter>& b) { b.message("AE_ResetState", &ResetCounter::reset); }
+    int resets = 0;
+    void reset() { ++resets; }
+};
+DT_DEFINE_COMPONENT(ResetCounter)
+}  // namespace
+
+TEST_F(AnimatorTest, ShippedControllersLoadAndTheDinoHasWhatItPlays) {
+    int files = 0;
+    for (const auto& r : savedRoots) {
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(r / "Resources/Animations", ec)) {
+            if (e.path().extension() != ".json") continue;
+            SCOPED_TRACE(e.path().string());
+            EXPECT_TRUE(AnimatorControllers::load("Animations/" + e.path().stem().string()));
+            ++files;
+        }
+    }
+    ASSERT_GT(files, 0);
+    EXPECT_TRUE(log->entries().empty()) << log->all().front();
+
+    GameObject* g = GameObject::create("Dino");
+    auto* resets = g->addComponent<ResetCounter>();
+    Animator* a = g->addComponent<Animator>();
+    ASSERT_TRUE(a->setController("Animations/Dino"));
+    for (const char* p : {"Walk", "WalkState", "EatState"}) EXPECT_TRUE(a->hasParameter(p)) << p;
+    for (const char* s : {"Eat", "UpWater", "Jump", "Slide", "Scare", "Drag", "FallDown", "FallDownEnd", "HitBall",
+                          "Idle1", "Idle2", "Idle3", "Idle4"}) {
+        a->play(s);
+        EXPECT_TRUE(a->isName(s)) << s;
+    }
+    // Eating picks its variant, ends by resetting the Dino's state and stands again.
+    a->play("Eat");
+    a->setInteger("EatState", 2);
+    step();
+    EXPECT_TRUE(a->isName("Eat2"));
+    stepSeconds(1.5);
+    EXPECT_EQ(resets->resets, 1);
+    EXPECT_TRUE(a->isName("Idle"));
+    a->setBool("Walk", true);
+    a->setInteger("WalkState", 2);
+    step();
+    EXPECT_TRUE(a->isName("Swim"));
+}
