@@ -4,6 +4,7 @@
 #include "engine/gestures/gesture_controller.h"
 #include "engine/net/web.h"
 #include "engine/audio/audio.h"
+#include "engine/ui/widgets.h"
 #include "engine/anim/animator.h"
 #include "engine/render/render.h"
 
@@ -11,6 +12,7 @@
 #include "engine/core/layers.h"
 #include "game/core/app.h"
 #include "game/core/managers.h"
+#include "game/core/view_base.h"
 #include "game/core/sprite_animation.h"
 #include "game/play/camera_follow.h"
 
@@ -42,6 +44,7 @@ void RegisterGame() {
     // Engine modules.
     dt::registerGestureComponents();
     dt::registerAudioComponents();
+    dt::registerUiComponents();
     dt::registerAnimComponents();
     dt::registerRenderComponents();
 
@@ -56,5 +59,6 @@ void RegisterGame() {
     // Application object and managers.
     add<App, MgrScene, MgrTool, MgrLanguage, MgrData, MgrResource, MgrBundle, MgrAudio, MgrPrefab, MgrLevel,
         MgrActivities>();
+    add<ViewBase>();
     add<SpriteAnimation, CameraFollow>();
 }

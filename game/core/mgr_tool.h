@@ -55,6 +55,38 @@ public:
 
     void ResetAll();
 
+    // Press effects. Each runs as a routine on the tool manager, so ResetAll stops it; its
+    // scale changes are UI scale tweens (restarting from the scale reached). realTime picks the
+    // clock of the routine's waits. An object destroyed meanwhile ends its effect at the next step.
+    //
+    // The four bounces are guarded: a call does nothing while the object's bounce runs
+    // (_ShakeLists) or when the object was the last one pressed less than 0.5 s of game time
+    // ago. After `delay` seconds they take the object's scale s and go through their sequence of
+    // multiples of s.
+    void BounceBig(dt::GameObject* go, float delay = 0, bool realTime = false);
+    void Bounce(dt::GameObject* go, float delay = 0, bool realTime = false);
+    void Pop(dt::GameObject* go, float delay = 0, bool realTime = false);
+    void PopSmall(dt::GameObject* go, float delay = 0, bool realTime = false);
+    // Unguarded squash-and-stretch from scale (1, 1, 1) through fixed (width, height) scales
+    // with a depth scale of 0, ending at (1, 1, 0); 0.45 s.
+    void Squash(dt::GameObject* go, bool realTime = false);
+    // Unguarded: stops the object's scale tween where it is, grows to its scale x factor over
+    // `duration` and, 0.1 s of game time after the call, goes back to its scale over `duration`.
+    void PulseScale(dt::GameObject* go, float duration, float factor);
+    // After `delay`, makes mover a child of newParent (keeping its world pose) and slides it to
+    // the local origin over `duration`, while hopper rises by `height` along its own up axis in
+    // the first half (quadratic ease-out) and comes back down in the second (cubic ease-in);
+    // then runs done. Nothing runs when mover or newParent is gone by then.
+    void ReparentWithHop(dt::Transform* newParent, dt::GameObject* mover, dt::GameObject* hopper, float height,
+                         float duration, float delay, Action done, bool realTime = false);
+
+    // One row of a press sequence: a scale target (a multiple of the start scale, or absolute
+    // for Squash) reached over `seconds`.
+    struct ScaleStep {
+        dt::Vec3 target;
+        float seconds;
+    };
+
     void DisableGestures(bool apply);
     void EnableGestures(bool apply);
 
@@ -66,6 +98,13 @@ protected:
     void update() override { TickRandomRepeats(); }
 
 private:
+    void startBounce(dt::GameObject* go, float delay, bool realTime, std::vector<ScaleStep> steps);
+    bool bounceRefused(const dt::GameObject* go) const;
+    void dropShake(const dt::Weak<dt::GameObject>& go);
+    dt::Routine bounceRoutine(dt::Weak<dt::GameObject> go, float delay, bool realTime, std::vector<ScaleStep> steps);
+    dt::Routine squashRoutine(dt::Weak<dt::GameObject> go, bool realTime);
+    dt::Routine hopRoutine(dt::Weak<dt::GameObject> parent, dt::Weak<dt::GameObject> mover, dt::Weak<dt::GameObject> hopper,
+                           float height, float duration, float delay, Action done, bool realTime);
     static dt::Routine delayRoutine(dt::Weak<dt::Object> owner, bool bound, float seconds, Action action, bool realTime);
     static dt::Routine endOfFrameRoutine(dt::Weak<dt::Object> owner, bool bound, Action action);
     uint64_t resets_ = 0;
