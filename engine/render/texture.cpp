@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <string_view>
 #include <unordered_set>
 
 #include "engine/core/files.h"
@@ -64,6 +65,9 @@ bool isPictureFile(const std::filesystem::path& p) {
 
 // Reads the SVG's own size (its width/height attributes) by rasterising it at that size.
 bool svgOwnSize(const void* data, size_t size, int& w, int& h) {
+    // SDL2_image's SVG reader loses memory on files cut short; refuse those before it sees them.
+    std::string_view text(static_cast<const char*>(data), size);
+    if (text.find("<svg") == std::string_view::npos || text.rfind("</svg>") == std::string_view::npos) return false;
     SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
     if (!rw) return false;
     SDL_Surface* s = IMG_LoadSVG_RW(rw);

@@ -1,0 +1,191 @@
+// Pictures, sprites, atlases, label text and screenshots.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "engine/core/files.h"
+#include "engine/core/loader.h"
+#include "engine/core/log.h"
+#include "engine/render/text.h"
+#include "tests/engine/render/render_fixture.h"
+
+using namespace dt;
+using dt::test::near;
+
+namespace {
+const Color kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1}, kBlack = Color::black();
+
+// A 40 x 20 picture: left half red, right half green.
+const char* kHalvesSvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20" viewBox="0 0 40 20">)"
+    R"(<rect x="0" y="0" width="20" height="20" fill="#ff0000"/><rect x="20" y="0" width="20" height="20" fill="#00ff00"/></svg>)";
+}  // namespace
+
+class Assets_ : public dt::test::RenderTest {};
+
+TEST_F(Assets_, SvgSpritesRasteriseAtTheAskedSizeAndKeepTheirWorldSize) {
+    writeAsset("Sprites/halves.svg", kHalvesSvg);
+    auto own = Sprites::load("Sprites/halves", {.pixelsPerUnit = 20});
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->texture()->width(), 40);
+    EXPECT_NEAR(own->size().x, 2, 1e-4f);
+    EXPECT_EQ(own->name(), "halves");
+    EXPECT_EQ(own->key(), "Sprites/halves");
+    EXPECT_TRUE(near(own->texture()->pixel(5, 5), kRed));
+    EXPECT_TRUE(near(own->texture()->pixel(35, 5), kGreen));
+
+    auto sharp = Sprites::load("Sprites/halves", {.pixelsPerUnit = 20, .width = 160});
+    ASSERT_TRUE(sharp);
+    EXPECT_EQ(sharp->texture()->width(), 160);
+    EXPECT_EQ(sharp->texture()->height(), 80);
+    EXPECT_NEAR(sharp->size().x, 2, 1e-4f);
+    EXPECT_NEAR(sharp->size().y, 1, 1e-4f);
+    EXPECT_EQ(Sprites::load("Sprites/halves", {.pixelsPerUnit = 20}), own);  // shared
+
+    // Drawn: 2 x 1 units at the centre, red left of it and green right.
+    addCamera();
+    GameObject::create("s")->addComponent<SpriteRenderer>()->sprite = sharp;
+    step();
+    EXPECT_TRUE(near(pixel(35, 30), kRed));
+    EXPECT_TRUE(near(pixel(45, 30), kGreen));
+    EXPECT_TRUE(near(pixel(40, 37), kBlack));
+}
+
+TEST_F(Assets_, BadOrMissingPicturesGiveNoSpriteAndOneLine) {
+    writeAsset("Sprites/broken.png", "\x89PNG not really");
+    writeAsset("Sprites/empty.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"><rect)");
+    for (const char* key : {"Sprites/broken", "Sprites/empty"}) {
+        log->clear();
+        EXPECT_FALSE(Sprites::load(key)) << key;
+        EXPECT_EQ(log->entries().size(), 1u) << key;
+        EXPECT_TRUE(log->contains(std::string(key).substr(8))) << key;  // names the file
+    }
+    log->clear();
+    EXPECT_FALSE(Sprites::load("Sprites/nothing"));
+    EXPECT_FALSE(Sprites::load("../outside"));
+    EXPECT_TRUE(log->entries().empty());
+    uint8_t junk[3] = {1, 2, 3};
+    EXPECT_FALSE(Texture::fromBytes(junk, sizeof junk, "download x"));
+    EXPECT_EQ(log->count("download x"), 1);
+}
+
+TEST_F(Assets_, SceneFieldsLoadSpritesAndNameWhatIsMissing) {
+    writeAsset("Sprites/halves.svg", kHalvesSvg);
+    writeAsset("Sprites/broken.png", "nope");
+    auto tpl = Resources::templateFromText("Prefabs/Thing", R"({"object": {"name": "thing", "components": [
+        {"type": "SpriteRenderer", "fields": {"sprite": {"sprite": "Sprites/halves", "pixelsPerUnit": 40, "pivot": [0, 0]},
+                                                "sortingLayer": "Front", "orderInLayer": 3, "color": "#00ff0080"}},
+        {"type": "SpriteRenderer", "fields": {"sprite": "Sprites/missing"}},
+        {"type": "SpriteRenderer", "fields": {"sprite": "Sprites/broken"}}]}})",
+                                             "thing.json");
+    ASSERT_TRUE(tpl);
+    registerRenderComponents();
+    GameObject* g = instantiate(*tpl);
+    ASSERT_TRUE(g);
+    auto rs = g->getComponents<SpriteRenderer>();
+    ASSERT_EQ(rs.size(), 3u);
+    ASSERT_TRUE(rs[0]->sprite);
+    EXPECT_NEAR(rs[0]->sprite->size().x, 1, 1e-4f);
+    EXPECT_EQ(rs[0]->sprite->pivot(), (Vec2{0, 0}));
+    EXPECT_EQ(rs[0]->sortingLayerOrder(), SortingLayers::order("Front"));
+    EXPECT_EQ(rs[0]->orderInLayer, 3);
+    EXPECT_NEAR(rs[0]->color.a, 0.5f, 0.01f);
+    EXPECT_FALSE(rs[1]->sprite);
+    EXPECT_FALSE(rs[2]->sprite);
+    EXPECT_EQ(log->count("Sprites/missing"), 1);
+    EXPECT_EQ(log->count("broken"), 1);
+
+    json out;
+    FieldCodec<std::shared_ptr<Sprite>>::write(rs[0]->sprite, out);
+    EXPECT_EQ(out["sprite"], "Sprites/halves");
+    EXPECT_EQ(out["pixelsPerUnit"], 40);
+}
+
+TEST_F(Assets_, AtlasesListSpritesInNameOrderOverEveryRoot) {
+    for (const char* n : {"walk_2", "walk_10", "walk_1"}) writeAsset(std::string("Atlases/dino/") + n + ".svg", kHalvesSvg);
+    writeAsset("Atlases/dino/readme.txt", "not a sprite");
+    auto second = dt::test::freshDir("second");
+    std::filesystem::create_directories(second / "Resources/Atlases/dino");
+    std::ofstream(second / "Resources/Atlases/dino/jump.svg") << kHalvesSvg;
+    Assets::setRoots({assets, second});
+
+    auto a = SpriteAtlas::load("dino");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->spriteNames(), (std::vector<std::string>{"jump", "walk_1", "walk_10", "walk_2"}));
+    auto s = a->sprite("walk_10");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->key(), "dino:walk_10");
+    EXPECT_EQ(Sprites::load("dino:jump")->name(), "jump");
+    EXPECT_FALSE(a->sprite("run"));
+    EXPECT_FALSE(SpriteAtlas::load("cat"));
+}
+
+TEST_F(Assets_, UnusedPicturesAreFreed) {
+    writeAsset("Sprites/halves.svg", kHalvesSvg);
+    size_t before = Texture::liveCount();
+    {
+        auto s = Sprites::load("Sprites/halves");
+        ASSERT_TRUE(s);
+        Textures::unloadUnused();
+        EXPECT_EQ(Texture::liveCount(), before + 1);  // still held
+    }
+    Textures::unloadUnused();
+    EXPECT_EQ(Texture::liveCount(), before);
+    EXPECT_EQ(Textures::cached(), 0u);
+}
+
+TEST_F(Assets_, LabelsDrawChineseWithTheSystemFont) {
+    ASSERT_FALSE(Font::systemFontPath().empty());
+    auto font = Font::system(24);
+    ASSERT_TRUE(font);
+    if (font->path().find("DejaVu") == std::string::npos) {
+        EXPECT_TRUE(font->hasGlyph(U'恐'));
+    }
+    EXPECT_TRUE(font->hasGlyph(U'A'));
+    EXPECT_GT(font->measure("恐龙乐园").x, font->measure("恐").x);
+    EXPECT_FALSE(Text::texture("", 24));
+
+    auto t = Text::texture("恐龙乐园", 24, kGreen);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(Text::texture("恐龙乐园", 24, kGreen), t);  // cached by text, size and colour
+    EXPECT_NE(Text::texture("恐龙乐园", 24, kRed), t);
+    EXPECT_GT(t->opaqueTexels(), 100u);
+
+    addCamera();
+    GameObject::create("label")->addComponent<SpriteRenderer>()->sprite = Sprite::fromTexture(t, {0.5f, 0.5f}, 10);
+    step();
+    int green = 0;
+    auto f = render->lastFrame();
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) green += f->pixel(x, y).g > 0.5f;
+    EXPECT_GT(green, 40);
+}
+
+TEST_F(Assets_, ScreenshotsAreWrittenWholeOrNotAtAll) {
+    auto dir = dt::test::freshDir("shots");
+    EXPECT_FALSE(render->screenshot((dir / "early.png").string()));  // nothing drawn yet
+    EXPECT_EQ(log->count("no frame"), 1);
+
+    addCamera()->backgroundColor = kGreen;
+    addBox("red", kRed, -2, 0);
+    step();
+    auto file = dir / "shot.png";
+    ASSERT_TRUE(render->screenshot(file.string()));
+    auto back = Texture::fromFile(file);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->width(), kW);
+    EXPECT_EQ(back->height(), kH);
+    EXPECT_TRUE(near(back->pixel(20, kH - 1 - 30), kRed));
+    EXPECT_TRUE(near(back->pixel(70, 5), kGreen));
+
+    // A target that cannot be written: one line, the earlier file untouched, no leftovers.
+    auto blocked = dir / "blocked";
+    std::filesystem::create_directories(blocked / "x.png");
+    log->clear();
+    EXPECT_FALSE(render->screenshot((blocked / "x.png").string()));
+    EXPECT_EQ(log->entries().size(), 1u);
+    size_t files = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir)) files += e.is_regular_file();
+    EXPECT_EQ(files, 1u);
+    EXPECT_TRUE(Texture::fromFile(file));
+}
