@@ -136,7 +136,6 @@ private:
     bool freshState_ = true;  // events at the state's start time still to send
     uint64_t entries_ = 0;    // bumped on every state entry, to see changes made by handlers
     int lastSprite_ = -1;     // sprite key index last given to the renderer
-    std::string loadedName_;
 };
 
 // Shared, parsed controllers.
