@@ -4,15 +4,14 @@
 #include "engine/gestures/gesture_controller.h"
 #include "engine/net/web.h"
 #include "engine/audio/audio.h"
-#include "engine/ui/widgets.h"
 #include "engine/anim/animator.h"
 #include "engine/render/render.h"
 
 #include "engine/core/component_type.h"
 #include "engine/core/layers.h"
+#include "game/core/ae_audio.h"
 #include "game/core/app.h"
 #include "game/core/managers.h"
-#include "game/core/view_base.h"
 #include "game/core/sprite_animation.h"
 #include "game/play/camera_follow.h"
 
@@ -44,7 +43,6 @@ void RegisterGame() {
     // Engine modules.
     dt::registerGestureComponents();
     dt::registerAudioComponents();
-    dt::registerUiComponents();
     dt::registerAnimComponents();
     dt::registerRenderComponents();
 
@@ -59,6 +57,6 @@ void RegisterGame() {
     // Application object and managers.
     add<App, MgrScene, MgrTool, MgrLanguage, MgrData, MgrResource, MgrBundle, MgrAudio, MgrPrefab, MgrLevel,
         MgrActivities>();
-    add<ViewBase>();
+    add<AE_Audio>();
     add<SpriteAnimation, CameraFollow>();
 }

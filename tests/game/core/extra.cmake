@@ -1,0 +1,2 @@
+# The game tests play the generated clips by name.
+add_dependencies(${exe} dt_sounds)
