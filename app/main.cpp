@@ -14,6 +14,7 @@
 #include "engine/core/platform.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
+#include "engine/input/input.h"
 #include "engine/render/render.h"
 #include "game/core/app.h"
 #include "game/runtime.h"
@@ -55,6 +56,7 @@ const char* kHelp =
     "  --log-file FILE       append the log to FILE\n"
     "  --dump-scene FILE     at exit, write every live object of the running scenes as JSON\n"
     "  --screenshot FILE     at exit, write the last frame as a PNG picture\n"
+    "  --input FILE          play the taps, drags and keys of an input script (see README)\n"
     "  --help                this text\n";
 
 bool parse(int argc, char** argv, Options& o) {
@@ -77,6 +79,7 @@ bool parse(int argc, char** argv, Options& o) {
         else if (a == "--log-file") o.logFile = need(i);
         else if (a == "--dump-scene") o.dumpScene = need(i);
         else if (a == "--screenshot") o.screenshot = need(i);
+        else if (a == "--input") o.runtime.inputScript = need(i);
         else if (a == "--data-dir") o.dataDir = need(i);
         else if (a == "--assets") o.assets = need(i);
         else if (a == "--language") o.language = need(i);
@@ -145,6 +148,11 @@ int main(int argc, char** argv) {
     if (!o.dataDir.empty()) dt::Files::setDataDir(o.dataDir);
     if (!o.assets.empty()) dt::Assets::addRootFront(o.assets);
     if (!o.language.empty()) dt::Platform::setSystemLanguageOverride(o.language);
+    // A replay whose script does not read is refused before the game starts (the line is logged).
+    if (!o.runtime.inputScript.empty()) {
+        dt::ScriptedInput probe;
+        if (!dt::loadInputScriptFile(o.runtime.inputScript, probe)) return 2;
+    }
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
 

@@ -2,6 +2,8 @@
 
 #include "engine/core/engine.h"
 #include "engine/gestures/gesture_controller.h"
+#include "engine/input/input.h"
+#include "engine/tween/tween.h"
 #include "engine/net/web.h"
 #include "engine/audio/audio.h"
 #include "engine/anim/animator.h"
@@ -29,6 +31,16 @@ void InstallModules(dt::Engine& engine, const RuntimeOptions& options) {
     render.height = options.windowHeight;
     render.keepLastFrame = options.keepLastFrame;
     engine.addModule(std::make_unique<dt::RenderSystem>(render));
+    // Input right after rendering: it pumps the window's events and reads the output size.
+    dt::InputConfig input;
+    input.width = options.windowWidth;
+    input.height = options.windowHeight;
+    input.screenSize = [] {
+        return dt::Vec2(static_cast<float>(dt::Screen::width()), static_cast<float>(dt::Screen::height()));
+    };
+    auto* in = engine.addModule(std::make_unique<dt::InputSystem>(input));
+    if (!options.inputScript.empty()) dt::loadInputScriptFile(options.inputScript, in->script());
+    engine.addModule(std::make_unique<dt::TweenSystem>());
     engine.addModule(std::make_unique<dt::Web>());
     dt::AudioConfig audio;
     if (options.headless) audio.output = dt::AudioOutput::Null;
@@ -42,6 +54,7 @@ void RegisterGame() {
 
     // Engine modules.
     dt::registerGestureComponents();
+    dt::registerTweenComponents();
     dt::registerAudioComponents();
     dt::registerAnimComponents();
     dt::registerRenderComponents();
