@@ -6,6 +6,7 @@
 #include "engine/tween/tween.h"
 #include "engine/net/web.h"
 #include "engine/audio/audio.h"
+#include "engine/ui/widgets.h"
 #include "engine/anim/animator.h"
 #include "engine/render/render.h"
 
@@ -14,6 +15,7 @@
 #include "game/core/ae_audio.h"
 #include "game/core/app.h"
 #include "game/core/managers.h"
+#include "game/core/view_base.h"
 #include "game/core/sprite_animation.h"
 #include "game/play/camera_follow.h"
 
@@ -56,6 +58,7 @@ void RegisterGame() {
     dt::registerGestureComponents();
     dt::registerTweenComponents();
     dt::registerAudioComponents();
+    dt::registerUiComponents();
     dt::registerAnimComponents();
     dt::registerRenderComponents();
 
@@ -70,6 +73,7 @@ void RegisterGame() {
     // Application object and managers.
     add<App, MgrScene, MgrTool, MgrLanguage, MgrData, MgrResource, MgrBundle, MgrAudio, MgrPrefab, MgrLevel,
         MgrActivities>();
+    add<ViewBase>();
     add<AE_Audio>();
     add<SpriteAnimation, CameraFollow>();
 }
