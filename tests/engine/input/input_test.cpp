@@ -374,3 +374,19 @@ TEST_F(InputTest, BadScriptLinesLogOneLineWithTheLineNumberAndQueueNothing) {
     EXPECT_FALSE(loadInputScriptFile((dataDir / "missing.txt").string(), input->script()));
     EXPECT_EQ(log->entries().size(), 1u);
 }
+
+TEST_F(InputTest, ListenersSeeEveryWindowEventAndMayLeaveDuringOne) {
+    std::vector<Uint32> seen;
+    int id = 0;
+    id = input->addSdlListener([&](const SDL_Event& e) {
+        seen.push_back(e.type);
+        if (e.type == SDL_KEYUP) input->removeSdlListener(id);
+    });
+    input->injectSdlEvent(key(SDL_KEYDOWN, SDLK_b));
+    input->injectSdlEvent(key(SDL_KEYUP, SDLK_b));
+    input->injectSdlEvent(key(SDL_KEYDOWN, SDLK_c));
+    step();
+    EXPECT_EQ(seen, (std::vector<Uint32>{SDL_KEYDOWN, SDL_KEYUP}));
+    EXPECT_TRUE(Input::keyDown(KeyCode::B));  // injected events count like queued ones
+    EXPECT_TRUE(Input::keyDown(KeyCode::C));
+}
