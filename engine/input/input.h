@@ -207,7 +207,9 @@ public:
     // modules that own an event source of their own). Legal any time; applied at the next poll.
     void injectSdlEvent(const SDL_Event& e);
     // Engine modules that need the window-system events too (the GUI pass) see each one, in
-    // queue order, during the input stage. Returns an id for removeSdlListener.
+    // queue order, during the input stage. Returns an id for removeSdlListener; a module that
+    // may outlive the input module removes its listener through InputSystem::get(), which reads
+    // nullptr once the input module is gone.
     int addSdlListener(std::function<void(const SDL_Event&)> fn);
     void removeSdlListener(int id);
 
