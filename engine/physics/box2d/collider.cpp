@@ -1,0 +1,298 @@
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/game_object.h"
+#include "engine/physics/box2d/world.h"
+
+namespace dt {
+using namespace physics_detail;
+
+DT_DEFINE_COMPONENT(Collider2D)
+DT_DEFINE_COMPONENT(BoxCollider2D)
+DT_DEFINE_COMPONENT(CircleCollider2D)
+DT_DEFINE_COMPONENT(PolygonCollider2D)
+DT_DEFINE_COMPONENT(EdgeCollider2D)
+DT_DEFINE_COMPONENT(ChainCollider2D)
+
+void Collider2D::describe(TypeBuilder<Collider2D>& b) {
+    b.field("isTrigger", &Collider2D::trigger_)
+        .field("offset", &Collider2D::offset_)
+        .field("density", &Collider2D::density_)
+        .field("friction", &Collider2D::friction_)
+        .field("bounciness", &Collider2D::bounciness_);
+}
+
+Collider2D::~Collider2D() {
+    if (inWorld_) detach(false);
+    if (World* w = currentWorld(); w && !w->ignored.empty()) {
+        uint64_t id = instanceId();
+        std::erase_if(w->ignored, [id](auto& p) { return p.first == id || p.second == id; });
+    }
+}
+
+void Collider2D::onEnable() { attach(); }
+
+void Collider2D::onDisable() { detach(true); }
+
+uint64_t Collider2D::relativeVersion() const {
+    uint64_t mine = transform().chainVersion();
+    if (body_) return mine - body_->transform().chainVersion();
+    return mine;
+}
+
+void Collider2D::attach() {
+    World* w = currentWorld();
+    if (!w || inWorld_) return;
+    body_ = nearestBody(gameObject());
+    if (body_) {
+        body_->colliders_.push_back(this);
+    } else {
+        Pose p = poseOf(*gameObject());
+        b2BodyDef def;
+        def.type = b2_staticBody;
+        def.position = toB2(p.position);
+        def.angle = p.angle;
+        ownBody_ = w->b2.CreateBody(&def);
+    }
+    inWorld_ = true;
+    layer_ = gameObject()->layer();
+    w->colliders.push_back(this);
+    buildFixtures();
+    syncedVersion_ = relativeVersion();
+    if (body_) body_->updateMass();
+}
+
+void Collider2D::detach(bool endPairs) {
+    World* w = currentWorld();
+    if (!inWorld_ || !w) return;
+    if (endPairs) w->endPairsOf(this, quietTeardown(this));
+    if (!inWorld_) return;  // a handler took it out already
+    destroyFixtures();
+    if (body_) {
+        std::erase(body_->colliders_, this);
+        body_->updateMass();
+        body_ = nullptr;
+    }
+    if (ownBody_) {
+        w->b2.DestroyBody(ownBody_);
+        ownBody_ = nullptr;
+    }
+    std::erase(w->colliders, this);
+    inWorld_ = false;
+}
+
+void Collider2D::destroyFixtures() {
+    for (b2Fixture* f : fixtures_) f->GetBody()->DestroyFixture(f);
+    fixtures_.clear();
+}
+
+void Collider2D::rebuild() {
+    if (!inWorld_) return;
+    buildFixtures();
+    if (body_) {
+        body_->updateMass();
+        body_->wakeUp();
+    }
+}
+
+namespace {
+bool usablePolygon(std::vector<b2Vec2>& pts) {
+    // Weld near points (the simulation would merge them and may be left with too few).
+    std::vector<b2Vec2> out;
+    for (auto& p : pts) {
+        bool near = false;
+        for (auto& q : out)
+            if (b2DistanceSquared(p, q) < 0.5f * b2_linearSlop * 0.5f * b2_linearSlop) near = true;
+        if (!near) out.push_back(p);
+    }
+    if (out.size() < 3 || out.size() > b2_maxPolygonVertices) return false;
+    float a = 0;
+    for (size_t i = 0; i < out.size(); ++i) a += b2Cross(out[i], out[(i + 1) % out.size()]);
+    if (std::fabs(a) * 0.5f < 1e-5f) return false;
+    pts = std::move(out);
+    return true;
+}
+}  // namespace
+
+void Collider2D::buildFixtures() {
+    World* w = currentWorld();
+    if (!w) return;
+    destroyFixtures();
+    b2Body* b = body_ ? body_->body_ : ownBody_;
+    if (!b) return;
+    // Object space -> body frame: through the world, leaving out the body object's scale.
+    const GameObject& bodyObj = body_ ? *body_->gameObject() : *gameObject();
+    Pose bp = poseOf(bodyObj);
+    b2Transform bodyXf(toB2(bp.position), b2Rot(bp.angle));
+    const Transform& t = transform();
+    auto toBody = [&](Vec2 local) {
+        Vec3 wp = t.transformPoint(Vec3(local + offset_));
+        return b2MulT(bodyXf, b2Vec2(wp.x, wp.y));
+    };
+    Vec3 scale = t.lossyScale();
+    builtScale_ = scale;
+
+    b2FixtureDef def;
+    def.density = autoMassDensity();
+    def.friction = friction_;
+    def.restitution = bounciness_;
+    def.isSensor = trigger_;
+    def.userData.pointer = reinterpret_cast<uintptr_t>(this);
+    auto add = [&](const b2Shape& s) {
+        def.shape = &s;
+        fixtures_.push_back(b->CreateFixture(&def));
+    };
+
+    std::vector<Piece> ps;
+    pieces(ps);
+    for (auto& piece : ps) {
+        switch (piece.kind) {
+            case Piece::Circle: {
+                if (piece.points.empty()) break;
+                float r = piece.radius * std::max(std::fabs(scale.x), std::fabs(scale.y));
+                if (!(r > 1e-4f)) break;
+                b2CircleShape c;
+                c.m_p = toBody(piece.points[0]);
+                c.m_radius = r;
+                add(c);
+                break;
+            }
+            case Piece::Polygon: {
+                std::vector<Vec2> outline;
+                for (Vec2 p : piece.points) outline.push_back(fromB2(toBody(p)));
+                for (auto& convex : convexPieces(outline)) {
+                    std::vector<b2Vec2> pts;
+                    for (Vec2 p : convex) pts.push_back(toB2(p));
+                    if (!usablePolygon(pts)) continue;
+                    b2PolygonShape poly;
+                    poly.Set(pts.data(), static_cast<int>(pts.size()));
+                    add(poly);
+                }
+                break;
+            }
+            case Piece::Segments:
+            case Piece::Loop: {
+                size_t n = piece.points.size();
+                if (n < 2) break;
+                size_t segs = piece.kind == Piece::Loop && n > 2 ? n : n - 1;
+                for (size_t i = 0; i < segs; ++i) {
+                    b2Vec2 a = toBody(piece.points[i]), c = toBody(piece.points[(i + 1) % n]);
+                    if (b2DistanceSquared(a, c) < b2_linearSlop * b2_linearSlop) continue;
+                    b2EdgeShape e;
+                    e.SetTwoSided(a, c);
+                    add(e);
+                }
+                break;
+            }
+        }
+    }
+}
+
+float Collider2D::autoMassDensity() const {
+    if (body_ && body_->useAutoMass()) return std::max(density_, 0.0f);
+    return 1.0f;  // the body's explicit mass is spread over its shapes by area
+}
+
+void Collider2D::setTrigger(bool on) {
+    if (on == trigger_) return;
+    trigger_ = on;
+    for (b2Fixture* f : fixtures_) {
+        f->SetSensor(on);
+        if (f->GetBody()->GetType() != b2_staticBody) f->GetBody()->SetAwake(true);
+    }
+}
+
+void Collider2D::setOffset(Vec2 o) {
+    offset_ = o;
+    rebuild();
+}
+
+void Collider2D::setDensity(float d) {
+    density_ = d;
+    rebuild();
+}
+
+void Collider2D::setFriction(float f) {
+    friction_ = f;
+    for (b2Fixture* x : fixtures_) x->SetFriction(f);
+}
+
+void Collider2D::setBounciness(float b) {
+    bounciness_ = b;
+    for (b2Fixture* x : fixtures_) x->SetRestitution(b);
+}
+
+Rigidbody2D* Collider2D::attachedRigidbody() const { return body_; }
+
+bool Collider2D::overlapPoint(Vec2 p) const {
+    for (b2Fixture* f : fixtures_)
+        if (f->TestPoint(toB2(p))) return true;
+    return false;
+}
+
+Rect Collider2D::bounds() const {
+    if (fixtures_.empty()) {
+        Vec3 p = transform().position();
+        return {p.x, p.y, 0, 0};
+    }
+    b2AABB box;
+    bool first = true;
+    for (b2Fixture* f : fixtures_) {
+        b2AABB a;
+        f->GetShape()->ComputeAABB(&a, f->GetBody()->GetTransform(), 0);
+        if (first) box = a;
+        else box.Combine(a);
+        first = false;
+    }
+    return {box.lowerBound.x, box.lowerBound.y, box.upperBound.x - box.lowerBound.x, box.upperBound.y - box.lowerBound.y};
+}
+
+// --- Shapes -----------------------------------------------------------------------------------
+
+void BoxCollider2D::describe(TypeBuilder<BoxCollider2D>& b) { b.field("size", &BoxCollider2D::size_); }
+void BoxCollider2D::setSize(Vec2 s) {
+    size_ = s;
+    rebuild();
+}
+void BoxCollider2D::pieces(std::vector<Piece>& out) const {
+    float hx = std::fabs(size_.x) * 0.5f, hy = std::fabs(size_.y) * 0.5f;
+    out.push_back({Piece::Polygon, {{-hx, -hy}, {hx, -hy}, {hx, hy}, {-hx, hy}}, 0});
+}
+
+void CircleCollider2D::describe(TypeBuilder<CircleCollider2D>& b) { b.field("radius", &CircleCollider2D::radius_); }
+void CircleCollider2D::setRadius(float r) {
+    radius_ = r;
+    rebuild();
+}
+void CircleCollider2D::pieces(std::vector<Piece>& out) const { out.push_back({Piece::Circle, {{0, 0}}, radius_}); }
+
+void PolygonCollider2D::describe(TypeBuilder<PolygonCollider2D>& b) { b.field("points", &PolygonCollider2D::points_); }
+void PolygonCollider2D::setPoints(std::vector<Vec2> p) {
+    points_ = std::move(p);
+    rebuild();
+}
+void PolygonCollider2D::pieces(std::vector<Piece>& out) const { out.push_back({Piece::Polygon, points_, 0}); }
+
+void EdgeCollider2D::describe(TypeBuilder<EdgeCollider2D>& b) { b.field("points", &EdgeCollider2D::points_); }
+void EdgeCollider2D::setPoints(std::vector<Vec2> p) {
+    points_ = std::move(p);
+    rebuild();
+}
+void EdgeCollider2D::pieces(std::vector<Piece>& out) const { out.push_back({Piece::Segments, points_, 0}); }
+
+void ChainCollider2D::describe(TypeBuilder<ChainCollider2D>& b) {
+    b.field("points", &ChainCollider2D::points_).field("loop", &ChainCollider2D::loop_);
+}
+void ChainCollider2D::setPoints(std::vector<Vec2> p) {
+    points_ = std::move(p);
+    rebuild();
+}
+void ChainCollider2D::setLoop(bool on) {
+    loop_ = on;
+    rebuild();
+}
+void ChainCollider2D::pieces(std::vector<Piece>& out) const {
+    out.push_back({loop_ ? Piece::Loop : Piece::Segments, points_, 0});
+}
+
+}  // namespace dt

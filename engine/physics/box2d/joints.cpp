@@ -1,0 +1,422 @@
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "engine/core/game_object.h"
+#include "engine/physics/box2d/world.h"
+
+namespace dt {
+using namespace physics_detail;
+
+DT_DEFINE_COMPONENT(Joint2D)
+DT_DEFINE_COMPONENT(HingeJoint2D)
+DT_DEFINE_COMPONENT(DistanceJoint2D)
+DT_DEFINE_COMPONENT(SpringJoint2D)
+DT_DEFINE_COMPONENT(WheelJoint2D)
+DT_DEFINE_COMPONENT(FixedJoint2D)
+DT_DEFINE_COMPONENT(TargetJoint2D)
+
+void Joint2D::describe(TypeBuilder<Joint2D>& b) {
+    b.field("connectedBody", &Joint2D::connected_)
+        .field("anchor", &Joint2D::anchor_)
+        .field("connectedAnchor", &Joint2D::connectedAnchor_)
+        .field("autoConfigureConnectedAnchor", &Joint2D::autoConnected_)
+        .field("enableCollision", &Joint2D::collide_);
+}
+
+Joint2D::~Joint2D() { destroyJoint(); }
+
+void Joint2D::awake() {
+    if (!getComponent<Rigidbody2D>()) gameObject()->addComponent<Rigidbody2D>();
+}
+
+void Joint2D::onEnable() {
+    if (World* w = currentWorld()) w->joints.push_back(this);
+}
+
+void Joint2D::onDisable() {
+    destroyJoint();
+    if (World* w = currentWorld()) std::erase(w->joints, this);
+}
+
+void Joint2D::destroyJoint() {
+    World* w = currentWorld();
+    if (joint_ && w) w->b2.DestroyJoint(joint_);
+    joint_ = nullptr;
+}
+
+void Joint2D::lost() { joint_ = nullptr; }
+
+Rigidbody2D* Joint2D::body() const { return getComponent<Rigidbody2D>(); }
+
+bool Joint2D::realize() {
+    if (joint_) return true;
+    World* w = currentWorld();
+    if (!w || !isActiveAndEnabled()) return false;
+    Rigidbody2D* own = body();
+    if (!own || !own->b2body()) return false;
+    b2Body* other = w->ground;
+    const Transform* otherT = nullptr;
+    if (!connected_.empty()) {
+        Rigidbody2D* cb = connected_.get();
+        if (!cb || !cb->b2body() || cb == own) return false;
+        other = cb->b2body();
+        otherT = &cb->transform();
+    }
+    Vec2 ownWorld = transform().transformPoint(Vec3(anchor_)).xy();
+    if (autoConnected_ && !firstMade_)
+        connectedAnchor_ = otherT ? otherT->inverseTransformPoint(Vec3(ownWorld)).xy() : ownWorld;
+    Vec2 otherWorld = otherT ? otherT->transformPoint(Vec3(connectedAnchor_)).xy() : connectedAnchor_;
+    joint_ = create(own->b2body(), other, ownWorld, otherWorld);
+    if (!joint_) return false;
+    joint_->GetUserData().pointer = reinterpret_cast<uintptr_t>(this);
+    firstMade_ = true;
+    tune(joint_);
+    return true;
+}
+
+void Joint2D::changed() {
+    if (!joint_) return;
+    tune(joint_);
+    joint_->GetBodyA()->SetAwake(true);
+    joint_->GetBodyB()->SetAwake(true);
+}
+
+void Joint2D::remake() {
+    if (joint_) {
+        b2Body* a = joint_->GetBodyA();
+        b2Body* b = joint_->GetBodyB();
+        destroyJoint();
+        a->SetAwake(a->GetType() != b2_staticBody);
+        b->SetAwake(b->GetType() != b2_staticBody);
+    }
+}
+
+void Joint2D::setConnectedBody(Rigidbody2D* b) {
+    connected_ = b;
+    remake();
+}
+void Joint2D::setAnchor(Vec2 a) {
+    anchor_ = a;
+    remake();
+}
+void Joint2D::setConnectedAnchor(Vec2 a) {
+    connectedAnchor_ = a;
+    autoConnected_ = false;
+    remake();
+}
+void Joint2D::setAutoConfigureConnectedAnchor(bool on) {
+    autoConnected_ = on;
+    if (on) firstMade_ = false;
+    remake();
+}
+void Joint2D::setEnableCollision(bool on) {
+    collide_ = on;
+    remake();
+}
+
+Vec2 Joint2D::reactionForce() const {
+    return joint_ ? fromB2(joint_->GetReactionForce(1.0f / Engine::kFixedStep)) : Vec2{};
+}
+float Joint2D::reactionTorque() const { return joint_ ? joint_->GetReactionTorque(1.0f / Engine::kFixedStep) : 0; }
+
+namespace {
+b2Joint* make(b2World& w, b2JointDef& d) { return w.CreateJoint(&d); }
+}  // namespace
+
+// --- Hinge ------------------------------------------------------------------------------------
+
+void HingeJoint2D::describe(TypeBuilder<HingeJoint2D>& b) {
+    b.field("useLimits", &HingeJoint2D::useLimits_)
+        .field("limits", &HingeJoint2D::limits_)
+        .field("useMotor", &HingeJoint2D::useMotor_)
+        .field("motor", &HingeJoint2D::motor_);
+}
+
+b2Joint* HingeJoint2D::create(b2Body* own, b2Body* other, Vec2 ownAnchor, Vec2 otherAnchor) {
+    if (!firstMade_) referenceAngle_ = own->GetAngle() - other->GetAngle();
+    b2RevoluteJointDef d;
+    d.bodyA = other;
+    d.bodyB = own;
+    d.localAnchorA = other->GetLocalPoint(toB2(otherAnchor));
+    d.localAnchorB = own->GetLocalPoint(toB2(ownAnchor));
+    d.referenceAngle = referenceAngle_;
+    d.collideConnected = enableCollision();
+    return make(*other->GetWorld(), d);
+}
+
+void HingeJoint2D::tune(b2Joint* j) {
+    auto* r = static_cast<b2RevoluteJoint*>(j);
+    float lo = std::min(limits_.min, limits_.max) * kDeg2Rad, hi = std::max(limits_.min, limits_.max) * kDeg2Rad;
+    r->SetLimits(lo, hi);
+    r->EnableLimit(useLimits_);
+    r->SetMotorSpeed(motor_.motorSpeed * kDeg2Rad);
+    r->SetMaxMotorTorque(std::max(0.0f, motor_.maxMotorTorque));
+    r->EnableMotor(useMotor_);
+}
+
+void HingeJoint2D::setUseLimits(bool on) {
+    useLimits_ = on;
+    changed();
+}
+void HingeJoint2D::setLimits(JointAngleLimits2D l) {
+    limits_ = l;
+    changed();
+}
+void HingeJoint2D::setUseMotor(bool on) {
+    useMotor_ = on;
+    changed();
+}
+void HingeJoint2D::setMotor(JointMotor2D m) {
+    motor_ = m;
+    changed();
+}
+float HingeJoint2D::jointAngle() const {
+    return joint_ ? static_cast<b2RevoluteJoint*>(joint_)->GetJointAngle() * kRad2Deg : 0;
+}
+float HingeJoint2D::jointSpeed() const {
+    return joint_ ? static_cast<b2RevoluteJoint*>(joint_)->GetJointSpeed() * kRad2Deg : 0;
+}
+
+// --- Distance and spring ------------------------------------------------------------------------
+
+void DistanceJoint2D::describe(TypeBuilder<DistanceJoint2D>& b) {
+    b.field("distance", &DistanceJoint2D::distance_)
+        .field("autoConfigureDistance", &DistanceJoint2D::autoDistance_)
+        .field("maxDistanceOnly", &DistanceJoint2D::maxOnly_);
+}
+
+b2Joint* DistanceJoint2D::create(b2Body* own, b2Body* other, Vec2 ownAnchor, Vec2 otherAnchor) {
+    if (autoDistance_ && !firstMade_) distance_ = Vec2::distance(ownAnchor, otherAnchor);
+    b2DistanceJointDef d;
+    d.bodyA = own;
+    d.bodyB = other;
+    d.localAnchorA = own->GetLocalPoint(toB2(ownAnchor));
+    d.localAnchorB = other->GetLocalPoint(toB2(otherAnchor));
+    d.length = std::max(distance_, b2_linearSlop);
+    d.minLength = maxOnly_ ? 0 : d.length;
+    d.maxLength = d.length;
+    d.collideConnected = enableCollision();
+    return make(*own->GetWorld(), d);
+}
+
+void DistanceJoint2D::tune(b2Joint* j) {
+    auto* d = static_cast<b2DistanceJoint*>(j);
+    float len = std::max(distance_, b2_linearSlop);
+    d->SetLength(len);
+    d->SetMaxLength(len);
+    d->SetMinLength(maxOnly_ ? 0 : len);
+}
+
+void DistanceJoint2D::setDistance(float v) {
+    distance_ = std::max(0.0f, v);
+    autoDistance_ = false;
+    changed();
+}
+void DistanceJoint2D::setAutoConfigureDistance(bool on) {
+    autoDistance_ = on;
+    if (on) remake();
+}
+void DistanceJoint2D::setMaxDistanceOnly(bool on) {
+    maxOnly_ = on;
+    changed();
+}
+
+void SpringJoint2D::describe(TypeBuilder<SpringJoint2D>& b) {
+    b.field("distance", &SpringJoint2D::distance_)
+        .field("autoConfigureDistance", &SpringJoint2D::autoDistance_)
+        .field("frequency", &SpringJoint2D::frequency_)
+        .field("dampingRatio", &SpringJoint2D::damping_);
+}
+
+b2Joint* SpringJoint2D::create(b2Body* own, b2Body* other, Vec2 ownAnchor, Vec2 otherAnchor) {
+    if (autoDistance_ && !firstMade_) distance_ = Vec2::distance(ownAnchor, otherAnchor);
+    b2DistanceJointDef d;
+    d.bodyA = own;
+    d.bodyB = other;
+    d.localAnchorA = own->GetLocalPoint(toB2(ownAnchor));
+    d.localAnchorB = other->GetLocalPoint(toB2(otherAnchor));
+    d.length = std::max(distance_, b2_linearSlop);
+    d.collideConnected = enableCollision();
+    return make(*own->GetWorld(), d);
+}
+
+void SpringJoint2D::tune(b2Joint* j) {
+    auto* d = static_cast<b2DistanceJoint*>(j);
+    float len = std::max(distance_, b2_linearSlop);
+    d->SetLength(len);
+    if (frequency_ > 0) {
+        float k, c;
+        b2LinearStiffness(k, c, frequency_, std::max(0.0f, damping_), d->GetBodyA(), d->GetBodyB());
+        d->SetMinLength(0);
+        d->SetMaxLength(FLT_MAX);
+        d->SetStiffness(k);
+        d->SetDamping(c);
+    } else {
+        d->SetMinLength(len);
+        d->SetMaxLength(len);
+        d->SetStiffness(0);
+        d->SetDamping(0);
+    }
+}
+
+void SpringJoint2D::setDistance(float v) {
+    distance_ = std::max(0.0f, v);
+    autoDistance_ = false;
+    changed();
+}
+void SpringJoint2D::setAutoConfigureDistance(bool on) {
+    autoDistance_ = on;
+    if (on) remake();
+}
+void SpringJoint2D::setFrequency(float hz) {
+    frequency_ = std::max(0.0f, hz);
+    changed();
+}
+void SpringJoint2D::setDampingRatio(float r) {
+    damping_ = r;
+    changed();
+}
+
+// --- Wheel --------------------------------------------------------------------------------------
+
+void WheelJoint2D::describe(TypeBuilder<WheelJoint2D>& b) {
+    b.field("suspension", &WheelJoint2D::suspension_)
+        .field("useMotor", &WheelJoint2D::useMotor_)
+        .field("motor", &WheelJoint2D::motor_);
+}
+
+b2Joint* WheelJoint2D::create(b2Body* own, b2Body* other, Vec2 ownAnchor, Vec2 otherAnchor) {
+    b2WheelJointDef d;
+    d.bodyA = own;
+    d.bodyB = other;
+    d.localAnchorA = own->GetLocalPoint(toB2(ownAnchor));
+    d.localAnchorB = other->GetLocalPoint(toB2(otherAnchor));
+    float a = suspension_.angle * kDeg2Rad;
+    d.localAxisA = b2Vec2(std::cos(a), std::sin(a));
+    d.collideConnected = enableCollision();
+    return make(*own->GetWorld(), d);
+}
+
+void WheelJoint2D::tune(b2Joint* j) {
+    auto* wj = static_cast<b2WheelJoint*>(j);
+    float k = 0, c = 0;
+    if (suspension_.frequency > 0)
+        b2LinearStiffness(k, c, suspension_.frequency, std::max(0.0f, suspension_.dampingRatio), wj->GetBodyA(),
+                          wj->GetBodyB());
+    wj->SetStiffness(k);
+    wj->SetDamping(c);
+    wj->SetMotorSpeed(motor_.motorSpeed * kDeg2Rad);
+    wj->SetMaxMotorTorque(std::max(0.0f, motor_.maxMotorTorque));
+    wj->EnableMotor(useMotor_);
+}
+
+void WheelJoint2D::setSuspension(JointSuspension2D s) {
+    bool axis = s.angle != suspension_.angle;
+    suspension_ = s;
+    if (axis) remake();
+    else changed();
+}
+void WheelJoint2D::setUseMotor(bool on) {
+    useMotor_ = on;
+    changed();
+}
+void WheelJoint2D::setMotor(JointMotor2D m) {
+    motor_ = m;
+    changed();
+}
+float WheelJoint2D::jointSpeed() const {
+    return joint_ ? static_cast<b2WheelJoint*>(joint_)->GetJointAngularSpeed() * kRad2Deg : 0;
+}
+
+// --- Fixed and target ---------------------------------------------------------------------------
+
+void FixedJoint2D::describe(TypeBuilder<FixedJoint2D>& b) {
+    b.field("frequency", &FixedJoint2D::frequency_).field("dampingRatio", &FixedJoint2D::damping_);
+}
+
+b2Joint* FixedJoint2D::create(b2Body* own, b2Body* other, Vec2 ownAnchor, Vec2 otherAnchor) {
+    if (!firstMade_) referenceAngle_ = own->GetAngle() - other->GetAngle();
+    b2WeldJointDef d;
+    d.bodyA = other;
+    d.bodyB = own;
+    d.localAnchorA = other->GetLocalPoint(toB2(otherAnchor));
+    d.localAnchorB = own->GetLocalPoint(toB2(ownAnchor));
+    d.referenceAngle = referenceAngle_;
+    d.collideConnected = enableCollision();
+    return make(*own->GetWorld(), d);
+}
+
+void FixedJoint2D::tune(b2Joint* j) {
+    auto* wj = static_cast<b2WeldJoint*>(j);
+    float k = 0, c = 0;
+    if (frequency_ > 0) b2AngularStiffness(k, c, frequency_, std::max(0.0f, damping_), wj->GetBodyA(), wj->GetBodyB());
+    wj->SetStiffness(k);
+    wj->SetDamping(c);
+}
+
+void FixedJoint2D::setFrequency(float hz) {
+    frequency_ = std::max(0.0f, hz);
+    changed();
+}
+void FixedJoint2D::setDampingRatio(float r) {
+    damping_ = r;
+    changed();
+}
+
+void TargetJoint2D::describe(TypeBuilder<TargetJoint2D>& b) {
+    b.field("target", &TargetJoint2D::target_)
+        .field("maxForce", &TargetJoint2D::maxForce_)
+        .field("frequency", &TargetJoint2D::frequency_)
+        .field("dampingRatio", &TargetJoint2D::damping_);
+}
+
+b2Joint* TargetJoint2D::create(b2Body* own, b2Body*, Vec2 ownAnchor, Vec2) {
+    World* w = currentWorld();
+    b2MouseJointDef d;
+    d.bodyA = w->ground;
+    d.bodyB = own;
+    d.target = toB2(ownAnchor);  // the pulled point of the body is fixed from this
+    d.maxForce = maxForce_;
+    return make(*own->GetWorld(), d);
+}
+
+void TargetJoint2D::tune(b2Joint* j) {
+    auto* m = static_cast<b2MouseJoint*>(j);
+    float k, c;
+    b2LinearStiffness(k, c, std::max(frequency_, 0.01f), std::max(0.0f, damping_), m->GetBodyA(), m->GetBodyB());
+    m->SetStiffness(k);
+    m->SetDamping(c);
+    m->SetMaxForce(std::max(0.0f, maxForce_));
+    m->SetTarget(toB2(target_));
+}
+
+void TargetJoint2D::setTarget(Vec2 t) {
+    target_ = t;
+    changed();
+}
+void TargetJoint2D::setMaxForce(float f) {
+    maxForce_ = f;
+    changed();
+}
+void TargetJoint2D::setFrequency(float hz) {
+    frequency_ = hz;
+    changed();
+}
+void TargetJoint2D::setDampingRatio(float r) {
+    damping_ = r;
+    changed();
+}
+
+// --- Registration -------------------------------------------------------------------------------
+
+void registerPhysicsComponents() {
+    for (const ComponentType* t :
+         {&Rigidbody2D::staticType(), &BoxCollider2D::staticType(), &CircleCollider2D::staticType(),
+          &PolygonCollider2D::staticType(), &EdgeCollider2D::staticType(), &ChainCollider2D::staticType(),
+          &HingeJoint2D::staticType(), &DistanceJoint2D::staticType(), &SpringJoint2D::staticType(),
+          &WheelJoint2D::staticType(), &FixedJoint2D::staticType(), &TargetJoint2D::staticType()})
+        ComponentRegistry::add(*t);
+}
+
+}  // namespace dt

@@ -1,0 +1,280 @@
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/game_object.h"
+#include "engine/physics/box2d/world.h"
+
+namespace dt {
+using namespace physics_detail;
+
+DT_DEFINE_COMPONENT(Rigidbody2D)
+
+namespace {
+b2BodyType b2Type(RigidbodyType2D t) {
+    switch (t) {
+        case RigidbodyType2D::Kinematic: return b2_kinematicBody;
+        case RigidbodyType2D::Static: return b2_staticBody;
+        default: return b2_dynamicBody;
+    }
+}
+}  // namespace
+
+void Rigidbody2D::describe(TypeBuilder<Rigidbody2D>& b) {
+    b.field("bodyType", &Rigidbody2D::type_)
+        .field("simulated", &Rigidbody2D::simulated_)
+        .field("mass", &Rigidbody2D::mass_)
+        .field("useAutoMass", &Rigidbody2D::autoMass_)
+        .field("useCustomCenterOfMass", &Rigidbody2D::customCenter_)
+        .field("centerOfMass", &Rigidbody2D::center_)
+        .field("gravityScale", &Rigidbody2D::gravityScale_)
+        .field("drag", &Rigidbody2D::drag_)
+        .field("angularDrag", &Rigidbody2D::angularDrag_)
+        .field("freezeRotation", &Rigidbody2D::freezeRotation_)
+        .field("velocity", &Rigidbody2D::startVelocity_)
+        .field("angularVelocity", &Rigidbody2D::startAngularVelocity_);
+}
+
+Rigidbody2D::Rigidbody2D() = default;
+
+Rigidbody2D::~Rigidbody2D() {
+    if (body_) destroyBody();
+}
+
+void Rigidbody2D::awake() {}
+
+void Rigidbody2D::onEnable() { createBody(); }
+
+void Rigidbody2D::onDisable() { destroyBody(); }
+
+void Rigidbody2D::createBody() {
+    World* w = currentWorld();
+    if (!w || body_) return;
+    Pose p = poseOf(*gameObject());
+    b2BodyDef def;
+    def.type = b2Type(type_);
+    def.position = toB2(p.position);
+    def.angle = p.angle;
+    def.linearVelocity = toB2(startVelocity_);
+    def.angularVelocity = startAngularVelocity_ * kDeg2Rad;
+    def.linearDamping = drag_;
+    def.angularDamping = angularDrag_;
+    def.gravityScale = gravityScale_;
+    def.fixedRotation = freezeRotation_;
+    def.enabled = simulated_;
+    def.userData.pointer = reinterpret_cast<uintptr_t>(this);
+    body_ = w->b2.CreateBody(&def);
+    syncedVersion_ = transform().chainVersion();
+    Vec3 s = transform().lossyScale();
+    lastScaleX_ = s.x;
+    lastScaleY_ = s.y;
+    w->bodies.push_back(this);
+    // Colliders below that now have this as their nearest body move over to it.
+    for (Collider2D* c : gameObject()->getComponentsInChildren<Collider2D>())
+        if (c->inWorld_ && c->body_ != this && nearestBody(c->gameObject()) == this) {
+            c->detach(false);
+            c->attach();
+        }
+    updateMass();
+}
+
+void Rigidbody2D::destroyBody() {
+    World* w = currentWorld();
+    if (!body_ || !w) {
+        body_ = nullptr;
+        return;
+    }
+    startVelocity_ = fromB2(body_->GetLinearVelocity());
+    startAngularVelocity_ = body_->GetAngularVelocity() * kRad2Deg;
+    // Colliders that stay in the world join the next body above, or a static body of their own,
+    // once this body is gone; the others end their contacts now.
+    std::vector<Weak<Collider2D>> list(colliders_.begin(), colliders_.end());
+    std::vector<bool> leaving;
+    for (auto& w : list) {
+        Collider2D* c = w.get();
+        leaving.push_back(!c || goingAway(c));
+        if (c && c->body_ == this) c->detach(leaving.back());
+    }
+    colliders_.clear();
+    w->b2.DestroyBody(body_);  // joints on it say goodbye
+    body_ = nullptr;
+    std::erase(w->bodies, this);
+    for (size_t i = 0; i < list.size(); ++i)
+        if (Collider2D* c = list[i].get(); c && !leaving[i] && !c->inWorld_) c->attach();
+}
+
+void Rigidbody2D::updateMass() {
+    if (!body_ || body_->GetType() != b2_dynamicBody) return;
+    body_->ResetMassData();
+    b2MassData md;
+    body_->GetMassData(&md);
+    float iCenter = md.I - md.mass * b2Dot(md.center, md.center);
+    if (!autoMass_) {
+        float m = std::max(mass_, 1e-4f);
+        if (md.mass > 0) iCenter *= m / md.mass;
+        else iCenter = 0;
+        md.mass = m;
+    }
+    if (customCenter_) {
+        Vec3 s = transform().lossyScale();
+        md.center = b2Vec2(center_.x * s.x, center_.y * s.y);
+    }
+    // Without shapes there is nothing to turn: no rotational inertia (the body keeps its angle).
+    md.I = freezeRotation_ || !(iCenter > 1e-7f) ? 0 : iCenter + md.mass * b2Dot(md.center, md.center);
+    body_->SetMassData(&md);
+}
+
+void Rigidbody2D::setBodyType(RigidbodyType2D t) {
+    if (t == type_) return;
+    type_ = t;
+    if (!body_) return;
+    body_->SetType(b2Type(t));
+    updateMass();
+    if (t != RigidbodyType2D::Static) body_->SetAwake(true);
+}
+
+void Rigidbody2D::setSimulated(bool on) {
+    if (on == simulated_) return;
+    simulated_ = on;
+    if (!body_) return;
+    if (!on)
+        if (World* w = currentWorld())
+            for (Collider2D* c : colliders_) w->endPairsOf(c, quietTeardown(this));
+    if (body_) body_->SetEnabled(on);
+}
+
+float Rigidbody2D::mass() const {
+    if (autoMass_ && body_ && body_->GetType() == b2_dynamicBody) return body_->GetMass();
+    return mass_;
+}
+
+void Rigidbody2D::setMass(float kg) {
+    mass_ = std::max(kg, 1e-4f);
+    autoMass_ = false;
+    updateMass();
+    wakeUp();
+}
+
+void Rigidbody2D::setUseAutoMass(bool on) {
+    autoMass_ = on;
+    for (Collider2D* c : colliders_)
+        for (b2Fixture* f : c->fixtures_) f->SetDensity(c->autoMassDensity());
+    updateMass();
+}
+
+Vec2 Rigidbody2D::centerOfMass() const {
+    if (customCenter_ || !body_) return center_;
+    b2Vec2 c = body_->GetLocalCenter();
+    Vec3 s = transform().lossyScale();
+    return {s.x != 0 ? c.x / s.x : 0, s.y != 0 ? c.y / s.y : 0};
+}
+
+void Rigidbody2D::setCenterOfMass(Vec2 local) {
+    center_ = local;
+    customCenter_ = true;
+    updateMass();
+}
+
+Vec2 Rigidbody2D::worldCenterOfMass() const {
+    if (body_) return fromB2(body_->GetWorldCenter());
+    return transform().transformPoint(Vec3(center_)).xy();
+}
+
+float Rigidbody2D::inertia() const { return body_ ? body_->GetInertia() - body_->GetMass() * b2Dot(body_->GetLocalCenter(), body_->GetLocalCenter()) : 0; }
+
+void Rigidbody2D::setGravityScale(float s) {
+    gravityScale_ = s;
+    if (body_) {
+        body_->SetGravityScale(s);
+        body_->SetAwake(body_->GetType() != b2_staticBody);
+    }
+}
+
+Vec2 Rigidbody2D::velocity() const { return body_ ? fromB2(body_->GetLinearVelocity()) : startVelocity_; }
+
+void Rigidbody2D::setVelocity(Vec2 v) {
+    if (body_) body_->SetLinearVelocity(toB2(v));
+    else startVelocity_ = v;
+}
+
+float Rigidbody2D::angularVelocity() const {
+    return body_ ? body_->GetAngularVelocity() * kRad2Deg : startAngularVelocity_;
+}
+
+void Rigidbody2D::setAngularVelocity(float dps) {
+    if (body_) body_->SetAngularVelocity(dps * kDeg2Rad);
+    else startAngularVelocity_ = dps;
+}
+
+void Rigidbody2D::setDrag(float d) {
+    drag_ = std::max(0.0f, d);
+    if (body_) body_->SetLinearDamping(drag_);
+}
+
+void Rigidbody2D::setAngularDrag(float d) {
+    angularDrag_ = std::max(0.0f, d);
+    if (body_) body_->SetAngularDamping(angularDrag_);
+}
+
+void Rigidbody2D::setFreezeRotation(bool on) {
+    freezeRotation_ = on;
+    if (!body_) return;
+    body_->SetFixedRotation(on);
+    updateMass();
+}
+
+void Rigidbody2D::addForce(Vec2 f, ForceMode2D mode) {
+    if (!body_) return;
+    if (mode == ForceMode2D::Impulse) body_->ApplyLinearImpulseToCenter(toB2(f), true);
+    else body_->ApplyForceToCenter(toB2(f), true);
+}
+
+void Rigidbody2D::addRelativeForce(Vec2 local, ForceMode2D mode) {
+    if (!body_) return;
+    addForce(fromB2(body_->GetWorldVector(toB2(local))), mode);
+}
+
+void Rigidbody2D::addForceAtPosition(Vec2 f, Vec2 p, ForceMode2D mode) {
+    if (!body_) return;
+    if (mode == ForceMode2D::Impulse) body_->ApplyLinearImpulse(toB2(f), toB2(p), true);
+    else body_->ApplyForce(toB2(f), toB2(p), true);
+}
+
+void Rigidbody2D::addTorque(float t, ForceMode2D mode) {
+    if (!body_) return;
+    if (mode == ForceMode2D::Impulse) body_->ApplyAngularImpulse(t, true);
+    else body_->ApplyTorque(t, true);
+}
+
+bool Rigidbody2D::isAwake() const { return body_ && body_->IsAwake(); }
+void Rigidbody2D::sleep() {
+    if (body_) body_->SetAwake(false);
+}
+void Rigidbody2D::wakeUp() {
+    if (body_ && body_->GetType() != b2_staticBody) body_->SetAwake(true);
+}
+
+Vec2 Rigidbody2D::position() const { return body_ ? fromB2(body_->GetPosition()) : transform().position().xy(); }
+
+void Rigidbody2D::setPosition(Vec2 p) {
+    Transform& t = transform();
+    t.setPosition({p.x, p.y, t.position().z});
+    if (!body_) return;
+    body_->SetTransform(toB2(p), body_->GetAngle());
+    wakeUp();
+    syncedVersion_ = t.chainVersion();
+}
+
+float Rigidbody2D::rotation() const {
+    return body_ ? body_->GetAngle() * kRad2Deg : poseOf(*gameObject()).angle * kRad2Deg;
+}
+
+void Rigidbody2D::setRotation(float degrees) {
+    Transform& t = transform();
+    t.setRotation(Quat::axisAngle({0, 0, 1}, degrees));
+    if (!body_) return;
+    body_->SetTransform(body_->GetPosition(), degrees * kDeg2Rad);
+    wakeUp();
+    syncedVersion_ = t.chainVersion();
+}
+
+}  // namespace dt

@@ -1,0 +1,712 @@
+#include "engine/physics/box2d/world.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+
+namespace dt::physics_detail {
+namespace {
+World* g_world = nullptr;
+}
+
+World* currentWorld() { return g_world; }
+
+Pose poseOf(const GameObject& g) {
+    const Transform& t = g.transform();
+    Vec3 p = t.position();
+    Vec3 right = t.rotation().rotate({1, 0, 0});
+    return {{p.x, p.y}, std::atan2(right.y, right.x)};
+}
+
+PairKey keyOf(const Collider2D* x, const Collider2D* y) {
+    uint64_t a = x->instanceId(), b = y->instanceId();
+    return a < b ? PairKey{a, b} : PairKey{b, a};
+}
+
+Rigidbody2D* nearestBody(GameObject* g) {
+    for (; g; g = g->parent())
+        for (auto& c : g->components())
+            if (auto* rb = dynamic_cast<Rigidbody2D*>(c.get()); rb && rb->b2body()) return rb;
+    return nullptr;
+}
+
+bool goingAway(const Component* c) {
+    if (c->destroyPending() || !c->isActiveAndEnabled()) return true;
+    for (GameObject* g = c->gameObject(); g; g = g->parent())
+        if (g->destroyPending()) return true;
+    return false;
+}
+
+bool quietTeardown(const Component* c) {
+    if (g_world && g_world->shuttingDown) return true;
+    GameObject* g = c->gameObject();
+    Scene* s = g ? g->scene() : nullptr;
+    return s && s->tearingDown();
+}
+
+World::World() {
+    matrix.fill(0xffffffffu);
+    b2.SetContactListener(this);
+    b2.SetContactFilter(this);
+    b2.SetDestructionListener(this);
+    b2BodyDef def;
+    ground = b2.CreateBody(&def);
+    g_world = this;
+}
+
+World::~World() {
+    shuttingDown = true;
+    // Components that outlive the module keep no pointers into the dead world.
+    for (Joint2D* j : joints) j->lost();
+    for (Collider2D* c : colliders) {
+        c->fixtures_.clear();
+        c->ownBody_ = nullptr;
+        c->body_ = nullptr;
+        c->inWorld_ = false;
+    }
+    for (Rigidbody2D* rb : bodies) {
+        rb->body_ = nullptr;
+        rb->colliders_.clear();
+    }
+    if (g_world == this) g_world = nullptr;
+}
+
+bool World::collides(const Collider2D* a, const Collider2D* b) const {
+    if (!(matrix[a->layer_] >> b->layer_ & 1u)) return false;
+    if (!ignored.empty()) {
+        uint64_t x = a->instanceId(), y = b->instanceId();
+        if (x > y) std::swap(x, y);
+        if (ignored.count({x, y})) return false;
+    }
+    return true;
+}
+
+bool World::ShouldCollide(b2Fixture* fa, b2Fixture* fb) {
+    Collider2D* a = colliderOf(fa);
+    Collider2D* b = colliderOf(fb);
+    if (!a || !b || a == b) return false;
+    return collides(a, b);
+}
+
+namespace {
+Vec2 bodyVelocity(const b2Body* b) { return b ? fromB2(b->GetLinearVelocity()) : Vec2{}; }
+
+void readManifold(b2Contact* c, bool flip, std::vector<ContactPoint2D>& out) {
+    b2WorldManifold wm;
+    c->GetWorldManifold(&wm);
+    int n = c->GetManifold()->pointCount;
+    Vec2 normal = fromB2(wm.normal);
+    if (flip) normal = -normal;
+    for (int i = 0; i < n; ++i) out.push_back({fromB2(wm.points[i]), normal, wm.separations[i]});
+}
+}  // namespace
+
+void World::BeginContact(b2Contact* c) {
+    // Called inside the step: only record what the impact looked like before it is resolved.
+    b2Fixture* fa = c->GetFixtureA();
+    b2Fixture* fb = c->GetFixtureB();
+    if (fa->IsSensor() || fb->IsSensor()) return;
+    Collider2D* a = colliderOf(fa);
+    Collider2D* b = colliderOf(fb);
+    if (!a || !b) return;
+    PairKey key = keyOf(a, b);
+    auto [it, fresh] = impacts.try_emplace(key);
+    if (!fresh) return;
+    bool flip = a->instanceId() != key.a;
+    const b2Body* ba = fa->GetBody();
+    const b2Body* bb = fb->GetBody();
+    if (flip) std::swap(ba, bb);
+    it->second.relativeVelocity = bodyVelocity(ba) - bodyVelocity(bb);
+    readManifold(c, flip, it->second.points);
+}
+
+void World::SayGoodbye(b2Joint* j) {
+    if (auto* jc = reinterpret_cast<Joint2D*>(j->GetUserData().pointer)) jc->lost();
+}
+
+void World::refilter(Collider2D* c) {
+    for (b2Fixture* f : c->fixtures_) {
+        f->Refilter();
+        if (f->GetBody()->GetType() != b2_staticBody) f->GetBody()->SetAwake(true);
+    }
+}
+
+void World::sync() {
+    for (Rigidbody2D* rb : bodies) {
+        GameObject* g = rb->gameObject();
+        uint64_t v = g->transform().chainVersion();
+        if (v == rb->syncedVersion_) {
+            rb->fromX_ = rb->body_->GetPosition().x;
+            rb->fromY_ = rb->body_->GetPosition().y;
+            rb->fromAngle_ = rb->body_->GetAngle();
+            continue;
+        }
+        rb->syncedVersion_ = v;
+        Pose p = poseOf(*g);
+        b2Body* b = rb->body_;
+        if (b->GetPosition() != toB2(p.position) || b->GetAngle() != p.angle) {
+            b->SetTransform(toB2(p.position), p.angle);
+            if (b->GetType() != b2_staticBody) b->SetAwake(true);
+        }
+        Vec3 s = g->transform().lossyScale();
+        bool rescaled = false;
+        for (Collider2D* c : rb->colliders_) {
+            if (c->gameObject() != g) continue;  // children are checked below
+            if (!(c->builtScale_ == c->transform().lossyScale())) {
+                c->buildFixtures();
+                rescaled = true;
+            }
+        }
+        if (rescaled || s.x != rb->lastScaleX_ || s.y != rb->lastScaleY_) {
+            rb->lastScaleX_ = s.x;
+            rb->lastScaleY_ = s.y;
+            rb->updateMass();
+        }
+        rb->fromX_ = b->GetPosition().x;
+        rb->fromY_ = b->GetPosition().y;
+        rb->fromAngle_ = b->GetAngle();
+    }
+    // Colliders: layers, and shapes whose pose relative to their body changed.
+    for (size_t i = 0; i < colliders.size(); ++i) {
+        Collider2D* c = colliders[i];
+        GameObject* g = c->gameObject();
+        if (g->layer() != c->layer_) {
+            c->layer_ = g->layer();
+            refilter(c);
+        }
+        if (c->body_ && c->body_->gameObject() == g) continue;
+        uint64_t v = c->relativeVersion();
+        if (v == c->syncedVersion_) continue;
+        if (c->ownBody_) {
+            c->syncedVersion_ = v;
+            Pose p = poseOf(*g);
+            c->ownBody_->SetTransform(toB2(p.position), p.angle);
+            if (!(c->builtScale_ == c->transform().lossyScale())) c->buildFixtures();
+        } else if (nearestBody(g) != c->body_) {
+            c->detach(false);  // re-parented under another body
+            c->attach();
+        } else {
+            c->syncedVersion_ = v;
+            c->buildFixtures();
+            c->body_->updateMass();
+        }
+    }
+    for (size_t i = 0; i < joints.size(); ++i) joints[i]->realize();
+}
+
+void World::writeBack() {
+    order.clear();
+    for (Rigidbody2D* rb : bodies) {
+        b2Body* b = rb->body_;
+        if (b->GetType() == b2_staticBody || !b->IsEnabled()) continue;
+        int depth = 0;
+        for (GameObject* g = rb->gameObject()->parent(); g; g = g->parent()) ++depth;
+        order.emplace_back(depth, rb);
+    }
+    std::stable_sort(order.begin(), order.end(), [](auto& x, auto& y) { return x.first < y.first; });
+    for (auto& [depth, rb] : order) {
+        b2Body* b = rb->body_;
+        b2Vec2 p = b->GetPosition();
+        float a = b->GetAngle();
+        // A body the step did not move leaves its object alone (it may be riding on a parent
+        // that was just written; it follows at the next step).
+        if (p.x == rb->fromX_ && p.y == rb->fromY_ && a == rb->fromAngle_) continue;
+        Transform& t = rb->transform();
+        Pose now = poseOf(*rb->gameObject());
+        if (std::fabs(now.position.x - p.x) > 1e-6f || std::fabs(now.position.y - p.y) > 1e-6f)
+            t.setPosition({p.x, p.y, t.position().z});
+        if (std::fabs(std::remainder(now.angle - a, 2 * kPi)) > 1e-6f)
+            t.setRotation(Quat::axisAngle({0, 0, 1}, a * kRad2Deg));
+        rb->syncedVersion_ = t.chainVersion();
+    }
+}
+
+void World::mark(Collider2D* a, Collider2D* b, b2Contact* contact) {
+    PairKey key = keyOf(a, b);
+    bool trigger = a->trigger_ || b->trigger_;
+    auto [it, inserted] = pairs.try_emplace(key);
+    Pair& p = it->second;
+    if (inserted || (p.trigger != trigger && p.seen != stamp)) {
+        if (!inserted) {
+            // A trigger flag flipped: the old kind of contact ends, the new one begins.
+            changed.push_back({key, 2, p.trigger, p.a, p.b, {}});
+            p.fresh = true;
+        }
+        bool aFirst = a->instanceId() == key.a;
+        p.a = aFirst ? a : b;
+        p.b = aFirst ? b : a;
+        p.trigger = trigger;
+        p.enter = {};
+        if (!trigger) {
+            auto imp = impacts.find(key);
+            if (imp != impacts.end()) p.enter = std::move(imp->second);
+        }
+    }
+    if (p.seen != stamp) {
+        p.seen = stamp;
+        p.now.points.clear();
+        if (!p.trigger) {
+            b2Body* ba = a->fixtures_.empty() ? nullptr : a->fixtures_[0]->GetBody();
+            b2Body* bb = b->fixtures_.empty() ? nullptr : b->fixtures_[0]->GetBody();
+            if (a->instanceId() != key.a) std::swap(ba, bb);
+            p.now.relativeVelocity = bodyVelocity(ba) - bodyVelocity(bb);
+        }
+    }
+    if (contact && !p.trigger) readManifold(contact, colliderOf(contact->GetFixtureA())->instanceId() != key.a, p.now.points);
+}
+
+void World::scanKinematicTriggers() {
+    // The simulation makes no contacts between two non-dynamic bodies; trigger overlaps of a
+    // kinematic body with static or kinematic ones are tested here.
+    for (Rigidbody2D* rb : bodies) {
+        b2Body* body = rb->body_;
+        if (body->GetType() != b2_kinematicBody || !body->IsEnabled()) continue;
+        for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+            Collider2D* a = colliderOf(f);
+            struct Query : b2QueryCallback {
+                World* w;
+                b2Fixture* f;
+                Collider2D* a;
+                bool ReportFixture(b2Fixture* g) override {
+                    b2Body* other = g->GetBody();
+                    if (other == f->GetBody() || other->GetType() == b2_dynamicBody) return true;
+                    if (!f->IsSensor() && !g->IsSensor()) return true;
+                    Collider2D* b = colliderOf(g);
+                    if (!b || !w->collides(a, b)) return true;
+                    if (b2TestOverlap(f->GetShape(), 0, g->GetShape(), 0, f->GetBody()->GetTransform(),
+                                      other->GetTransform()))
+                        w->mark(a, b, nullptr);
+                    return true;
+                }
+            } q;
+            q.w = this;
+            q.f = f;
+            q.a = a;
+            b2.QueryAABB(&q, f->GetAABB(0));
+        }
+    }
+}
+
+void World::updateContacts() {
+    ++stamp;
+    changed.clear();
+    for (b2Contact* c = b2.GetContactList(); c; c = c->GetNext()) {
+        if (!c->IsTouching() || !c->IsEnabled()) continue;
+        Collider2D* a = colliderOf(c->GetFixtureA());
+        Collider2D* b = colliderOf(c->GetFixtureB());
+        if (a && b) mark(a, b, c);
+    }
+    scanKinematicTriggers();
+    impacts.clear();
+
+    // Every event is worked out before any handler runs; handlers may then change the world.
+    std::vector<Event> events = std::move(changed);
+    changed.clear();
+    events.reserve(events.size() + pairs.size());
+    for (auto it = pairs.begin(); it != pairs.end();) {
+        Pair& p = it->second;
+        if (p.seen == stamp) {
+            events.push_back({it->first, p.fresh ? 0 : 1, p.trigger, p.a, p.b, {}});
+            p.fresh = false;
+            ++it;
+        } else {
+            events.push_back({it->first, 2, p.trigger, p.a, p.b, std::move(p.now)});
+            it = pairs.erase(it);
+        }
+    }
+    for (auto& e : events) deliver(e);
+}
+
+namespace {
+const std::string& messageName(int kind, bool trigger) {
+    static const std::string names[2][3] = {{"OnCollisionEnter2D", "OnCollisionStay2D", "OnCollisionExit2D"},
+                                            {"OnTriggerEnter2D", "OnTriggerStay2D", "OnTriggerExit2D"}};
+    return names[trigger ? 1 : 0][kind];
+}
+
+// The collider's object, then its body's object when that is another one.
+void sendTo(Collider2D* self, const std::string& msg, const MessageArg& arg) {
+    Weak<Collider2D> w(self);
+    GameObject* g = self->gameObject();
+    Rigidbody2D* rb = self->attachedRigidbody();
+    Weak<GameObject> bodyObj(rb && rb->gameObject() != g ? rb->gameObject() : nullptr);
+    g->sendMessage(msg, arg);
+    if (GameObject* b = bodyObj.get()) b->sendMessage(msg, arg);
+}
+
+Collision2D collisionFor(Collider2D* self, Collider2D* other, const Impact& imp, bool selfIsA) {
+    Collision2D c;
+    c.collider = other;
+    c.otherCollider = self;
+    c.rigidbody = other->attachedRigidbody();
+    c.gameObject = other->gameObject();
+    c.relativeVelocity = selfIsA ? imp.relativeVelocity : -imp.relativeVelocity;
+    c.contacts = imp.points;
+    if (!selfIsA)
+        for (auto& p : c.contacts) p.normal = -p.normal;
+    return c;
+}
+}  // namespace
+
+void World::deliver(Event& e) {
+    const Impact* imp = &e.impact;
+    if (e.kind != 2) {
+        auto it = pairs.find(e.key);
+        if (it == pairs.end()) return;  // ended by an earlier handler
+        imp = e.kind == 0 && !it->second.enter.points.empty() ? &it->second.enter : &it->second.now;
+    }
+    Impact copy;
+    if (!e.trigger) {
+        copy = *imp;  // the pair's record may go while handlers run
+        if (e.kind == 2) copy.points.clear();
+    }
+    const std::string& msg = messageName(e.kind, e.trigger);
+    for (int side = 0; side < 2; ++side) {
+        Collider2D* self = (side == 0 ? e.a : e.b).get();
+        Collider2D* other = (side == 0 ? e.b : e.a).get();
+        if (!self || !other) return;
+        if (e.kind != 2 && !pairs.count(e.key)) return;  // ended by a handler of the first side
+        if (e.trigger) sendTo(self, msg, MessageArg(other));
+        else sendTo(self, msg, MessageArg(collisionFor(self, other, copy, side == 0)));
+    }
+}
+
+void World::endPairsOf(Collider2D* c, bool quiet) {
+    uint64_t id = c->instanceId();
+    std::vector<Event> ended;
+    for (auto it = pairs.begin(); it != pairs.end();) {
+        if (it->first.a == id || it->first.b == id) {
+            Pair& p = it->second;
+            ended.push_back({it->first, 2, p.trigger, p.a, p.b, std::move(p.now)});
+            it = pairs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (quiet) return;
+    for (auto& e : ended) deliver(e);
+}
+
+// --- Convex decomposition -------------------------------------------------------------------
+
+namespace {
+float area2(const std::vector<Vec2>& p) {
+    float a = 0;
+    for (size_t i = 0, n = p.size(); i < n; ++i) a += Vec2::cross(p[i], p[(i + 1) % n]);
+    return a;
+}
+// Inside or on the edge of the counter-clockwise triangle abc.
+bool inTriangle(Vec2 p, Vec2 a, Vec2 b, Vec2 c) {
+    float d1 = Vec2::cross(b - a, p - a), d2 = Vec2::cross(c - b, p - b), d3 = Vec2::cross(a - c, p - c);
+    return d1 >= -1e-9f && d2 >= -1e-9f && d3 >= -1e-9f;
+}
+bool convexIdx(const std::vector<int>& poly, const std::vector<Vec2>& v) {
+    size_t n = poly.size();
+    for (size_t i = 0; i < n; ++i) {
+        Vec2 a = v[poly[i]], b = v[poly[(i + 1) % n]], c = v[poly[(i + 2) % n]];
+        if (Vec2::cross(b - a, c - b) < -1e-7f) return false;
+    }
+    return true;
+}
+}  // namespace
+
+std::vector<std::vector<Vec2>> convexPieces(const std::vector<Vec2>& outline) {
+    std::vector<Vec2> v = outline;
+    std::vector<std::vector<Vec2>> out;
+    if (v.size() < 3) return out;
+    if (area2(v) < 0) std::reverse(v.begin(), v.end());
+    std::vector<int> all(v.size());
+    for (size_t i = 0; i < v.size(); ++i) all[i] = static_cast<int>(i);
+    if (v.size() <= 8 && convexIdx(all, v)) {
+        out.push_back(v);
+        return out;
+    }
+    // Ear clipping into triangles of vertex indices.
+    std::vector<std::vector<int>> polys;
+    std::vector<int> ring = all;
+    int guard = static_cast<int>(ring.size() * ring.size()) + 8;
+    while (ring.size() > 3 && guard-- > 0) {
+        bool clipped = false;
+        size_t n = ring.size();
+        for (size_t i = 0; i < n; ++i) {
+            int ia = ring[(i + n - 1) % n], ib = ring[i], ic = ring[(i + 1) % n];
+            Vec2 a = v[ia], b = v[ib], c = v[ic];
+            if (Vec2::cross(b - a, c - b) <= 1e-9f) continue;
+            // No reflex corner of the rest may touch the ear (one on its diagonal would let the
+            // ear reach across a notch).
+            bool inside = false;
+            for (size_t k = 0; k < n && !inside; ++k) {
+                int ik = ring[k];
+                if (ik == ia || ik == ib || ik == ic) continue;
+                Vec2 kp = v[ring[(k + n - 1) % n]], kn = v[ring[(k + 1) % n]];
+                bool reflex = Vec2::cross(v[ik] - kp, kn - v[ik]) < 0;
+                if (reflex && inTriangle(v[ik], a, b, c)) inside = true;
+            }
+            if (inside) continue;
+            polys.push_back({ia, ib, ic});
+            ring.erase(ring.begin() + static_cast<long>(i));
+            clipped = true;
+            break;
+        }
+        if (!clipped) break;  // degenerate or self-crossing rest: dropped
+    }
+    if (ring.size() == 3) polys.push_back(ring);
+    // Merge neighbours across shared edges while the result stays convex and small enough.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < polys.size() && !merged; ++i)
+            for (size_t j = i + 1; j < polys.size() && !merged; ++j) {
+                auto& A = polys[i];
+                auto& B = polys[j];
+                if (A.size() + B.size() - 2 > 8) continue;
+                for (size_t x = 0; x < A.size() && !merged; ++x)
+                    for (size_t y = 0; y < B.size() && !merged; ++y) {
+                        size_t na = A.size(), nb = B.size();
+                        if (A[x] != B[(y + 1) % nb] || A[(x + 1) % na] != B[y]) continue;
+                        std::vector<int> m;
+                        for (size_t k = 0; k < na; ++k) m.push_back(A[(x + 1 + k) % na]);
+                        for (size_t k = 2; k < nb; ++k) m.push_back(B[(y + k) % nb]);
+                        if (!convexIdx(m, v)) continue;
+                        A = std::move(m);
+                        polys.erase(polys.begin() + static_cast<long>(j));
+                        merged = true;
+                    }
+            }
+    }
+    for (auto& p : polys) {
+        std::vector<Vec2> pts;
+        for (int k : p) pts.push_back(v[k]);
+        out.push_back(std::move(pts));
+    }
+    return out;
+}
+
+}  // namespace dt::physics_detail
+
+// --- The module -------------------------------------------------------------------------------
+
+namespace dt {
+using namespace physics_detail;
+
+namespace {
+World* W() { return currentWorld(); }
+}
+
+Physics2D::Physics2D() : world_(std::make_unique<World>()) {}
+Physics2D::~Physics2D() = default;
+
+Physics2D* Physics2D::current() {
+    if (!Engine::exists()) return nullptr;
+    return Engine::current().module<Physics2D>();
+}
+
+Vec2 Physics2D::gravity() { return W() ? fromB2(W()->b2.GetGravity()) : Vec2{0, -9.81f}; }
+void Physics2D::setGravity(Vec2 g) {
+    if (!W()) return;
+    W()->b2.SetGravity(toB2(g));
+    for (Rigidbody2D* rb : W()->bodies) rb->wakeUp();
+}
+
+void Physics2D::ignoreLayerCollision(int a, int b, bool ignore) {
+    World* w = W();
+    if (!w || a < 0 || a > 31 || b < 0 || b > 31) return;
+    auto setBit = [&](int r, int c) {
+        if (ignore) w->matrix[r] &= ~(1u << c);
+        else w->matrix[r] |= 1u << c;
+    };
+    setBit(a, b);
+    setBit(b, a);
+    for (Collider2D* c : w->colliders)
+        if (c->gameObject()->layer() == a || c->gameObject()->layer() == b) w->refilter(c);
+}
+
+bool Physics2D::getIgnoreLayerCollision(int a, int b) {
+    World* w = W();
+    if (!w || a < 0 || a > 31 || b < 0 || b > 31) return false;
+    return !(w->matrix[a] >> b & 1u);
+}
+
+void Physics2D::ignoreCollision(Collider2D* a, Collider2D* b, bool ignore) {
+    World* w = W();
+    if (!w || !a || !b || a == b) return;
+    uint64_t x = a->instanceId(), y = b->instanceId();
+    if (x > y) std::swap(x, y);
+    if (ignore) w->ignored.insert({x, y});
+    else w->ignored.erase({x, y});
+    w->refilter(a);
+    w->refilter(b);
+}
+
+bool Physics2D::getIgnoreCollision(Collider2D* a, Collider2D* b) {
+    World* w = W();
+    if (!w || !a || !b) return false;
+    uint64_t x = a->instanceId(), y = b->instanceId();
+    if (x > y) std::swap(x, y);
+    return w->ignored.count({x, y}) > 0;
+}
+
+void Physics2D::syncTransforms() {
+    if (World* w = W()) w->sync();
+}
+
+namespace {
+bool onMask(const Collider2D* c, uint32_t mask) { return mask >> c->gameObject()->layer() & 1u; }
+
+void sortByDepth(std::vector<Collider2D*>& v) {
+    std::vector<std::pair<std::pair<float, uint64_t>, Collider2D*>> keyed;
+    for (Collider2D* c : v) keyed.push_back({{c->transform().position().z, c->instanceId()}, c});
+    std::sort(keyed.begin(), keyed.end(), [](auto& x, auto& y) { return x.first < y.first; });
+    for (size_t i = 0; i < v.size(); ++i) v[i] = keyed[i].second;
+}
+
+template <class Test>
+std::vector<Collider2D*> overlapQuery(const b2AABB& box, uint32_t mask, Test test) {
+    std::vector<Collider2D*> found;
+    World* w = W();
+    if (!w) return found;
+    w->sync();
+    struct Q : b2QueryCallback {
+        std::vector<b2Fixture*> hits;
+        bool ReportFixture(b2Fixture* f) override {
+            hits.push_back(f);
+            return true;
+        }
+    } q;
+    w->b2.QueryAABB(&q, box);
+    for (b2Fixture* f : q.hits) {
+        Collider2D* c = colliderOf(f);
+        if (!c || !onMask(c, mask) || !test(f)) continue;
+        if (std::find(found.begin(), found.end(), c) == found.end()) found.push_back(c);
+    }
+    sortByDepth(found);
+    return found;
+}
+}  // namespace
+
+std::vector<Collider2D*> Physics2D::overlapPointAll(Vec2 point, uint32_t mask) {
+    b2AABB box;
+    box.lowerBound = toB2(point - Vec2{1e-4f, 1e-4f});
+    box.upperBound = toB2(point + Vec2{1e-4f, 1e-4f});
+    b2Vec2 p = toB2(point);
+    return overlapQuery(box, mask, [&](b2Fixture* f) { return f->TestPoint(p); });
+}
+
+Collider2D* Physics2D::overlapPoint(Vec2 point, uint32_t mask) {
+    auto all = overlapPointAll(point, mask);
+    return all.empty() ? nullptr : all.front();
+}
+
+std::vector<Collider2D*> Physics2D::overlapBoxAll(Vec2 center, Vec2 size, float angle, uint32_t mask) {
+    b2PolygonShape shape;
+    float hx = std::max(std::fabs(size.x) * 0.5f, 1e-4f), hy = std::max(std::fabs(size.y) * 0.5f, 1e-4f);
+    shape.SetAsBox(hx, hy);
+    b2Transform xf(toB2(center), b2Rot(angle * kDeg2Rad));
+    b2AABB box;
+    shape.ComputeAABB(&box, xf, 0);
+    return overlapQuery(box, mask, [&](b2Fixture* f) {
+        return b2TestOverlap(&shape, 0, f->GetShape(), 0, xf, f->GetBody()->GetTransform());
+    });
+}
+
+Collider2D* Physics2D::overlapBox(Vec2 center, Vec2 size, float angle, uint32_t mask) {
+    auto all = overlapBoxAll(center, size, angle, mask);
+    return all.empty() ? nullptr : all.front();
+}
+
+std::vector<RaycastHit2D> Physics2D::raycastAll(Vec2 origin, Vec2 direction, float distance, uint32_t mask) {
+    std::vector<RaycastHit2D> hits;
+    World* w = W();
+    float len = direction.length();
+    if (!w || len < 1e-9f || !(distance > 0)) return hits;
+    w->sync();
+    distance = std::min(distance, 1e6f);
+    Vec2 dir = direction / len;
+    Vec2 end = origin + dir * distance;
+    struct Q : b2RayCastCallback {
+        uint32_t mask;
+        float length;
+        std::vector<RaycastHit2D>* hits;
+        float ReportFixture(b2Fixture* f, const b2Vec2& p, const b2Vec2& n, float fraction) override {
+            Collider2D* c = colliderOf(f);
+            if (!c || !onMask(c, mask)) return -1;
+            for (auto& h : *hits)
+                if (h.collider == c) {
+                    if (fraction < h.fraction) h = {c, fromB2(p), fromB2(n), fraction * length, fraction};
+                    return 1;
+                }
+            hits->push_back({c, fromB2(p), fromB2(n), fraction * length, fraction});
+            return 1;
+        }
+    } q;
+    q.mask = mask;
+    q.length = distance;
+    q.hits = &hits;
+    w->b2.RayCast(&q, toB2(origin), toB2(end));
+    std::sort(hits.begin(), hits.end(), [](const RaycastHit2D& x, const RaycastHit2D& y) {
+        if (x.fraction != y.fraction) return x.fraction < y.fraction;
+        return x.collider->instanceId() < y.collider->instanceId();
+    });
+    return hits;
+}
+
+RaycastHit2D Physics2D::raycast(Vec2 origin, Vec2 direction, float distance, uint32_t mask) {
+    auto all = raycastAll(origin, direction, distance, mask);
+    return all.empty() ? RaycastHit2D{} : all.front();
+}
+
+RaycastHit2D Physics2D::linecast(Vec2 start, Vec2 end, uint32_t mask) {
+    return raycast(start, end - start, (end - start).length(), mask);
+}
+
+void Physics2D::setDebugDraw(bool on) {
+    if (World* w = W()) w->debugDraw = on;
+}
+bool Physics2D::debugDraw() { return W() && W()->debugDraw; }
+
+size_t Physics2D::bodyCount() const { return world_->bodies.size(); }
+size_t Physics2D::contactPairCount() const { return world_->pairs.size(); }
+
+void Physics2D::fixedStep(float dt) {
+    World& w = *world_;
+    w.sync();
+    w.b2.Step(dt, 8, 3);
+    w.writeBack();
+}
+
+void Physics2D::afterFixedStep() { world_->updateContacts(); }
+
+void Physics2D::sceneUnloading(Scene&) {}
+
+void Physics2D::render() {}
+
+void Physics2D::drawShapes(const std::function<void(Vec2, Vec2, Color)>& fn) const {
+    for (Collider2D* c : world_->colliders) {
+        Color col = c->isTrigger() ? Color{0.9f, 0.8f, 0.2f, 1} : Color{0.3f, 0.9f, 0.4f, 1};
+        for (b2Fixture* f : c->fixtures()) {
+            const b2Transform& xf = f->GetBody()->GetTransform();
+            const b2Shape* s = f->GetShape();
+            if (s->GetType() == b2Shape::e_polygon) {
+                auto* p = static_cast<const b2PolygonShape*>(s);
+                for (int i = 0; i < p->m_count; ++i)
+                    fn(fromB2(b2Mul(xf, p->m_vertices[i])), fromB2(b2Mul(xf, p->m_vertices[(i + 1) % p->m_count])), col);
+            } else if (s->GetType() == b2Shape::e_circle) {
+                auto* p = static_cast<const b2CircleShape*>(s);
+                Vec2 ctr = fromB2(b2Mul(xf, p->m_p));
+                const int n = 16;
+                for (int i = 0; i < n; ++i) {
+                    float a0 = 2 * kPi * i / n, a1 = 2 * kPi * (i + 1) / n;
+                    fn(ctr + Vec2{std::cos(a0), std::sin(a0)} * p->m_radius,
+                       ctr + Vec2{std::cos(a1), std::sin(a1)} * p->m_radius, col);
+                }
+            } else if (s->GetType() == b2Shape::e_edge) {
+                auto* p = static_cast<const b2EdgeShape*>(s);
+                fn(fromB2(b2Mul(xf, p->m_vertex1)), fromB2(b2Mul(xf, p->m_vertex2)), col);
+            }
+        }
+    }
+}
+
+}  // namespace dt

@@ -1,0 +1,117 @@
+// Internal to engine/physics: the Box2D world behind Physics2D, with the bookkeeping that keeps
+// bodies, colliders, joints and scene objects in step and turns contacts into messages.
+#pragma once
+
+#include <box2d/box2d.h>
+
+#include <array>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "engine/physics/joints.h"
+#include "engine/physics/physics.h"
+
+namespace dt::physics_detail {
+
+inline b2Vec2 toB2(Vec2 v) { return {v.x, v.y}; }
+inline Vec2 fromB2(b2Vec2 v) { return {v.x, v.y}; }
+
+inline Collider2D* colliderOf(b2Fixture* f) { return reinterpret_cast<Collider2D*>(f->GetUserData().pointer); }
+
+// World pose of an object for the simulation: position and z angle in radians, no scale.
+struct Pose {
+    Vec2 position;
+    float angle = 0;
+};
+Pose poseOf(const GameObject& g);
+
+// Two colliders by instance id, the smaller first; orders pairs by creation.
+struct PairKey {
+    uint64_t a = 0, b = 0;
+    auto operator<=>(const PairKey&) const = default;
+};
+PairKey keyOf(const Collider2D* x, const Collider2D* y);
+
+struct Impact {
+    Vec2 relativeVelocity;  // body of key.a minus body of key.b
+    std::vector<ContactPoint2D> points;  // normals from key.a towards key.b
+};
+
+struct Pair {
+    Weak<Collider2D> a, b;  // a is the collider of key.a
+    bool trigger = false;
+    bool fresh = true;
+    uint64_t seen = 0;
+    Impact now;    // this step's contact points and velocity (collisions only)
+    Impact enter;  // at the moment the pair began
+};
+
+// A contact message due: 0 enter, 1 stay, 2 exit.
+struct Event {
+    PairKey key;
+    int kind = 0;
+    bool trigger = false;
+    Weak<Collider2D> a, b;
+    Impact impact;  // exits only: the last contact state
+};
+
+struct World final : b2ContactListener, b2ContactFilter, b2DestructionListener {
+    World();
+    ~World() override;
+
+    b2World b2{b2Vec2(0.0f, -9.81f)};
+    b2Body* ground = nullptr;  // static body at the origin: the other side of world-anchored joints
+
+    std::vector<Rigidbody2D*> bodies;    // with a simulation body, in creation order
+    std::vector<Collider2D*> colliders;  // in the world
+    std::vector<Joint2D*> joints;        // enabled
+    std::array<uint32_t, 32> matrix{};   // bit j of row i: layers i and j collide
+    std::set<std::pair<uint64_t, uint64_t>> ignored;
+    std::map<PairKey, Pair> pairs;
+    std::map<PairKey, Impact> impacts;  // pairs that began touching in the running step
+    std::vector<Event> changed;         // exits of pairs whose kind flipped this step
+    uint64_t stamp = 0;
+    bool debugDraw = false;
+    bool shuttingDown = false;
+    std::vector<std::pair<int, Rigidbody2D*>> order;  // scratch for the write-back
+
+    // Before a step or a query: bodies follow moved objects, shapes follow changed scales and
+    // relative poses, layers are re-read, pending joints are made.
+    void sync();
+    // After a step: moving bodies write their poses to their objects, parents before children.
+    void writeBack();
+    // After a step: works out which pairs began, go on and ended, and sends the messages.
+    void updateContacts();
+    // Ends every pair of c at once (Exit to both sides unless quiet).
+    void endPairsOf(Collider2D* c, bool quiet);
+    void refilter(Collider2D* c);
+    bool collides(const Collider2D* a, const Collider2D* b) const;
+
+    // b2ContactFilter
+    bool ShouldCollide(b2Fixture* a, b2Fixture* b) override;
+    // b2ContactListener
+    void BeginContact(b2Contact* c) override;
+    // b2DestructionListener
+    void SayGoodbye(b2Joint* j) override;
+    void SayGoodbye(b2Fixture*) override {}
+
+private:
+    void mark(Collider2D* a, Collider2D* b, b2Contact* contact);
+    void scanKinematicTriggers();
+    void deliver(Event& e);
+};
+
+// The running engine's world, or null.
+World* currentWorld();
+// Nearest Rigidbody2D with a simulation body on g or an ancestor.
+Rigidbody2D* nearestBody(GameObject* g);
+// True while c is going out of the world (deactivated, disabled or being destroyed).
+bool goingAway(const Component* c);
+bool quietTeardown(const Component* c);
+
+// Convex pieces of a simple outline (counter-clockwise or not), each at most 8 points.
+std::vector<std::vector<Vec2>> convexPieces(const std::vector<Vec2>& outline);
+
+}  // namespace dt::physics_detail

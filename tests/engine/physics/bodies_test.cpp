@@ -1,0 +1,145 @@
+// Bodies and shapes: keeping objects and bodies in step, mass, and shapes built from the
+// object's scale and outline.
+#include <gtest/gtest.h>
+
+#include "tests/engine/physics/physics_fixture.h"
+
+using namespace dt;
+
+class Bodies : public dt::test::PhysicsTest {};
+
+TEST_F(Bodies, DynamicBodiesWriteTheirPoseAndCodeMovesTeleportThem) {
+    GameObject* g = box("crate", {0, 5}, {1, 1}, RigidbodyType2D::Dynamic);
+    g->transform().setPosition({0, 5, 3});  // z is the object's own
+    auto* rb = g->getComponent<Rigidbody2D>();
+    rb->setAngularVelocity(90);
+    steps(10);
+    Vec3 p = g->transform().position();
+    EXPECT_LT(p.y, 5.0f);
+    EXPECT_FLOAT_EQ(p.z, 3.0f);
+    EXPECT_NEAR(rb->position().y, p.y, 1e-5f);
+    EXPECT_NEAR(g->transform().angle(), 18.0f, 0.5f);  // 90 deg/s for 0.2 s, little angular drag
+
+    g->transform().setPosition({7, 5, 3});
+    steps();
+    EXPECT_NEAR(rb->position().x, 7.0f, 1e-4f);
+    EXPECT_NEAR(g->transform().position().x, 7.0f, 1e-4f);
+}
+
+TEST_F(Bodies, BodiesFollowMovingParents) {
+    // A kinematic body under a parent moved by code, and one under a falling dynamic body.
+    GameObject* carrier = GameObject::create("carrier");
+    GameObject* rider = box("rider", {1, 0}, {0.5f, 0.5f}, RigidbodyType2D::Kinematic);
+    rider->setParent(carrier);
+    GameObject* faller = box("faller", {10, 10}, {1, 1}, RigidbodyType2D::Dynamic);
+    GameObject* seat = box("seat", {10, 11}, {0.5f, 0.5f}, RigidbodyType2D::Kinematic);
+    seat->setParent(faller);
+    steps();
+
+    carrier->transform().setPosition({5, 2, 0});
+    carrier->transform().setLocalEulerAngles({0, 0, 90});
+    steps();
+    Rigidbody2D* rb = rider->getComponent<Rigidbody2D>();
+    EXPECT_NEAR(rb->position().x, 5.0f, 1e-4f);
+    EXPECT_NEAR(rb->position().y, 3.0f, 1e-4f);
+    EXPECT_NEAR(rb->rotation(), 90.0f, 1e-3f);
+    EXPECT_EQ(Physics2D::overlapPoint({5, 3}), rider->getComponent<Collider2D>());
+
+    steps(20);
+    float fallerY = faller->getComponent<Rigidbody2D>()->position().y;
+    EXPECT_LT(fallerY, 9.5f);
+    EXPECT_NEAR(seat->transform().position().y, fallerY + 1, 1e-4f);
+    Physics2D::syncTransforms();  // the step's own sync brings the body there too
+    EXPECT_NEAR(seat->getComponent<Rigidbody2D>()->position().y, fallerY + 1, 1e-4f);
+}
+
+TEST_F(Bodies, ChildCollidersJoinTheNearestBodyAbove) {
+    GameObject* cart = box("cart", {0, 0}, {2, 0.5f}, RigidbodyType2D::Dynamic);
+    GameObject* mid = GameObject::create("mid", cart);
+    GameObject* zone = GameObject::create("zone", mid);
+    zone->transform().setLocalPosition({0, 1, 0});
+    auto* zc = zone->addComponent<CircleCollider2D>();
+    Rigidbody2D* cartBody = cart->getComponent<Rigidbody2D>();
+    EXPECT_EQ(zc->attachedRigidbody(), cartBody);
+    EXPECT_EQ(cartBody->attachedColliders().size(), 2u);
+
+    // A body added in between takes the collider over; removed, the collider goes back up,
+    // and without any body above it stands on its own.
+    auto* midBody = mid->addComponent<Rigidbody2D>();
+    EXPECT_EQ(zc->attachedRigidbody(), midBody);
+    destroyImmediate(midBody);
+    EXPECT_EQ(zc->attachedRigidbody(), cartBody);
+    zone->setParent(nullptr);
+    steps();
+    EXPECT_EQ(zc->attachedRigidbody(), nullptr);
+    EXPECT_TRUE(zc->overlapPoint(zone->transform().position().xy()));
+}
+
+TEST_F(Bodies, ExplicitMassOverridesDensity) {
+    GameObject* g = box("crate", {0, 0}, {2, 2}, RigidbodyType2D::Dynamic);
+    auto* rb = g->getComponent<Rigidbody2D>();
+    rb->setGravityScale(0);
+    g->getComponent<BoxCollider2D>()->setDensity(10);
+    rb->setMass(2);
+    EXPECT_FLOAT_EQ(rb->mass(), 2.0f);
+    rb->addForce({4, 0}, ForceMode2D::Impulse);
+    EXPECT_NEAR(rb->velocity().x, 2.0f, 1e-5f);
+    g->transform().setLocalScale({2, 2, 1});  // a bigger shape keeps the mass
+    steps();
+    EXPECT_FLOAT_EQ(rb->mass(), 2.0f);
+
+    rb->setUseAutoMass(true);
+    EXPECT_NEAR(rb->mass(), 10 * 16.0f, 1e-2f);  // 4 x 4 m at density 10
+
+    rb->setUseAutoMass(false);
+    rb->setCenterOfMass({0.5f, 0});
+    EXPECT_NEAR(rb->worldCenterOfMass().x, g->transform().position().x + 1.0f, 1e-4f);  // scaled by 2
+}
+
+TEST_F(Bodies, ShapesFollowScaleMirrorAndOutline) {
+    // A right triangle with its right angle at the origin, pointing to +x.
+    GameObject* g = GameObject::create("wedge");
+    auto* poly = g->addComponent<PolygonCollider2D>();
+    poly->setPoints({{0, 0}, {2, 0}, {0, 1}});
+    EXPECT_TRUE(poly->overlapPoint({1.5f, 0.1f}));
+    g->transform().setLocalScale({-1, 1, 1});
+    steps();
+    EXPECT_FALSE(poly->overlapPoint({1.5f, 0.1f}));
+    EXPECT_TRUE(poly->overlapPoint({-1.5f, 0.1f}));
+    g->transform().setLocalScale({-2, 1, 1});
+    steps();
+    EXPECT_TRUE(poly->overlapPoint({-3.5f, 0.05f}));
+
+    // A concave outline of 12 points, a U: the arms are solid, the notch is not.
+    GameObject* u = GameObject::create("u");
+    u->transform().setPosition({20, 0, 0});
+    auto* up = u->addComponent<PolygonCollider2D>();
+    up->setPoints({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 1}, {3, 2}, {2, 2}, {2, 1}, {1, 1}, {1, 2}, {0, 2}, {0, 1}});
+    EXPECT_GE(up->fixtures().size(), 2u);
+    for (Vec2 p : {Vec2{20.5f, 1.5f}, Vec2{22.5f, 1.5f}, Vec2{21.5f, 0.5f}}) EXPECT_TRUE(up->overlapPoint(p));
+    EXPECT_FALSE(up->overlapPoint({21.5f, 1.5f}));
+
+    // Degenerate outlines build nothing rather than a made-up shape.
+    up->setPoints({{0, 0}, {1, 0}, {2, 0}});
+    EXPECT_TRUE(up->fixtures().empty());
+}
+
+TEST_F(Bodies, EdgesAndChainsAreSolidFromBothSides) {
+    for (bool fromBelow : {false, true}) {
+        SCOPED_TRACE(fromBelow ? "from below" : "from above");
+        GameObject* line = GameObject::create("line");
+        auto* chain = line->addComponent<ChainCollider2D>();
+        chain->setPoints({{-5, 0}, {0, 0.5f}, {5, 0}});
+        GameObject* ball = GameObject::create("ball");
+        ball->transform().setPosition({0, fromBelow ? -2.0f : 2.0f, 0});
+        auto* rb = ball->addComponent<Rigidbody2D>();
+        rb->setGravityScale(fromBelow ? -1 : 1);
+        ball->addComponent<CircleCollider2D>()->setRadius(0.25f);
+        steps(60);
+        float y = ball->transform().position().y;
+        // Resting against the peak of the line (y 0.5) with its 0.25 radius.
+        EXPECT_NEAR(y, fromBelow ? 0.25f : 0.75f, 0.03f);
+        destroyImmediate(ball);
+        destroyImmediate(line);
+    }
+}

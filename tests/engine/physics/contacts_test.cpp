@@ -1,0 +1,209 @@
+// Contact messages: when they come, what they carry, and what handlers may do inside them.
+#include <gtest/gtest.h>
+
+#include "engine/core/layers.h"
+#include "tests/engine/physics/physics_fixture.h"
+
+using namespace dt;
+using dt::test::ContactLog;
+
+class Contacts : public dt::test::PhysicsTest {};
+
+TEST_F(Contacts, LandingSendsEnterOnceThenStayEveryStepThenExit) {
+    GameObject* floor = ground();
+    GameObject* crate = box("crate", {0, 2}, {1, 1}, RigidbodyType2D::Dynamic);
+    auto* log = crate->getComponent<ContactLog>();
+    for (int i = 0; i < 100 && log->count("OnCollisionEnter2D") == 0; ++i) steps();
+    ASSERT_EQ(log->count("OnCollisionEnter2D"), 1);
+    EXPECT_EQ(log->got.back(), "OnCollisionEnter2D:ground");
+    EXPECT_EQ(floor->getComponent<ContactLog>()->got.back(), "OnCollisionEnter2D:crate");
+
+    // The impact is reported as it was before the step resolved it: falling, with points on
+    // the floor's top face and the normal pointing from the crate to the floor.
+    const Collision2D& hit = log->collisions.at(0);
+    EXPECT_EQ(hit.gameObject, floor);
+    EXPECT_LT(hit.relativeVelocity.y, -3.0f);
+    ASSERT_FALSE(hit.contacts.empty());
+    EXPECT_NEAR(hit.contacts[0].point.y, 0.5f, 0.05f);
+    EXPECT_NEAR(hit.contacts[0].normal.y, -1.0f, 1e-3f);
+    EXPECT_NEAR(floor->getComponent<ContactLog>()->collisions.at(0).contacts[0].normal.y, 1.0f, 1e-3f);
+
+    log->clear();
+    steps(7);
+    EXPECT_EQ(log->count("OnCollisionStay2D"), 7);  // the crate sleeps on the floor: still each step
+    EXPECT_EQ(log->got.size(), 7u);
+
+    log->clear();
+    crate->transform().setPosition({0, 10, 0});
+    steps();
+    EXPECT_EQ(log->got, (std::vector<std::string>{"OnCollisionExit2D:ground"}));
+}
+
+TEST_F(Contacts, TriggerPairsBetweenNonDynamicBodiesEnterAndExit) {
+    struct Case {
+        const char* name;
+        RigidbodyType2D zone;  // the second body (Static also stands for a collider without a body)
+        bool zoneHasBody;
+        bool moverIsTrigger, zoneIsTrigger;
+    };
+    const Case cases[] = {
+        {"kinematic trigger into kinematic trigger", RigidbodyType2D::Kinematic, true, true, true},
+        {"kinematic trigger into kinematic solid", RigidbodyType2D::Kinematic, true, true, false},
+        {"kinematic solid into static trigger", RigidbodyType2D::Static, false, false, true},
+        {"kinematic trigger into static body", RigidbodyType2D::Static, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* mover = box("mover", {-5, 0}, {1, 1}, RigidbodyType2D::Kinematic, c.moverIsTrigger);
+        GameObject* zone = c.zoneHasBody ? box("zone", {0, 0}, {2, 2}, c.zone, c.zoneIsTrigger) : GameObject::create("zone");
+        if (!c.zoneHasBody) {
+            auto* bc = zone->addComponent<BoxCollider2D>();
+            bc->setSize({2, 2});
+            bc->setTrigger(true);
+            zone->addComponent<ContactLog>();
+        }
+        auto* ml = mover->getComponent<ContactLog>();
+        auto* zl = zone->getComponent<ContactLog>();
+        steps();
+        EXPECT_TRUE(ml->got.empty());
+        mover->transform().setPosition({0.5f, 0, 0});
+        steps(3);
+        EXPECT_EQ(ml->got, (std::vector<std::string>{"OnTriggerEnter2D:zone", "OnTriggerStay2D:zone", "OnTriggerStay2D:zone"}));
+        EXPECT_EQ(zl->count("OnTriggerEnter2D"), 1);
+        ml->clear();
+        mover->transform().setPosition({5, 0, 0});
+        steps(2);
+        EXPECT_EQ(ml->got, (std::vector<std::string>{"OnTriggerExit2D:zone"}));
+        EXPECT_EQ(zl->count("OnTriggerExit2D"), 1);
+        destroyImmediate(mover);
+        destroyImmediate(zone);
+        steps();
+    }
+}
+
+TEST_F(Contacts, ACollidersRemovalEndsEachPairWithOneExit) {
+    // What the trigger zone hears when the body inside goes away in each way, and that the body
+    // comes back with a fresh Enter where it can.
+    enum How { DestroyObject, DestroyCollider, DisableCollider, DeactivateObject, StopSimulating };
+    const std::pair<const char*, How> cases[] = {{"destroy object", DestroyObject},
+                                                 {"destroy collider", DestroyCollider},
+                                                 {"disable collider", DisableCollider},
+                                                 {"deactivate object", DeactivateObject},
+                                                 {"simulation off", StopSimulating}};
+    for (auto [name, how] : cases) {
+        SCOPED_TRACE(name);
+        GameObject* zone = box("zone", {0, 0}, {4, 4}, RigidbodyType2D::Static, true);
+        GameObject* ball = box("ball", {0, 0}, {1, 1}, RigidbodyType2D::Dynamic);
+        Weak<GameObject> alive(ball);
+        ball->getComponent<Rigidbody2D>()->setGravityScale(0);
+        auto* zl = zone->getComponent<ContactLog>();
+        steps(2);
+        ASSERT_EQ(zl->got, (std::vector<std::string>{"OnTriggerEnter2D:ball", "OnTriggerStay2D:ball"}));
+        zl->clear();
+        switch (how) {
+            case DestroyObject: destroy(ball); break;
+            case DestroyCollider: destroy(ball->getComponent<BoxCollider2D>()); break;
+            case DisableCollider: ball->getComponent<BoxCollider2D>()->setEnabled(false); break;
+            case DeactivateObject: ball->setActive(false); break;
+            case StopSimulating: ball->getComponent<Rigidbody2D>()->setSimulated(false); break;
+        }
+        steps(3);
+        // destroy() takes effect at the end of the frame, after that frame's step.
+        std::vector<std::string> want = {"OnTriggerExit2D:ball"};
+        if (how == DestroyObject || how == DestroyCollider) want.insert(want.begin(), "OnTriggerStay2D:ball");
+        EXPECT_EQ(zl->got, want);
+        if (how == DisableCollider || how == DeactivateObject || how == StopSimulating) {
+            zl->clear();
+            if (how == DisableCollider) ball->getComponent<BoxCollider2D>()->setEnabled(true);
+            if (how == DeactivateObject) ball->setActive(true);
+            if (how == StopSimulating) ball->getComponent<Rigidbody2D>()->setSimulated(true);
+            steps();
+            EXPECT_EQ(zl->got, (std::vector<std::string>{"OnTriggerEnter2D:ball"}));
+        }
+        destroyImmediate(zone);
+        steps();
+        if (GameObject* b = alive.get()) destroyImmediate(b);
+    }
+}
+
+TEST_F(Contacts, HandlersMayChangeTypesAndCreateOrDestroyBodies) {
+    GameObject* floor = ground();
+    GameObject* a = box("a", {-2, 1.2f}, {1, 1}, RigidbodyType2D::Dynamic);
+    GameObject* b = box("b", {0, 1.2f}, {1, 1}, RigidbodyType2D::Dynamic);
+    GameObject* c = box("c", {2, 1.2f}, {1, 1}, RigidbodyType2D::Dynamic);
+    Weak<GameObject> spawned, bAlive(b);
+    a->getComponent<ContactLog>()->react = [&](const std::string& msg, GameObject*) {
+        if (msg == "OnCollisionEnter2D") a->getComponent<Rigidbody2D>()->setBodyType(RigidbodyType2D::Static);
+    };
+    b->getComponent<ContactLog>()->react = [&](const std::string& msg, GameObject*) {
+        if (msg == "OnCollisionEnter2D") {
+            GameObject* n = box("spawned", {0, 4}, {1, 1}, RigidbodyType2D::Dynamic);
+            spawned = n;
+            destroy(b);
+        }
+    };
+    c->getComponent<ContactLog>()->react = [&](const std::string& msg, GameObject*) {
+        if (msg == "OnCollisionEnter2D") c->getComponent<BoxCollider2D>()->setEnabled(false);
+    };
+    steps(60);
+    EXPECT_EQ(a->getComponent<Rigidbody2D>()->bodyType(), RigidbodyType2D::Static);
+    // Two static bodies make no contact: the type change ended a's.
+    EXPECT_EQ(a->getComponent<ContactLog>()->got,
+              (std::vector<std::string>{"OnCollisionEnter2D:ground", "OnCollisionExit2D:ground"}));
+    EXPECT_FALSE(bAlive.get());
+    ASSERT_TRUE(spawned.get());
+    EXPECT_EQ(spawned->getComponent<ContactLog>()->count("OnCollisionEnter2D"), 1);  // it landed on the floor
+    EXPECT_EQ(c->getComponent<ContactLog>()->got,
+              (std::vector<std::string>{"OnCollisionEnter2D:ground", "OnCollisionExit2D:ground"}));
+    EXPECT_LT(c->transform().position().y, -1.0f);  // fell through once its collider was off
+    auto* fl = floor->getComponent<ContactLog>();
+    EXPECT_EQ(fl->count("OnCollisionExit2D"), 3);  // a's type, b's destruction, c's collider
+}
+
+TEST_F(Contacts, LayerMatrixAndPairIgnoringTakeEffectAtTheNextStep) {
+    Layers::setName(20, "Crates");
+    for (bool byLayer : {true, false}) {
+        SCOPED_TRACE(byLayer ? "layer matrix" : "collider pair");
+        GameObject* floor = ground();
+        GameObject* crate = box("crate", {0, 1.0f}, {1, 1}, RigidbodyType2D::Dynamic);
+        crate->setLayer(20);
+        auto* log = crate->getComponent<ContactLog>();
+        steps(30);
+        ASSERT_EQ(log->count("OnCollisionEnter2D"), 1);
+        float restY = crate->transform().position().y;
+        EXPECT_NEAR(restY, 1.0f, 0.05f);
+        log->clear();
+        if (byLayer) Physics2D::ignoreLayerCollision(0, 20);
+        else Physics2D::ignoreCollision(floor->getComponent<Collider2D>(), crate->getComponent<Collider2D>());
+        steps();
+        EXPECT_EQ(log->got, (std::vector<std::string>{"OnCollisionExit2D:ground"}));
+        steps(20);
+        EXPECT_LT(crate->transform().position().y, restY - 0.5f);
+        // Switched back on, a crate put back on the floor lands there again.
+        if (byLayer) Physics2D::ignoreLayerCollision(0, 20, false);
+        else Physics2D::ignoreCollision(floor->getComponent<Collider2D>(), crate->getComponent<Collider2D>(), false);
+        EXPECT_FALSE(Physics2D::getIgnoreLayerCollision(0, 20));
+        crate->getComponent<Rigidbody2D>()->setVelocity({0, 0});
+        crate->transform().setPosition({0, 1.2f, 0});
+        steps(30);
+        EXPECT_NEAR(crate->transform().position().y, 1.0f, 0.05f);
+        destroyImmediate(crate);
+        destroyImmediate(floor);
+    }
+}
+
+TEST_F(Contacts, FlippingTheTriggerFlagSwitchesTheKindOfContact) {
+    ground();
+    GameObject* crate = box("crate", {0, 1.0f}, {1, 1}, RigidbodyType2D::Kinematic);
+    GameObject* probe = box("probe", {0, 1.0f}, {0.5f, 0.5f}, RigidbodyType2D::Dynamic);
+    probe->getComponent<Rigidbody2D>()->setGravityScale(0);
+    auto* log = probe->getComponent<ContactLog>();
+    steps();
+    EXPECT_EQ(log->got, (std::vector<std::string>{"OnCollisionEnter2D:crate"}));
+    log->clear();
+    crate->getComponent<BoxCollider2D>()->setTrigger(true);
+    probe->getComponent<Rigidbody2D>()->setVelocity({0, 0});
+    probe->transform().setPosition({0, 1.0f, 0});
+    steps();
+    EXPECT_EQ(log->got, (std::vector<std::string>{"OnCollisionExit2D:crate", "OnTriggerEnter2D:crate"}));
+}
