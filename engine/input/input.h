@@ -242,11 +242,13 @@ public:
     // button 0 left, 1 right, 2 middle.
     static bool mouseButtonDown(int button);
     static bool mouseButton(int button);  // held
+    static bool mouseButtonHeld(int button) { return mouseButton(button); }
     static bool mouseButtonUp(int button);
     // Scroll wheel notches of this frame, summed (positive away from the user).
     static float mouseScroll();
     static bool keyDown(KeyCode k);
     static bool key(KeyCode k);  // held
+    static bool keyHeld(KeyCode k) { return key(k); }
     static bool keyUp(KeyCode k);
     // By name (see keyFromName); unknown names read as not pressed.
     static bool keyDown(std::string_view name);
@@ -262,7 +264,8 @@ public:
     static float axisRaw(std::string_view name);
     // Named buttons: "Jump" (Space). Unknown names read as not pressed.
     static bool buttonDown(std::string_view name);
-    static bool button(std::string_view name);
+    static bool button(std::string_view name);  // held
+    static bool buttonHeld(std::string_view name) { return button(name); }
     static bool buttonUp(std::string_view name);
 };
 
