@@ -6,10 +6,10 @@
 #include "engine/tween/tween.h"
 #include "engine/net/web.h"
 #include "engine/audio/audio.h"
-#include "engine/physics/physics.h"
 #include "engine/ui/widgets.h"
 #include "engine/anim/animator.h"
 #include "engine/render/render.h"
+#include "engine/gui/gui.h"
 
 #include "engine/core/component_type.h"
 #include "engine/core/layers.h"
@@ -43,12 +43,16 @@ void InstallModules(dt::Engine& engine, const RuntimeOptions& options) {
     };
     auto* in = engine.addModule(std::make_unique<dt::InputSystem>(input));
     if (!options.inputScript.empty()) dt::loadInputScriptFile(options.inputScript, in->script());
+    // The GUI pass draws after the cameras; it sees every window event the input module reads.
+    engine.addModule(std::make_unique<dt::GuiSystem>());
+    in->addSdlListener([](const SDL_Event& e) {
+        if (dt::GuiSystem* gui = dt::GuiSystem::get()) gui->processEvent(e);
+    });
     engine.addModule(std::make_unique<dt::TweenSystem>());
     engine.addModule(std::make_unique<dt::Web>());
     dt::AudioConfig audio;
     if (options.headless) audio.output = dt::AudioOutput::Null;
     engine.addModule(std::make_unique<dt::AudioSystem>(audio));
-    engine.addModule(std::make_unique<dt::Physics2D>());
 }
 
 void RegisterGame() {
@@ -60,7 +64,6 @@ void RegisterGame() {
     dt::registerGestureComponents();
     dt::registerTweenComponents();
     dt::registerAudioComponents();
-    dt::registerPhysicsComponents();
     dt::registerUiComponents();
     dt::registerAnimComponents();
     dt::registerRenderComponents();

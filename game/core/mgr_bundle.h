@@ -1,12 +1,115 @@
-// Loads and caches asset bundles.
-// A component of the application object (or a child of it), reached through App.
+// Fetches asset bundles from the streaming-assets folder, keeps them in a cache by name and
+// hands assets out of them to callbacks.
+//
+// A component of the application object (or a child of it), reached through App; it lives for
+// the whole run. Bundles are fetched with the engine's web request on a file:// address, so the
+// path is the same as for a bundle on a server. A cached bundle belongs to the manager until it
+// is unloaded; callers receive only assets (shared, see engine/core/asset_bundle.h).
+//
+// Routine operations return a routine that the caller starts on one of its own components; the
+// callback is the only way a result comes back, and it never runs once the caller's component
+// is destroyed (the routine goes with it). Main thread only.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "engine/core/asset_bundle.h"
 #include "engine/core/component.h"
 #include "engine/core/fields.h"
+#include "engine/core/routine.h"
 
 class MgrBundle : public dt::Component {
     DT_COMPONENT(MgrBundle, dt::Component)
 public:
     static void describe(dt::TypeBuilder<MgrBundle>&) {}
+
+    // Appended to every bundle name to form its file name (scene bundles too).
+    static constexpr std::string_view kBundleExtension = dt::AssetBundle::kExtension;
+    // The bundle that holds an asset: its name URL-escaped with every '%' removed.
+    static std::string BundleNameOf(const std::string& assetName) { return dt::AssetBundle::bundleNameFor(assetName); }
+
+    // The streaming-assets folder: the first assets root that has a "StreamingAssets" folder
+    // (the build's generated one normally), unless set (tests, other layouts).
+    static std::filesystem::path StreamingAssetsPath();
+    static void SetStreamingAssetsPath(std::optional<std::filesystem::path> path);
+    // "file://" + StreamingAssetsPath() + "/".
+    static std::string StreamingAssetsUrl();
+
+    std::map<std::string, std::shared_ptr<dt::AssetBundle>> _Bundles;
+    std::string _BasePath;
+
+    bool IsBundleLoaded(const std::string& name) const { return _Bundles.contains(name); }
+    // Unloads every cached bundle (with or without the objects loaded from it) and empties the
+    // cache. UnloadBundle does the same for one name; an unknown name is no error.
+    void UnloadAll(bool unloadLoadedObjects);
+    void UnloadBundle(const std::string& name, bool unloadLoadedObjects);
+
+    // Fetches a bundle into the cache unless it is there. A fetch of a name already on its
+    // way waits for that one instead of fetching twice. Errors are logged as
+    // "<name> : <error>"; nothing is retried.
+    dt::Routine LoadBundle(const std::string& name);
+
+    using AssetCallback = std::function<void(std::shared_ptr<dt::BundleAsset>)>;
+
+    // Immediate form: takes the asset of that name (and of T's kind) out of the bundle at once
+    // when the bundle is cached (calling back within the starting call), else after a fetch.
+    // With unloadAfter the bundle leaves the cache after the asset was taken (its loaded
+    // objects stay). No callback when the bundle cannot be fetched or lacks the asset.
+    // T: dt::BundleAsset (any kind), dt::TemplateAsset, dt::SceneAsset, dt::TextAsset,
+    // dt::BinaryAsset.
+    template <class T>
+    dt::Routine LoadAssetRoutineB(const std::string& bundle, const std::string& asset,
+                                  std::function<void(std::shared_ptr<T>)> callback, bool unloadAfter) {
+        return assetRoutine(dt::Weak<MgrBundle>(this), bundle, asset, kindOf<T>(), wrap<T>(std::move(callback)),
+                            unloadAfter, false);
+    }
+    // Background form: the same, with the asset loaded by the bundle in the background (it
+    // arrives a frame later at the earliest).
+    template <class T>
+    dt::Routine LoadAssetRoutineA(const std::string& bundle, const std::string& asset,
+                                  std::function<void(std::shared_ptr<T>)> callback, bool unloadAfter) {
+        return assetRoutine(dt::Weak<MgrBundle>(this), bundle, asset, kindOf<T>(), wrap<T>(std::move(callback)),
+                            unloadAfter, true);
+    }
+    dt::Routine LoadAsset(const std::string& bundle, const std::string& asset, AssetCallback callback, bool unloadAfter) {
+        return LoadAssetRoutineB<dt::BundleAsset>(bundle, asset, std::move(callback), unloadAfter);
+    }
+    dt::Routine LoadAssetAsync(const std::string& bundle, const std::string& asset, AssetCallback callback,
+                               bool unloadAfter) {
+        return LoadAssetRoutineA<dt::BundleAsset>(bundle, asset, std::move(callback), unloadAfter);
+    }
+
+    // Writes count bytes of bytes to path unless a file is there already. Atomic: the file
+    // appears whole or not at all. A count outside 0..bytes.size() writes nothing and is logged.
+    static void WriteBundleFile(const std::string& path, std::span<const uint8_t> bytes, int32_t count);
+
+    // Fetches in progress (for tests: one fetch per name at a time).
+    size_t fetchingCount() const { return fetching_.size(); }
+
+protected:
+    void awake() override;
+    void start() override;
+
+private:
+    template <class T> static std::optional<dt::AssetKind> kindOf() {
+        if constexpr (requires { T::kKind; }) return T::kKind;
+        else return std::nullopt;
+    }
+    template <class T> static AssetCallback wrap(std::function<void(std::shared_ptr<T>)> cb) {
+        if (!cb) return {};
+        return [cb = std::move(cb)](std::shared_ptr<dt::BundleAsset> a) { cb(std::static_pointer_cast<T>(std::move(a))); };
+    }
+    static dt::Routine assetRoutine(dt::Weak<MgrBundle> self, std::string bundle, std::string asset,
+                                    std::optional<dt::AssetKind> kind, AssetCallback callback, bool unloadAfter,
+                                    bool background);
+    static dt::Routine loadBundleRoutine(dt::Weak<MgrBundle> self, std::string name);
+    std::set<std::string> fetching_;  // names being fetched now
 };

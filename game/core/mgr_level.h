@@ -1,12 +1,155 @@
-// Loads scenes with fades and the loading interstitial.
-// A component of the application object (or a child of it), reached through App.
+// Every scene change of the game: LoadLevel picks a stepwise load routine by the load type and
+// the build's asset source, runs the fixed clean-up of the old scene right before it is left,
+// frames the change with the white overlay (FadeScene) and the "Loading" interstitial, and on
+// asset-bundle builds fetches the target scene's bundle from the streaming-assets folder.
+//
+// A component of the application object (or a child of it), reached through App; it lives for
+// the whole run, so its routines go on across the scene switches they cause. One load at a
+// time: _IsLoading refuses a second until 0.3 s of game time after the target scene loaded.
+// A load that fails (no such scene, a missing or unreadable bundle, a bad scene file) logs one
+// line, lifts the overlay, clears _IsLoading and, when the old scene was already cleaned up,
+// goes back to the scene it started from. Main thread only.
 #pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/fields.h"
+#include "engine/core/object.h"
+#include "engine/core/routine.h"
+
+namespace dt {
+class AssetBundle;
+class Scene;
+class SceneLoadOperation;
+class WebRequest;
+}  // namespace dt
+
+enum class LoadType {
+    Default = 0,
+    FadeAsync = 1,
+    StreamAsync = 2,
+    CustomAsync = 3,
+    StreamFadeAsync = 4,
+    LoadingFadeAsync = 5,
+    LoadingCustomAsync = 6,
+    LoadingStreamFadeAsync = 7,
+    LoadingCacheStreamFadeAsync = 8,
+    LoadingCacheStreamFadeInAsync = 9,
+};
+DT_ENUM_NAMES(LoadType, {{"Default", LoadType::Default},
+                         {"FadeAsync", LoadType::FadeAsync},
+                         {"StreamAsync", LoadType::StreamAsync},
+                         {"CustomAsync", LoadType::CustomAsync},
+                         {"StreamFadeAsync", LoadType::StreamFadeAsync},
+                         {"LoadingFadeAsync", LoadType::LoadingFadeAsync},
+                         {"LoadingCustomAsync", LoadType::LoadingCustomAsync},
+                         {"LoadingStreamFadeAsync", LoadType::LoadingStreamFadeAsync},
+                         {"LoadingCacheStreamFadeAsync", LoadType::LoadingCacheStreamFadeAsync},
+                         {"LoadingCacheStreamFadeInAsync", LoadType::LoadingCacheStreamFadeInAsync}})
+
+// An event with the scene name as its argument. Subscriptions are bound to an owner and end
+// with it; subscribing or unsubscribing from inside a call is safe (the call goes to the
+// subscribers as they were when it began).
+class SceneEvent {
+public:
+    using Fn = std::function<void(const std::string&)>;
+    int Subscribe(const dt::Object* owner, Fn fn);
+    void Unsubscribe(int id);
+    void Clear() { subs_.clear(); }
+    bool HasSubscribers() const;
+    void Invoke(const std::string& scene);
+
+private:
+    struct Sub {
+        int id;
+        dt::Weak<dt::Object> owner;
+        bool bound;
+        Fn fn;
+    };
+    std::vector<Sub> subs_;
+    int nextId_ = 1;
+};
 
 class MgrLevel : public dt::Component {
     DT_COMPONENT(MgrLevel, dt::Component)
 public:
     static void describe(dt::TypeBuilder<MgrLevel>&) {}
+
+    // The interstitial shown by the "Loading" load types.
+    static constexpr const char* kLoadingScene = "Loading";
+
+    SceneEvent BeforeSceneChange;  // called by PrepareSceneChange with the target scene
+    SceneEvent LoadStarted;        // called by an accepted LoadLevel with the target scene
+    SceneEvent CustomLoaded;       // called after a custom load has loaded its scene
+
+    std::string _BasePath;  // URL of the folder of the scene bundles, ending in "/"
+    bool _IsLoading = false;
+    std::shared_ptr<dt::WebRequest> _Request;            // the scene bundle being fetched
+    std::shared_ptr<dt::SceneLoadOperation> _PendingScene;  // a target load held before activation
+    std::string _TargetScene;
+
+    // Starts a scene change; false (and nothing else) while one is running, or when the scene
+    // does not exist where this load would take it from (logged). delay and hold in seconds
+    // of game time. The flags matter for LoadingFadeAsync only.
+    bool LoadLevel(const std::string& scene, float delay, LoadType type, float hold, bool fadeOutFirst,
+                   bool fadeInAfter);
+    // Short form: both flags true.
+    bool LoadLevel(const std::string& scene, float delay, float hold, LoadType type) {
+        return LoadLevel(scene, delay, type, hold, true, true);
+    }
+
+    // The clean-up before a scene is left: sounds, cached bundles, delayed calls and repeaters,
+    // BeforeSceneChange, the back-key handler, tweens and UI widgets, then unused assets.
+    void PrepareSceneChange();
+    // The scene-loaded hook: schedules the busy clear and frees unused assets.
+    void OnSceneLoaded(dt::Scene& scene);
+    void ClearBusy() { _IsLoading = false; }
+
+    static void WriteBundleFile(const std::string& path, std::span<const uint8_t> bytes, int32_t count);
+
+    // The routine of the load in progress (empty when none).
+    dt::RoutineHandle currentLoad() const { return routine_; }
+
+protected:
+    void awake() override;
+    void onEnable() override;
+    void onDisable() override;
+
+private:
+    using Self = dt::Weak<MgrLevel>;
+    // Where the routine takes the target scene from.
+    bool usesBundle(LoadType type) const;
+    void quietOldScene();
+    static void unloadUnusedAssets();
+    static void failLoad(Self self);
+    static std::shared_ptr<dt::WebRequest> sendSceneBundle(Self self, const std::string& scene);
+    static std::shared_ptr<dt::AssetBundle> takeBundle(Self self, const std::string& scene, bool progressLines);
+    static void releaseRequest(Self self);
+    static dt::Routine busyClear(Self self);
+
+    static dt::Routine DefaultRoutine(Self self, std::string scene, float delay);
+    static dt::Routine FadeRoutine(Self self, std::string scene, float delay);
+    static dt::Routine StreamRoutine(Self self, std::string scene, float delay);
+    static dt::Routine StreamFadeRoutine(Self self, std::string scene, float delay);
+    static dt::Routine CustomRoutine(Self self, std::string scene, float delay, float hold);
+    static dt::Routine CustomBundleRoutine(Self self, std::string scene, float delay, float hold);
+    static dt::Routine LoadingFadeRoutine(Self self, std::string scene, float delay, float hold, bool fadeOutFirst,
+                                          bool fadeInAfter);
+    static dt::Routine LoadingCustomRoutine(Self self, std::string scene, float delay, float hold);
+    static dt::Routine LoadingCustomBundleRoutine(Self self, std::string scene, float delay, float hold);
+    static dt::Routine LoadingStreamFadeRoutine(Self self, std::string scene, float delay, float hold);
+    static dt::Routine LoadingCacheStreamFadeRoutine(Self self, std::string scene, float delay, float hold,
+                                                     bool fadeInAfter);
+
+    dt::RoutineHandle routine_;
+    dt::RoutineHandle busyClear_;
+    std::string startScene_;  // the scene active when the load was accepted
+    bool cleanedUp_ = false;  // the clean-up of the load in progress has run
+    bool listening_ = false;
 };

@@ -1,0 +1,45 @@
+#include "game/core/fade_scene.h"
+
+#include <algorithm>
+
+#include "engine/core/game_object.h"
+#include "engine/core/time.h"
+#include "engine/core/type_builder.h"
+
+DT_DEFINE_COMPONENT(FadeScene)
+
+namespace {
+dt::Weak<FadeScene> s_instance;
+}
+
+FadeScene* FadeScene::Existing() { return s_instance.get(); }
+
+FadeScene* FadeScene::Instance() {
+    if (FadeScene* f = s_instance.get(); f && !f->destroyPending()) return f;
+    dt::GameObject* g = dt::GameObject::create("Fade Scene");
+    FadeScene* f = g->addComponent<FadeScene>();
+    s_instance = f;
+    return f;
+}
+
+void FadeScene::Begin(float startAlpha, float direction) {
+    gameObject()->markSurviveSceneChange();
+    _Color = dt::Color{1, 1, 1, startAlpha};
+    _Direction = direction;
+    // The white picture is made once and reused by every later Begin.
+    makeTexture();
+}
+
+void FadeScene::makeTexture() {
+    if (texturesMade_ > 0) return;
+    ++texturesMade_;
+}
+
+void FadeScene::onGui() {
+    // The GUI pass may run more than once a frame: alpha moves once per frame only.
+    const uint64_t frame = dt::Time::frameCount();
+    if (frame != steppedFrame_) {
+        steppedFrame_ = frame;
+        _Color.a = std::clamp(_Color.a + _Direction * 3.0f * dt::Time::deltaTime(), 0.0f, 1.0f);
+    }
+}

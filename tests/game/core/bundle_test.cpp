@@ -1,0 +1,198 @@
+// Asset bundles: the archive format and naming, and the bundle manager's cache, fetches over
+// file:// and asset routines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/core/files.h"
+#include "engine/core/game_object.h"
+#include "engine/core/type_builder.h"
+#include "tests/game/core/scene_fixture.h"
+
+using namespace dt;
+
+// A caller that owns the asset routines it starts, as the game's components do.
+class BundleCaller : public Component {
+    DT_COMPONENT(BundleCaller, Component)
+public:
+    static void describe(TypeBuilder<BundleCaller>&) {}
+};
+DT_DEFINE_COMPONENT(BundleCaller)
+
+namespace {
+const std::string kApple = R"({ "object": { "name": "Apple" } })";
+}
+
+class BundleTest : public test::SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        writeBundle(MgrBundle::BundleNameOf("Food/Apple"),
+                    {{AssetKind::Template, "Food/Apple", kApple}, {AssetKind::Text, "Food/Apple", "crunchy"}});
+        bundles = App::GetMgrBundle();
+        ASSERT_NE(bundles, nullptr);
+        caller = GameObject::create("caller")->addComponent<BundleCaller>();
+    }
+    // Starts the immediate (or background) form for "Food/Apple" and counts the callbacks.
+    template <class T = BundleAsset>
+    void loadApple(bool unloadAfter, bool background = false) {
+        auto cb = [this](std::shared_ptr<T> a) {
+            ++callbacks;
+            got = a;
+        };
+        const std::string b = MgrBundle::BundleNameOf("Food/Apple");
+        caller->startRoutine(background ? bundles->LoadAssetRoutineA<T>(b, "Food/Apple", cb, unloadAfter)
+                                        : bundles->LoadAssetRoutineB<T>(b, "Food/Apple", cb, unloadAfter));
+    }
+    int fetches() const { return log->count(MgrBundle::BundleNameOf("Food/Apple") + " load over !"); }
+
+    MgrBundle* bundles = nullptr;
+    BundleCaller* caller = nullptr;
+    int callbacks = 0;
+    std::shared_ptr<BundleAsset> got;
+};
+
+TEST(BundleFormat, NamesAreTheEscapedAssetNameWithoutPercentSigns) {
+    for (std::string name : {"Food/Apple", "e_1", "Lock/NumLock View", "Ä~x-y.z", "a%b"}) {
+        SCOPED_TRACE(name);
+        std::string expected = Web::escape(name);
+        std::erase(expected, '%');
+        EXPECT_EQ(AssetBundle::bundleNameFor(name), expected);
+    }
+    EXPECT_EQ(AssetBundle::bundleNameFor("Food/Apple"), "Food2FApple");
+}
+
+TEST(BundleFormat, BytesThatAreNoArchiveAreRefusedWithTheirSource) {
+    for (std::string bytes : {std::string(), std::string("not a zip at all"), std::string("PK\3\4 truncated")}) {
+        std::string err;
+        std::vector<uint8_t> v(bytes.begin(), bytes.end());
+        EXPECT_EQ(AssetBundle::fromBytes(v, "x.dtbundle", &err), nullptr);
+        EXPECT_TRUE(err.starts_with("x.dtbundle: ")) << err;
+    }
+    EXPECT_EQ(AssetBundle::loadedCount(), 0u);
+}
+
+TEST(BundleFormat, AssetsKeepTheirKindAndUnloadingWithObjectsEmptiesThem) {
+    auto bytes = AssetBundle::pack({{AssetBundle::entryName(AssetKind::Scene, "e_1"), "{}"},
+                                    {AssetBundle::entryName(AssetKind::Binary, "e_1"), std::string("\0\1", 2)}});
+    ASSERT_TRUE(bytes);
+    auto b = AssetBundle::fromBytes(*bytes, "b");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->loadAsset("e_1")->kind(), AssetKind::Scene);  // scene before binary
+    EXPECT_EQ(b->loadAsset<BinaryAsset>("e_1")->data(), std::string("\0\1", 2));
+    EXPECT_EQ(b->loadAsset<TemplateAsset>("e_1"), nullptr);
+    EXPECT_EQ(AssetBundle::findScene("e_1")->first, "{}");
+
+    auto kept = b->loadAsset("e_1");
+    b->unload(true);
+    EXPECT_TRUE(kept->unloaded());
+    EXPECT_TRUE(kept->data().empty());
+    EXPECT_FALSE(AssetBundle::findScene("e_1"));
+    EXPECT_EQ(b->loadAsset("e_1"), nullptr);
+}
+
+TEST_F(BundleTest, ACachedBundleCallsBackInTheStartingFrameWithoutFetching) {
+    loadApple(false);
+    ASSERT_TRUE(stepUntil([&] { return callbacks == 1; }));
+    EXPECT_EQ(fetches(), 1);
+    EXPECT_TRUE(bundles->IsBundleLoaded("Food2FApple"));
+
+    loadApple<TemplateAsset>(false);  // immediate form: within the call
+    EXPECT_EQ(callbacks, 2);
+    ASSERT_NE(std::dynamic_pointer_cast<TemplateAsset>(got), nullptr);
+    EXPECT_EQ(std::static_pointer_cast<TemplateAsset>(got)->templ()->root["name"], "Apple");
+
+    loadApple(false, true);  // background form: a frame later
+    EXPECT_EQ(callbacks, 2);
+    step();
+    EXPECT_EQ(callbacks, 3);
+    EXPECT_EQ(fetches(), 1);
+}
+
+TEST_F(BundleTest, UnloadAfterTakingMakesTheNextAssetFetchAgainAndKeepsWhatWasLoaded) {
+    loadApple(true);
+    ASSERT_TRUE(stepUntil([&] { return callbacks == 1; }));
+    EXPECT_FALSE(bundles->IsBundleLoaded("Food2FApple"));
+    auto first = got;
+    loadApple(true, true);
+    ASSERT_TRUE(stepUntil([&] { return callbacks == 2; }));
+    EXPECT_EQ(fetches(), 2);
+    EXPECT_FALSE(first->unloaded());
+    EXPECT_EQ(AssetBundle::loadedCount(), 0u);
+}
+
+TEST_F(BundleTest, TwoFetchesOfOneBundleShareOneLoadedBundle) {
+    loadApple(false);
+    loadApple(false, true);
+    EXPECT_EQ(bundles->fetchingCount(), 1u);
+    ASSERT_TRUE(stepUntil([&] { return callbacks == 2; }));
+    EXPECT_EQ(fetches(), 1);
+    EXPECT_EQ(AssetBundle::loadedCount(), 1u);
+    EXPECT_EQ(bundles->fetchingCount(), 0u);
+}
+
+TEST_F(BundleTest, UnloadAllWithObjectsEmptiesTheCacheAndWhatCameFromIt) {
+    loadApple(false);
+    ASSERT_TRUE(stepUntil([&] { return callbacks == 1; }));
+    bundles->UnloadBundle("no such bundle", true);  // nothing happens
+    EXPECT_TRUE(bundles->IsBundleLoaded("Food2FApple"));
+    bundles->UnloadAll(true);
+    EXPECT_TRUE(bundles->_Bundles.empty());
+    EXPECT_TRUE(got->unloaded());
+    EXPECT_EQ(AssetBundle::loadedCount(), 0u);
+}
+
+TEST_F(BundleTest, MissingOrBadBundlesAndMissingAssetsGiveNoCallback) {
+    writeFile(streamingPath("Broken"), "this is no archive");
+    struct Case {
+        std::string bundle, asset, logged;
+    };
+    for (const Case& c : {Case{"Nothing", "Nothing", "Nothing : "}, Case{"Broken", "Broken", "Broken : "},
+                          Case{"Food2FApple", "Food/Pear", ""}}) {
+        SCOPED_TRACE(c.bundle);
+        log->clear();
+        caller->startRoutine(bundles->LoadAsset(c.bundle, c.asset, [&](auto) { ++callbacks; }, true));
+        step(10);
+        EXPECT_EQ(callbacks, 0);
+        EXPECT_FALSE(bundles->IsBundleLoaded(c.bundle));  // unload-after also on a missing asset
+        auto errors = log->texts(LogLevel::Error);
+        if (c.logged.empty()) {
+            EXPECT_TRUE(errors.empty());
+        } else {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_TRUE(errors[0].starts_with(c.logged)) << errors[0];
+        }
+    }
+}
+
+TEST_F(BundleTest, ADestroyedCallerIsNeverCalledBack) {
+    loadApple(false, true);
+    destroyImmediate(caller->gameObject());
+    step(10);
+    EXPECT_EQ(callbacks, 0);
+    EXPECT_TRUE(bundles->IsBundleLoaded("Food2FApple"));  // the fetch on the manager went on
+}
+
+TEST_F(BundleTest, WriteBundleFileWritesOnlyWhatTheArrayHoldsAndNeverOverwrites) {
+    const std::vector<uint8_t> bytes{1, 2, 3, 4};
+    const auto dir = test::freshDir("written");
+    struct Case {
+        std::string file;
+        int32_t count;
+        bool written;
+    };
+    for (const Case& c : {Case{"part", 2, true}, Case{"all", 4, true}, Case{"too_many", 5, false},
+                          Case{"negative", -1, false}}) {
+        SCOPED_TRACE(c.file);
+        const auto path = (dir / c.file).string();
+        MgrBundle::WriteBundleFile(path, bytes, c.count);
+        auto read = Files::readBytes(path);
+        EXPECT_EQ(read.has_value(), c.written);
+        if (read) EXPECT_EQ(*read, std::vector<uint8_t>(bytes.begin(), bytes.begin() + c.count));
+    }
+    MgrBundle::WriteBundleFile((dir / "part").string(), bytes, 4);
+    EXPECT_TRUE(log->contains("file is exists ! path: " + (dir / "part").string()));
+    EXPECT_EQ(Files::readBytes(dir / "part")->size(), 2u);
+    // Nothing but the written files: no temporary file is left behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 2);
+}

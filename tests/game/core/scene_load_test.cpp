@@ -1,0 +1,273 @@
+// Scene changes through the level manager: refusing a second load, the timelines of the load
+// routines in both asset sources, failed loads, and the clean-up of the old scene.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+#include "engine/core/find.h"
+#include "engine/core/game_object.h"
+#include "engine/core/time.h"
+#include "engine/core/type_builder.h"
+#include "game/core/fade_scene.h"
+#include "game/core/mgr_level.h"
+#include "game/core/mgr_tool.h"
+#include "tests/game/core/scene_fixture.h"
+
+using namespace dt;
+
+// Something of the old scene that keeps scheduling work every frame.
+class OldSceneProbe : public Component {
+    DT_COMPONENT(OldSceneProbe, Component)
+public:
+    static void describe(TypeBuilder<OldSceneProbe>&) {}
+    static inline int lateCalls = 0;
+    bool chatty = false;
+
+protected:
+    void update() override {
+        if (!chatty) return;
+        // Unbound: nothing but the clean-up can stop it.
+        App::GetMgrTool()->DelayCall(nullptr, 0.05f, [] { ++lateCalls; });
+    }
+};
+DT_DEFINE_COMPONENT(OldSceneProbe)
+
+namespace {
+
+struct Frame {
+    float t;
+    float alpha, direction;
+    std::string scene;
+    bool busy;
+};
+
+}  // namespace
+
+class SceneLoadTest : public test::SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        writeScene("Home", {"HomeThing"});
+        writeScene("Target", {"FromFile"});
+    }
+    // Creates the application object and starts in "Home".
+    void start() {
+        level = App::GetMgrLevel();
+        ASSERT_NE(level, nullptr);
+        engine->scenes().loadScene("Home");
+        step(2);
+        log->clear();
+    }
+    void targetBundle(const std::string& scene, const std::string& object) {
+        writeBundle(scene, {{AssetKind::Scene, scene, sceneText({object})}});
+    }
+    std::string active() { return engine->scenes().activeScene().name(); }
+    // Steps frames and records the overlay, the scene and the busy flag after each.
+    std::vector<Frame> record(float seconds) {
+        std::vector<Frame> v;
+        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+            step();
+            FadeScene* f = FadeScene::Existing();
+            v.push_back({Time::time(), f ? f->alpha() : 0, f ? f->_Direction : 0, active(), level->_IsLoading});
+        }
+        return v;
+    }
+    // The time of the first recorded frame from `from` on that matches.
+    template <class P> static std::optional<float> first(const std::vector<Frame>& v, float from, P pred) {
+        for (auto& f : v)
+            if (f.t >= from - 1e-4f && pred(f)) return f.t;
+        return std::nullopt;
+    }
+    MgrLevel* level = nullptr;
+};
+
+// Two frames' slack for a step that waits on game time measured in 1/60 s frames.
+constexpr float kSlack = 2.0f / 60.0f + 1e-3f;
+
+TEST_F(SceneLoadTest, ASecondLoadInTheSameFrameIsRefused) {
+    start();
+    std::vector<std::string> started;
+    level->LoadStarted.Subscribe(nullptr, [&](const std::string& s) { started.push_back(s); });
+    EXPECT_TRUE(level->LoadLevel("Target", 0, 0, LoadType::LoadingCacheStreamFadeAsync));
+    EXPECT_FALSE(level->LoadLevel("Target", 0, 0, LoadType::LoadingCacheStreamFadeAsync));
+    EXPECT_FALSE(level->LoadLevel("Home", 0, LoadType::Default, 0, true, true));
+    EXPECT_EQ(started, std::vector<std::string>{"Target"});
+    ASSERT_TRUE(stepUntil([&] { return !level->_IsLoading; }));
+    EXPECT_EQ(active(), "Target");
+    EXPECT_TRUE(level->LoadLevel("Home", 0, LoadType::Default, 0, true, true));
+}
+
+class SceneLoadTimeline : public SceneLoadTest, public ::testing::WithParamInterface<AssetType> {};
+
+TEST_P(SceneLoadTimeline, LoadingCacheStreamFadeAsync) {
+    const bool bundle = GetParam() == AssetType::Bundle;
+    if (bundle) {
+        useBundles();
+        targetBundle("Target", "FromBundle");
+    }
+    start();
+    std::optional<float> cleanedUp;
+    level->BeforeSceneChange.Subscribe(nullptr, [&](const std::string&) { cleanedUp = Time::time(); });
+    const float t0 = Time::time();
+    ASSERT_TRUE(level->LoadLevel("Target", 0.5f, 0, LoadType::LoadingCacheStreamFadeAsync));
+    auto v = record(4.0f);
+
+    auto white1 = first(v, t0, [](const Frame& f) { return f.direction > 0; });
+    ASSERT_TRUE(white1);
+    EXPECT_NEAR(*white1 - t0, 0.5f, kSlack);
+    ASSERT_TRUE(cleanedUp);
+    EXPECT_NEAR(*cleanedUp - *white1, 0.3f, kSlack);
+    EXPECT_EQ(v[0].scene, "Home");
+
+    // "Loading" arrives within a few frames and clears from white over it.
+    auto onLoading = first(v, t0, [](const Frame& f) { return f.scene == "Loading"; });
+    ASSERT_TRUE(onLoading);
+    EXPECT_LT(*onLoading - *cleanedUp, 0.1f);
+    auto clearing = first(v, *onLoading, [](const Frame& f) { return f.direction < 0; });
+    ASSERT_TRUE(clearing);
+    EXPECT_LE(*clearing - *onLoading, kSlack);
+
+    auto white2 = first(v, *clearing, [](const Frame& f) { return f.direction > 0; });
+    ASSERT_TRUE(white2);
+    if (bundle) {
+        // Fetch and background load to 0.85: a handful of frames, no fixed wait.
+        EXPECT_LT(*white2 - *onLoading, 0.2f);
+        EXPECT_TRUE(log->contains("Target load over !"));
+    } else {
+        EXPECT_NEAR(*white2 - *onLoading, 1.0f, kSlack + 0.05f);  // hold + 1.0 s
+    }
+    auto onTarget = first(v, *white2, [](const Frame& f) { return f.scene == "Target"; });
+    ASSERT_TRUE(onTarget);
+    // Under white: switched 0.3 s after the second fade began (plus the load's frames).
+    EXPECT_GE(*onTarget - *white2, 0.3f - kSlack);
+    EXPECT_LE(*onTarget - *white2, 0.3f + 0.1f);
+    auto atTarget = *std::find_if(v.begin(), v.end(), [&](const Frame& f) { return f.t == *onTarget; });
+    EXPECT_GE(atTarget.alpha, 0.9f);  // 0.3 s of a 1/3 s fade
+
+    auto fadeIn = first(v, *onTarget, [](const Frame& f) { return f.direction < 0; });
+    ASSERT_TRUE(fadeIn);
+    EXPECT_NEAR(*fadeIn - *onTarget, bundle ? 0.3f : 0.0f, kSlack);
+    EXPECT_FLOAT_EQ(v.back().alpha, 0.0f);
+
+    // Busy on "Loading" too, until 0.3 s after the target scene arrived.
+    for (auto& f : v)
+        if (f.t < *onTarget) EXPECT_TRUE(f.busy) << "at " << f.t;
+    auto idle = first(v, *onTarget, [](const Frame& f) { return !f.busy; });
+    ASSERT_TRUE(idle);
+    EXPECT_NEAR(*idle - *onTarget, 0.3f, kSlack);
+
+    // The target came from the asset source of the build, and its bundle is gone again.
+    EXPECT_EQ(findGameObject(bundle ? "FromBundle" : "FromFile") != nullptr, true);
+    EXPECT_EQ(AssetBundle::loadedCount(), 0u);
+    EXPECT_EQ(level->_Request, nullptr);
+    EXPECT_TRUE(log->texts(LogLevel::Error).empty());
+}
+
+TEST_P(SceneLoadTimeline, InAsyncEndsUnderTheOverlay) {
+    if (GetParam() == AssetType::Bundle) {
+        useBundles();
+        targetBundle("Target", "FromBundle");
+    }
+    start();
+    ASSERT_TRUE(level->LoadLevel("Target", 0, 0, LoadType::LoadingCacheStreamFadeInAsync));
+    auto v = record(3.0f);
+    EXPECT_EQ(v.back().scene, "Target");
+    EXPECT_FLOAT_EQ(v.back().alpha, 1.0f);
+    EXPECT_FALSE(v.back().busy);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothAssetSources, SceneLoadTimeline, ::testing::Values(AssetType::Resource, AssetType::Bundle),
+                         [](const auto& i) { return i.param == AssetType::Bundle ? "Bundle" : "Resource"; });
+
+struct FailCase {
+    const char* name;
+    AssetType source;
+    LoadType type;
+    std::string scene;
+    const char* error;  // start of the one error line
+};
+
+class SceneLoadFailure : public SceneLoadTest, public ::testing::WithParamInterface<FailCase> {};
+
+TEST_P(SceneLoadFailure, LogsOneLineAndLeavesTheGameUsable) {
+    const FailCase& c = GetParam();
+    if (c.source == AssetType::Bundle) useBundles();
+    writeScene("NoBundle", {"X"});
+    writeFile(root / "Scenes" / "Bad.json", "{ \"objects\": [ { \"name\": 3 } ] }");
+    writeFile(streamingPath("Broken"), "garbage, not an archive");
+    writeScene("Broken", {"X"});
+    targetBundle("Target", "FromBundle");
+    start();
+    level->LoadLevel(c.scene, 0, 0, c.type);
+    step(200);
+
+    auto errors = log->texts(LogLevel::Error);
+    std::string all;
+    for (auto& e : errors) all += e + "\n";
+    ASSERT_EQ(errors.size(), 1u) << all;
+    EXPECT_TRUE(errors[0].starts_with(c.error)) << errors[0];
+    EXPECT_FALSE(level->_IsLoading);
+    EXPECT_EQ(active(), "Home");
+    EXPECT_NE(findGameObject("HomeThing"), nullptr);
+    if (FadeScene* f = FadeScene::Existing()) EXPECT_FLOAT_EQ(f->alpha(), 0.0f);
+    EXPECT_EQ(level->_Request, nullptr);
+
+    // The next load works.
+    ASSERT_TRUE(level->LoadLevel("Target", 0, 0, c.type));
+    ASSERT_TRUE(stepUntil([&] { return active() == "Target" && !level->_IsLoading; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SceneLoadFailure,
+    ::testing::Values(FailCase{"NoSuchScene", AssetType::Resource, LoadType::Default, "Nowhere", "MgrLevel: no scene"},
+                      FailCase{"BadSceneFile", AssetType::Resource, LoadType::LoadingFadeAsync, "Bad", "scene \"Bad\""},
+                      FailCase{"BadSceneFileDirect", AssetType::Resource, LoadType::FadeAsync, "Bad", "scene \"Bad\""},
+                      FailCase{"MissingBundle", AssetType::Bundle, LoadType::LoadingCacheStreamFadeAsync, "NoBundle",
+                               "NoBundle : "},
+                      FailCase{"MissingBundleNoInterstitial", AssetType::Bundle, LoadType::StreamFadeAsync, "NoBundle",
+                               "NoBundle : "},
+                      FailCase{"UnreadableBundle", AssetType::Bundle, LoadType::LoadingCustomAsync, "Broken",
+                               "Broken : "}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(SceneLoadTest, TheCleanUpDropsWhatTheOldSceneLeftAndWhatItStartsAfterwards) {
+    start();
+    GameObject* thing = findGameObject("HomeThing");
+    auto* probe = thing->addComponent<OldSceneProbe>();
+    MgrTool* tool = App::GetMgrTool();
+    int delayed = 0, repeats = 0;
+    tool->DelayCall(thing, 2.0f, [&] { ++delayed; });
+    tool->AddRandomRepeat(thing, [&] { ++repeats; }, 0.01f, 0.02f);
+    step(5);
+    ASSERT_GT(repeats, 0);
+
+    // Steps 1-3 run before the event of step 4.
+    bool cleanBeforeEvent = false;
+    int repeatsBefore = -1;
+    level->BeforeSceneChange.Subscribe(nullptr, [&](const std::string&) {
+        repeatsBefore = repeats;
+        cleanBeforeEvent = tool->_RepeatLists.empty() && App::GetMgrBundle()->_Bundles.empty();
+        probe->chatty = true;  // from now on the old scene schedules work every frame
+    });
+    OldSceneProbe::lateCalls = 0;
+    ASSERT_TRUE(level->LoadLevel("Target", 0, LoadType::FadeAsync, 0, true, true));
+    ASSERT_TRUE(stepUntil([&] { return active() == "Target"; }));
+    step(150);
+    EXPECT_TRUE(cleanBeforeEvent);
+    EXPECT_EQ(delayed, 0);
+    EXPECT_EQ(repeats, repeatsBefore);
+    EXPECT_EQ(OldSceneProbe::lateCalls, 0);
+    EXPECT_TRUE(log->texts(LogLevel::Error).empty());
+}
+
+TEST_F(SceneLoadTest, BeforeSceneChangeIsNotCalledForAnEmptyTarget) {
+    start();
+    int calls = 0;
+    level->BeforeSceneChange.Subscribe(nullptr, [&](const std::string&) { ++calls; });
+    level->PrepareSceneChange();
+    EXPECT_EQ(calls, 0);
+    level->_TargetScene = "Target";
+    level->PrepareSceneChange();
+    EXPECT_EQ(calls, 1);
+}
