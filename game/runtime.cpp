@@ -15,6 +15,7 @@
 #include "engine/core/layers.h"
 #include "game/core/ae_audio.h"
 #include "game/core/app.h"
+#include "game/core/fade_scene.h"
 #include "game/core/managers.h"
 #include "game/core/view_base.h"
 #include "game/core/sprite_animation.h"
@@ -81,5 +82,6 @@ void RegisterGame() {
         MgrActivities>();
     add<ViewBase>();
     add<AE_Audio>();
+    add<FadeScene>();
     add<SpriteAnimation, CameraFollow>();
 }
