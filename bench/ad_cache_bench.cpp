@@ -68,7 +68,7 @@ void AdCacheRefresh(benchmark::State& state) {
             data->StartCacheAd();
             while (data->IsCaching(MgrData::AdCacheKind::AD)) {
                 engine->step();
-                std::this_thread::sleep_for(std::chrono::microseconds(100));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         };
         refresh();  // writes the cached configuration once
