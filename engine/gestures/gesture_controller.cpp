@@ -77,7 +77,14 @@ int Gestures::count(GestureEvent event) {
 DT_DEFINE_COMPONENT(GestureController)
 
 void GestureController::describe(TypeBuilder<GestureController>& b) {
-    b.field("dragThreshold", &GestureController::dragThreshold).field("useMouse", &GestureController::useMouse);
+    b.field("dragThreshold", &GestureController::dragThreshold)
+        .field("useMouse", &GestureController::useMouse)
+        .field("surviveSceneChange", &GestureController::surviveSceneChange);
+}
+
+void GestureController::start() {
+    // Not in awake: that runs while the scene's roots are being placed.
+    if (surviveSceneChange && !gameObject()->parent()) gameObject()->markSurviveSceneChange();
 }
 
 bool GestureController::deliver(GestureEvent event, const Finger& f) {

@@ -57,8 +57,12 @@ public:
     float dragThreshold = 10;
     // The left mouse button acts as finger 0 while no touch is down (desktop play).
     bool useMouse = true;
+    // A controller on a root object keeps it across scene changes from its first frame on, so
+    // the one made at start-up serves every later scene.
+    bool surviveSceneChange = true;
 
 protected:
+    void start() override;
     void update() override;
     void onDisable() override;
 

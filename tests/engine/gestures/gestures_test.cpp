@@ -1,7 +1,9 @@
 // Gesture events from scripted touches and the mouse, and subscriptions changing mid-delivery.
 #include <gtest/gtest.h>
 
+#include "engine/core/find.h"
 #include "engine/core/game_object.h"
+#include "engine/core/scene.h"
 #include "engine/gestures/gesture_controller.h"
 #include "engine/input/input.h"
 #include "tests/support/engine_fixture.h"
@@ -149,4 +151,19 @@ TEST_F(GesturesTest, TheMouseStandsInForFingerZeroAndCanceledTouchesStillLift) {
     script().push(lost, 1);
     step(2);
     EXPECT_EQ(seen, (std::vector<std::string>{"d:down 0 10,10", "d:up 0 10,10 canceled"}));
+}
+
+TEST_F(GesturesTest, TheControllerOutlivesSceneChanges) {
+    engine->scenes().setSceneSource([](const std::string& n) -> std::optional<std::pair<std::string, std::string>> {
+        return std::make_pair(std::string(R"({"objects": [{"name": "ground"}]})"), n);
+    });
+    step();  // its first frame
+    engine->scenes().loadScene("level");
+    step();
+    ASSERT_NE(findObjectOfType<GestureController>(), nullptr);
+    GameObject* dino = GameObject::create("dino");
+    listen(dino, "d");
+    script().tap({1, 1});
+    step(2);
+    EXPECT_EQ(seen, (std::vector<std::string>{"d:down 0 1,1", "d:up 0 1,1"}));
 }
