@@ -4,9 +4,10 @@
 // `connectedBody`, or, when none was ever set, to the world point `connectedAnchor`. A connected
 // body that was set and has since been destroyed leaves the joint without effect until another
 // is set. `anchor` is in the object's own space (scale included); `connectedAnchor` in the
-// connected body's object space. With autoConfigureConnectedAnchor (the default) the connected
-// anchor is worked out once, when the joint first takes effect, so that both anchors meet where
-// the anchor is then; it is kept from then on.
+// connected body's object space. With autoConfigureConnectedAnchor (the default for hinge,
+// wheel and fixed joints; distance and spring joints start with it off) the connected anchor is
+// worked out once, when the joint first takes effect, so that both anchors meet where the anchor
+// is then; it is kept from then on.
 //
 // The simulation joint is made at the next physics step (or query) after the component becomes
 // enabled, and removed when it is disabled or destroyed; every setting lives on the component,
@@ -71,11 +72,11 @@ protected:
     void destroyJoint();
     b2Joint* joint_ = nullptr;
     bool firstMade_ = false;  // values worked out at the first creation are kept
+    bool autoConnected_ = true;
 
 private:
     Weak<Rigidbody2D> connected_;
     Vec2 anchor_, connectedAnchor_;
-    bool autoConnected_ = true;
     bool collide_ = false;
 };
 
@@ -127,6 +128,7 @@ private:
 class DistanceJoint2D : public Joint2D {
     DT_COMPONENT(DistanceJoint2D, Joint2D)
 public:
+    DistanceJoint2D() { autoConnected_ = false; }
     static void describe(TypeBuilder<DistanceJoint2D>& b);
     float distance() const { return distance_; }
     // Also turns autoConfigureDistance off.
@@ -151,6 +153,7 @@ private:
 class SpringJoint2D : public Joint2D {
     DT_COMPONENT(SpringJoint2D, Joint2D)
 public:
+    SpringJoint2D() { autoConnected_ = false; }
     static void describe(TypeBuilder<SpringJoint2D>& b);
     float distance() const { return distance_; }
     void setDistance(float d);
