@@ -262,8 +262,62 @@ std::optional<Rect> Mesh::localBounds() const {
     return boxOf(p.data(), p.size());
 }
 
+bool FieldCodec<std::shared_ptr<Mesh>>::read(const json& j, std::shared_ptr<Mesh>& v, LoadContext& ctx, std::string& err) {
+    if (j.is_null()) {
+        v.reset();
+        return true;
+    }
+    if (!j.is_object()) {
+        err = "expected a mesh {\"positions\": [...], \"indices\": [...]}";
+        return false;
+    }
+    auto m = std::make_shared<Mesh>();
+    auto part = [&](const char* key, auto& into) {
+        auto it = j.find(key);
+        if (it == j.end()) return true;
+        using T = std::decay_t<decltype(into)>;
+        if (!FieldCodec<T>::read(*it, into, ctx, err)) {
+            err = std::string(key) + err;
+            return false;
+        }
+        return true;
+    };
+    if (auto it = j.find("name"); it != j.end() && !FieldCodec<std::string>::read(*it, m->name, ctx, err)) {
+        err = "name: " + err;
+        return false;
+    }
+    if (!part("positions", m->positions) || !part("uvs", m->uvs) || !part("colors", m->colors) ||
+        !part("indices", m->indices))
+        return false;
+    if (m->indices.size() % 3 != 0) {
+        err = "indices: " + std::to_string(m->indices.size()) + " is not a whole number of triangles";
+        return false;
+    }
+    for (size_t i = 0; i < m->indices.size(); ++i)
+        if (m->indices[i] < 0 || static_cast<size_t>(m->indices[i]) >= m->positions.size()) {
+            err = "indices[" + std::to_string(i) + "]: " + std::to_string(m->indices[i]) + " is outside the " +
+                  std::to_string(m->positions.size()) + " positions";
+            return false;
+        }
+    v = std::move(m);
+    return true;
+}
+
+void FieldCodec<std::shared_ptr<Mesh>>::write(const std::shared_ptr<Mesh>& v, json& out) {
+    if (!v) {
+        out = nullptr;
+        return;
+    }
+    out = json::object();
+    out["name"] = v->name;
+    FieldCodec<std::vector<Vec3>>::write(v->positions, out["positions"]);
+    FieldCodec<std::vector<Vec2>>::write(v->uvs, out["uvs"]);
+    FieldCodec<std::vector<Color>>::write(v->colors, out["colors"]);
+    FieldCodec<std::vector<int>>::write(v->indices, out["indices"]);
+}
+
 void MeshRenderer::describe(TypeBuilder<MeshRenderer>& b) {
-    b.field("texture", &MeshRenderer::texture).field("color", &MeshRenderer::color);
+    b.field("mesh", &MeshRenderer::mesh).field("texture", &MeshRenderer::texture).field("color", &MeshRenderer::color);
 }
 
 std::optional<Rect> MeshRenderer::worldBounds() const {

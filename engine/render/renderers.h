@@ -151,6 +151,15 @@ struct Mesh {
     std::optional<Rect> localBounds() const;
 };
 
+// Scene-file form of a mesh field: null, or {"name": n, "positions": [[x, y(, z)], ...],
+// "uvs": [[u, v], ...], "colors": [colour, ...], "indices": [i, ...]}; indices must be whole
+// triangles inside the positions.
+template <>
+struct FieldCodec<std::shared_ptr<Mesh>> {
+    static bool read(const json& j, std::shared_ptr<Mesh>& v, LoadContext& ctx, std::string& err);
+    static void write(const std::shared_ptr<Mesh>& v, json& out);
+};
+
 class MeshRenderer : public Renderer {
     DT_COMPONENT(MeshRenderer, Renderer)
 public:

@@ -101,6 +101,45 @@ TEST_F(Assets_, SceneFieldsLoadSpritesAndNameWhatIsMissing) {
     EXPECT_EQ(out["pixelsPerUnit"], 40);
 }
 
+TEST_F(Assets_, SceneFieldsCarryMeshesAndRefuseBadOnes) {
+    registerRenderComponents();
+    auto good = Resources::templateFromText("Prefabs/Hill", R"({"object": {"name": "hill", "components": [
+        {"type": "MeshRenderer", "fields": {"mesh": {"name": "hill", "positions": [[-1, -1], [1, -1], [0, 1]],
+                                                      "colors": ["#00ff00", "#00ff00", "#00ff00"], "indices": [0, 1, 2]}}}]}})",
+                                            "hill.json");
+    ASSERT_TRUE(good);
+    GameObject* g = instantiate(*good);
+    ASSERT_TRUE(g);
+    auto* m = g->getComponent<MeshRenderer>();
+    ASSERT_TRUE(m->mesh);
+    EXPECT_EQ(m->mesh->positions.size(), 3u);
+    addCamera();
+    step();
+    EXPECT_TRUE(near(pixel(40, 25), kGreen));
+
+    struct Case {
+        const char* mesh;
+        const char* why;
+    } cases[] = {
+        {R"({"positions": [[0, 0], [1, 0], [0, 1]], "indices": [0, 1, 3]})", "indices[2]"},
+        {R"({"positions": [[0, 0], [1, 0], [0, 1]], "indices": [0, 1]})", "whole number of triangles"},
+        {R"({"positions": [[0, 0], "up"], "indices": []})", "positions[1]"},
+        {R"([1, 2])", "expected a mesh"},
+    };
+    for (auto& c : cases) {
+        log->clear();
+        auto bad = Resources::templateFromText(
+            "Prefabs/Bad", std::string(R"({"object": {"name": "bad", "components": [{"type": "MeshRenderer", "fields": {"mesh": )") +
+                               c.mesh + "}}]}}",
+            "bad.json");
+        ASSERT_TRUE(bad);
+        EXPECT_FALSE(instantiate(*bad)) << c.mesh;
+        EXPECT_EQ(log->entries().size(), 1u) << c.mesh;
+        EXPECT_TRUE(log->contains(c.why)) << c.mesh;
+        EXPECT_TRUE(log->contains("bad.json")) << c.mesh;
+    }
+}
+
 TEST_F(Assets_, AtlasesListSpritesInNameOrderOverEveryRoot) {
     for (const char* n : {"walk_2", "walk_10", "walk_1"}) writeAsset(std::string("Atlases/dino/") + n + ".svg", kHalvesSvg);
     writeAsset("Atlases/dino/readme.txt", "not a sprite");
