@@ -5,6 +5,9 @@
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/core/type_builder.h"
+#include "engine/gui/gui.h"
+#include "engine/render/render.h"
+#include "engine/render/texture.h"
 
 DT_DEFINE_COMPONENT(FadeScene)
 
@@ -27,12 +30,7 @@ void FadeScene::Begin(float startAlpha, float direction) {
     _Color = dt::Color{1, 1, 1, startAlpha};
     _Direction = direction;
     // The white picture is made once and reused by every later Begin.
-    makeTexture();
-}
-
-void FadeScene::makeTexture() {
-    if (texturesMade_ > 0) return;
-    ++texturesMade_;
+    if (!_Texture) _Texture = dt::Texture::solid(dt::Color{1, 1, 1, 1}, "Fade Scene");
 }
 
 void FadeScene::onGui() {
@@ -42,4 +40,7 @@ void FadeScene::onGui() {
         steppedFrame_ = frame;
         _Color.a = std::clamp(_Color.a + _Direction * 3.0f * dt::Time::deltaTime(), 0.0f, 1.0f);
     }
+    if (_Color.a <= 0) return;  // clear: nothing to draw
+    const dt::Rect screen{0, 0, static_cast<float>(dt::Screen::width()), static_cast<float>(dt::Screen::height())};
+    dt::gui::drawTexture(screen, _Texture.get(), dt::Color{1, 1, 1, _Color.a});
 }

@@ -14,11 +14,17 @@
 #include "engine/core/fields.h"
 #include "engine/core/math.h"
 
+namespace dt {
+class Texture;
+}
+
 class FadeScene : public dt::Component {
     DT_COMPONENT(FadeScene, dt::Component)
 public:
     static void describe(dt::TypeBuilder<FadeScene>&) {}
 
+    // A 1x1 white picture, drawn stretched over the screen; made by the first Begin.
+    std::shared_ptr<dt::Texture> _Texture;
     // White with the current opacity in alpha.
     dt::Color _Color{1, 1, 1, 0};
     // Change of alpha per frame in units of 3 per second: +1 turns white, -1 clears, 0 holds.
@@ -36,14 +42,10 @@ public:
 
     void Begin(float startAlpha, float direction);
     float alpha() const { return _Color.a; }
-    // Number of times the 1x1 white picture was made (once per overlay).
-    int texturesMade() const { return texturesMade_; }
 
 protected:
     void onGui() override;
 
 private:
-    void makeTexture();
     uint64_t steppedFrame_ = UINT64_MAX;
-    int texturesMade_ = 0;
 };
