@@ -6,6 +6,7 @@
 #include "engine/core/find.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/resources.h"
 #include "engine/core/type_builder.h"
 #include "engine/render/render.h"
 #include "engine/render/text.h"
@@ -394,6 +395,19 @@ void UIAnchor::apply() {
     Vec3 p = transform().position();
     world.z = p.z;
     if (!(world == p)) transform().setPosition(world);
+}
+
+// --- adding pop-ups
+
+GameObject* addChild(GameObject* parent, const Template& t) {
+    if (!parent) return nullptr;
+    GameObject* g = instantiate(t, parent);
+    if (!g) return nullptr;
+    g->transform().setLocalPosition({0, 0, 0});
+    g->transform().setLocalRotation(Quat{});
+    g->transform().setLocalScale(Vec3::one());
+    g->setLayer(parent->layer());
+    return g;
 }
 
 }  // namespace dt

@@ -21,6 +21,7 @@
 
 namespace dt {
 
+struct Template;
 class UIPanel;
 
 enum class UIScaling {
@@ -236,6 +237,11 @@ protected:
         if (!runOnlyOnce) apply();
     }
 };
+
+// Creates an object from a template as a child of parent, at local position (0, 0, 0) with no
+// rotation and unit scale, on the parent's layer (children keep theirs). Null (logged by
+// instantiate) when the template is bad or parent is null.
+GameObject* addChild(GameObject* parent, const Template& t);
 
 // Registers every component type of the UI toolkit for scene files.
 void registerUiComponents();

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/core/game_object.h"
+#include "engine/core/resources.h"
 #include "engine/render/render.h"
 #include "engine/render/text.h"
 #include "engine/ui/ui.h"
@@ -269,4 +270,32 @@ TEST_F(UIWidgetsTest, TextureFromBadBytesKeepsThePictureItHad) {
     EXPECT_EQ(tex->mainTexture, before);
     EXPECT_EQ(log->texts(LogLevel::Error).size() + log->texts(LogLevel::Warning).size(), 1u);
     EXPECT_TRUE(log->contains("ad/poster_3.png") || log->all().front().find("poster_3") != std::string::npos);
+}
+
+TEST_F(UIWidgetsTest, AtlasSpritesAndPopUpsUnderARoot) {
+    GameObject* g = GameObject::create("Close");
+    auto* s = g->addComponent<UISprite>();
+    s->setSprite("ui", "close");
+    s->MakePixelPerfect();
+    EXPECT_EQ(s->width, 72);  // the picture's own size, whatever its raster size
+    EXPECT_EQ(s->height, 72);
+    s->setSprite("ui", "no_such_sprite");
+    EXPECT_EQ(s->sprite(), nullptr);
+    EXPECT_EQ(s->sprite(), nullptr);
+    EXPECT_EQ(log->count("no_such_sprite") + static_cast<int>(log->texts(LogLevel::Warning).size()), 2);
+
+    GameObject* root = GameObject::create("UI Root");
+    root->setLayer(5);
+    auto t = Resources::templateFromText(
+        "Confirm/ConfirmView",
+        R"({"object": {"name": "ConfirmView", "position": [40, 50, 0], "scale": 3, "children": [{"name": "OK"}]}})",
+        "widgets_test");
+    ASSERT_NE(t, nullptr);
+    GameObject* v = addChild(root, *t);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->parent(), root);
+    EXPECT_EQ(v->transform().localPosition(), Vec3{});
+    EXPECT_EQ(v->transform().localScale(), Vec3::one());
+    EXPECT_EQ(v->layer(), 5);
+    EXPECT_EQ(addChild(nullptr, *t), nullptr);
 }
