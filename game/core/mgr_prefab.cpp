@@ -10,6 +10,7 @@
 #include "engine/render/texture.h"
 #include "engine/ui/widgets.h"
 #include "game/core/app.h"
+#include "game/core/mgr_bundle.h"
 #include "game/core/mgr_resource.h"
 #include "game/core/mgr_tool.h"
 #include "engine/core/routine.h"
@@ -105,7 +106,18 @@ void MgrPrefab::fetchFromBundle(const std::string& name, TemplateCallback done) 
         BundleSource(*this, BundleNameOf(name), name, std::move(done));
         return;
     }
-    dt::Log::warning("MgrPrefab: no asset-bundle source for \"" + name + "\"; nothing loaded");
+    MgrBundle* bundles = App::GetMgrBundle();
+    if (!bundles) {
+        dt::Log::warning("MgrPrefab: no asset-bundle manager for \"" + name + "\"; nothing loaded");
+        return;
+    }
+    // The bundle leaves the cache once the template is taken; the template itself is shared.
+    startRoutine(bundles->LoadAssetRoutineB<dt::TemplateAsset>(
+        BundleNameOf(name), name,
+        [done = std::move(done)](std::shared_ptr<dt::TemplateAsset> a) {
+            if (a && a->templ()) done(a->templ());
+        },
+        true));
 }
 
 void MgrPrefab::CreateFromTemplate(dt::GameObject* parent, const std::string& name, const ObjectCallback& callback,
@@ -215,12 +227,8 @@ dt::GameObject* MgrPrefab::ShowNumLock(Action pass, Action close) {
         dt::Log::warning("sences is UIRoot name is not UI Root !");
         return nullptr;
     }
-    dt::GameObject* popup = dt::instantiate(*t, root);
+    dt::GameObject* popup = dt::addChild(root, *t);
     if (!popup) return nullptr;
-    popup->transform().setLocalPosition({0, 0, 0});
-    popup->transform().setLocalRotation(dt::Quat{});
-    popup->transform().setLocalScale({1, 1, 1});
-    popup->setLayer(root->layer());
     popup->sendMessage("SetLockActions", NumLockActions{std::move(pass), std::move(close)});
     for (dt::Component* q : componentsOfType("QuitApp"))
         if (q->gameObject()->scene() == root->scene()) {

@@ -90,7 +90,9 @@ TEST_F(MgrAudioTest, StoppedAndReplayedSoundKeepsPlayingPastTheFirstPlaysTimer) 
     EXPECT_EQ(audio->PlayAudio("stage_click", 1), s);
     EXPECT_TRUE(s->isPlaying());
     // Past the first play's end: the second play is still going.
+    Weak<AudioSource> handle(s);
     stepSeconds(length * 0.6);
+    ASSERT_TRUE(handle);
     EXPECT_EQ(audio->FindAudio("stage_click"), s);
     EXPECT_TRUE(s->isPlaying());
     stepSeconds(length * 0.6);

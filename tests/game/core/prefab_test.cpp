@@ -12,7 +12,9 @@
 #include "engine/render/texture.h"
 #include "engine/ui/widgets.h"
 #include "game/core/app.h"
+#include "game/core/mgr_bundle.h"
 #include "game/core/mgr_prefab.h"
+#include "tests/game/core/scene_fixture.h"
 #include "tests/game/core/test_assets.h"
 #include "tests/support/game_fixture.h"
 
@@ -231,6 +233,34 @@ TEST_F(MgrPrefabTest, TheShippedNumLockTemplateLoads) {
     GameObject* popup = prefab->ShowNumLock([] {});
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->name(), "NumLockView(Clone)");
+}
+
+}  // namespace
+
+namespace {
+
+class MgrPrefabBundleTest : public dt::test::SceneTest {};
+
+TEST_F(MgrPrefabBundleTest, TemplatesComeOutOfTheirOwnBundleOnALaterFrame) {
+    useBundles();
+    writeBundle(MgrBundle::BundleNameOf("Props/Lamp"),
+                {{AssetKind::Template, "Props/Lamp", R"({"object": {"name": "Lamp"}})"}});
+    MgrPrefab* prefab = App::GetMgrPrefab();
+    ASSERT_NE(prefab, nullptr);
+    GameObject* parent = GameObject::create("parent");
+    GameObject* got = nullptr;
+    prefab->CreateFromTemplate(parent, "Props/Lamp", Vec3{1, 2, 0}, [&](GameObject* g) { got = g; });
+    EXPECT_EQ(got, nullptr);
+    ASSERT_TRUE(stepUntil([&] { return got != nullptr; }));
+    EXPECT_EQ(got->name(), "Lamp(Clone)");
+    EXPECT_EQ(got->parent(), parent);
+    EXPECT_EQ(got->transform().localPosition(), (Vec3{1, 2, 0}));
+
+    // No bundle of that name: logged by the bundle manager, nothing is called back.
+    bool called = false;
+    prefab->LoadObject("Props/Nothing", [&](std::shared_ptr<const Template>) { called = true; });
+    step(30);
+    EXPECT_FALSE(called);
 }
 
 }  // namespace
