@@ -69,9 +69,11 @@ public:
     // The same with immediate destruction.
     void DestroyImmediateAndUnload(dt::GameObject* object, float delay);
 
-    // Opens the number lock "Lock/NumLockView" under the scene's "UI Root", hands it the actions
-    // and registers it with the scene's back-key handler. The popup, or null (logged when the
-    // scene has no suitable UI root; silent when the template is missing).
+    // Opens the number lock "Lock/NumLockView" under the first UI root named "UI Root" (the UI
+    // toolkit's add-child), hands it the actions (message "SetLockActions" with NumLockActions)
+    // and registers it with the back-key handler of that root's scene (message "AddView" with the
+    // popup, to the first QuitApp found). The popup, or null: logged when the scenes have no UI
+    // root or none of that name, silent when the template is missing.
     dt::GameObject* ShowNumLock(Action pass);
     dt::GameObject* ShowNumLock(Action pass, Action close);
 
