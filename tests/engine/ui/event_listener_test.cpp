@@ -7,6 +7,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/ui/event_listener.h"
+#include "engine/ui/widgets.h"
 #include "tests/support/engine_fixture.h"
 
 using namespace dt;
@@ -109,4 +110,35 @@ TEST_F(UIEventListenerTest, HandlersOfDestroyedOwnersAreSkipped) {
     listener->OnPress(true);
     EXPECT_EQ(calls, std::vector<std::string>{"free"});
     EXPECT_FALSE(listener->hasPress());
+}
+
+TEST_F(UIEventListenerTest, ButtonTintsAndScalesItsTargetAndClicksOnlyWhileEnabled) {
+    auto* sprite = button->addComponent<UISprite>();
+    sprite->color = Color{1, 1, 1, 0.5f};
+    auto* b = button->addComponent<UIButton>();
+    b->duration = 0;  // jump, so the test reads the final look at once
+    int clicks = 0;
+    b->addClick(nullptr, [&] { ++clicks; });
+    GameObject* owner = GameObject::create("Owner");
+    b->addClick(owner, [&] { clicks += 100; });
+    destroyImmediate(owner);
+
+    button->sendMessage("OnHover", true);
+    EXPECT_FLOAT_EQ(sprite->color.r, b->hover.r);
+    EXPECT_FLOAT_EQ(sprite->color.a, 0.5f);  // tints keep the widget's alpha
+    EXPECT_FLOAT_EQ(button->transform().localScale().x, b->hoverScale.x);
+    button->sendMessage("OnPress", true);
+    EXPECT_FLOAT_EQ(sprite->color.r, b->pressed.r);
+    button->sendMessage("OnPress", false);
+    EXPECT_FLOAT_EQ(sprite->color.r, b->hover.r);  // still hovered
+    button->sendMessage("OnClick");
+    EXPECT_EQ(clicks, 1);
+
+    b->setIsEnabled(false);
+    EXPECT_FLOAT_EQ(sprite->color.r, b->disabledColor.r);
+    EXPECT_FLOAT_EQ(button->transform().localScale().x, 1.0f);
+    button->sendMessage("OnClick");
+    button->sendMessage("OnHover", false);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FLOAT_EQ(sprite->color.r, b->disabledColor.r);
 }
