@@ -17,6 +17,7 @@
 #include "game/core/app.h"
 #include "game/core/fade_scene.h"
 #include "game/core/managers.h"
+#include "game/play/collider2d_event.h"
 #include "game/core/view_base.h"
 #include "game/core/sprite_animation.h"
 #include "game/play/camera_follow.h"
@@ -84,4 +85,5 @@ void RegisterGame() {
     add<AE_Audio>();
     add<FadeScene>();
     add<SpriteAnimation, CameraFollow>();
+    add<Collider2DEvent>();
 }
