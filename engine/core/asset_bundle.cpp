@@ -143,7 +143,10 @@ std::optional<std::vector<uint8_t>> AssetBundle::pack(const std::vector<std::pai
     for (auto& [name, data] : entries) {
         // Copied by libzip (freep 0 means the buffer must outlive zip_close: it does).
         zip_source_t* s = zip_source_buffer(za, data.data(), data.size(), 0);
-        if (!s || zip_file_add(za, name.c_str(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+        zip_int64_t index = s ? zip_file_add(za, name.c_str(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
+        // A fixed entry time, so the same assets always pack to the same bytes.
+        if (index >= 0) zip_file_set_mtime(za, static_cast<zip_uint64_t>(index), 315532800, 0);
+        if (index < 0) {
             std::string why = "entry \"" + name + "\": " + zip_strerror(za);
             if (s) zip_source_free(s);
             zip_discard(za);

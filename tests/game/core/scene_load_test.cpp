@@ -271,3 +271,16 @@ TEST_F(SceneLoadTest, BeforeSceneChangeIsNotCalledForAnEmptyTarget) {
     level->PrepareSceneChange();
     EXPECT_EQ(calls, 1);
 }
+
+TEST_F(SceneLoadTest, TheBuildsPackedBundlesServeABundleBuild) {
+    // The build's own StreamingAssets, as the game finds it among its asset roots.
+    Assets::setRoots(savedRoots);
+    MgrBundle::SetStreamingAssetsPath(std::nullopt);
+    ASSERT_TRUE(std::filesystem::exists(MgrBundle::StreamingAssetsPath() / "Start.dtbundle"));
+    useBundles();
+    start();
+    ASSERT_TRUE(level->LoadLevel("Start", 0, 0, LoadType::StreamAsync));
+    ASSERT_TRUE(stepUntil([&] { return active() == "Start" && !level->_IsLoading; }));
+    EXPECT_TRUE(log->contains("Start load over !"));
+    EXPECT_TRUE(log->texts(LogLevel::Error).empty());
+}
