@@ -5,14 +5,22 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/asset_bundle.h"
+#include "engine/core/component_type.h"
 #include "engine/core/engine.h"
+#include "engine/core/find.h"
+#include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
 #include "engine/core/type_builder.h"
 #include "engine/net/web.h"
+#include "engine/render/texture.h"
+#include "engine/tween/tween.h"
+#include "engine/ui/event_listener.h"
+#include "engine/ui/widgets.h"
 #include "game/core/app.h"
 #include "game/core/fade_scene.h"
+#include "game/core/mgr_audio.h"
 #include "game/core/mgr_bundle.h"
 #include "game/core/mgr_tool.h"
 
@@ -151,17 +159,63 @@ bool MgrLevel::LoadLevel(const std::string& scene, float delay, LoadType type, f
 }
 
 void MgrLevel::unloadUnusedAssets() {
+    // C++ has no collector to force: freeing what the caches alone still hold is the whole step.
     dt::Resources::unloadUnused();
     dt::AudioClips::unloadUnused();
+    dt::Textures::unloadUnused();
 }
+
+namespace {
+
+template <class T> std::vector<dt::Weak<T>> collect() {
+    std::vector<dt::Weak<T>> v;
+    for (T* t : dt::findObjectsOfType<T>(false)) v.emplace_back(t);
+    return v;
+}
+
+template <class T> void destroyAll(const std::vector<dt::Weak<T>>& v) {
+    for (auto& w : v)
+        if (T* t = w.get()) dt::destroyImmediate(t);
+}
+
+// The scene's back-key handler, found by its registered type name (it belongs to the menus).
+void destroyQuitApp() {
+    const dt::ComponentType* type = dt::ComponentRegistry::find("QuitApp");
+    if (!type) return;
+    for (auto& root : dt::Engine::current().scenes().activeScene().roots()) {
+        dt::Component* found = nullptr;
+        root->visit(false, [&](const dt::GameObject& g) {
+            found = g.getComponent(*type);
+            return !found;
+        });
+        if (found) {
+            dt::destroy(found->gameObject());
+            return;
+        }
+    }
+}
+
+}  // namespace
 
 void MgrLevel::PrepareSceneChange() {
     cleanedUp_ = true;
     // 1-3: sounds, cached bundles (with what was loaded from them), pending calls.
+    if (MgrAudio* a = App::GetMgrAudio()) a->ClearAll();
     if (MgrBundle* b = App::GetMgrBundle()) b->UnloadAll(true);
     if (MgrTool* t = App::GetMgrTool()) t->ResetAll();
     // 4.
     if (!_TargetScene.empty() && BeforeSceneChange.HasSubscribers()) BeforeSceneChange.Invoke(_TargetScene);
+    // 5.
+    destroyQuitApp();
+    // 6-8: UI widgets and listeners on active objects of every loaded scene (the surviving
+    // ones too), collected before the tweens stop, destroyed at once in this order.
+    auto sprites = collect<dt::UISprite>();
+    auto textures = collect<dt::UITexture>();
+    auto listeners = collect<dt::UIEventListener>();
+    dt::Tween::killAll();
+    destroyAll(sprites);
+    destroyAll(textures);
+    destroyAll(listeners);
     // 9: assets no longer in use.
     unloadUnusedAssets();
 }
@@ -170,7 +224,9 @@ void MgrLevel::quietOldScene() {
     // What the old scene started after its clean-up (delayed calls, sounds, tweens) ends with
     // it instead of running on in the next scene.
     if (!cleanedUp_ || !routine_.running()) return;
+    if (MgrAudio* a = App::GetMgrAudio()) a->ClearAll();
     if (MgrTool* t = App::GetMgrTool()) t->ResetAll();
+    dt::Tween::killAll();
 }
 
 void MgrLevel::OnSceneLoaded(dt::Scene& scene) {

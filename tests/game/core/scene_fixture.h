@@ -11,6 +11,7 @@
 #include "engine/core/asset_bundle.h"
 #include "engine/core/resources.h"
 #include "engine/net/web.h"
+#include "engine/tween/tween.h"
 #include "game/core/app.h"
 #include "game/core/mgr_bundle.h"
 #include "tests/support/game_fixture.h"
@@ -27,7 +28,9 @@ protected:
         std::filesystem::create_directories(root / "StreamingAssets");
         MgrBundle::SetStreamingAssetsPath(root / "StreamingAssets");
         engine->addModule(std::make_unique<Web>());
+        engine->addModule(std::make_unique<TweenSystem>());
         App::Overrides().exportModel = ExportModel::Debug;  // keeps the log on
+        App::Overrides().exportType = ExportType::GooglePaid;  // no ad caches: nothing goes out
     }
     void TearDown() override {
         GameTest::TearDown();

@@ -9,7 +9,11 @@
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/core/type_builder.h"
+#include "engine/tween/tween.h"
+#include "engine/ui/event_listener.h"
+#include "engine/ui/widgets.h"
 #include "game/core/fade_scene.h"
+#include "game/core/mgr_audio.h"
 #include "game/core/mgr_level.h"
 #include "game/core/mgr_tool.h"
 #include "tests/game/core/scene_fixture.h"
@@ -23,12 +27,15 @@ public:
     static void describe(TypeBuilder<OldSceneProbe>&) {}
     static inline int lateCalls = 0;
     bool chatty = false;
+    Weak<GameObject> keeper;  // survives scene changes
 
 protected:
     void update() override {
         if (!chatty) return;
         // Unbound: nothing but the clean-up can stop it.
         App::GetMgrTool()->DelayCall(nullptr, 0.05f, [] { ++lateCalls; });
+        App::GetMgrAudio()->PlayAudio("button_press", true, 1.0f, false);
+        if (GameObject* k = keeper.get()) Tween::moveBy(k, Vec3{1, 0, 0}, 10.0f);
     }
 };
 DT_DEFINE_COMPONENT(OldSceneProbe)
@@ -234,30 +241,52 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SceneLoadTest, TheCleanUpDropsWhatTheOldSceneLeftAndWhatItStartsAfterwards) {
     start();
     GameObject* thing = findGameObject("HomeThing");
+    GameObject* keeper = GameObject::create("Keeper");
+    keeper->markSurviveSceneChange();
+    keeper->addComponent<UISprite>();
+    keeper->addComponent<UIEventListener>();
+    thing->addComponent<UITexture>();
     auto* probe = thing->addComponent<OldSceneProbe>();
+    probe->keeper = keeper;
     MgrTool* tool = App::GetMgrTool();
+    MgrAudio* audio = App::GetMgrAudio();
     int delayed = 0, repeats = 0;
     tool->DelayCall(thing, 2.0f, [&] { ++delayed; });
     tool->AddRandomRepeat(thing, [&] { ++repeats; }, 0.01f, 0.02f);
+    ASSERT_NE(audio->PlayAudio("button_press", true, 1.0f, false), nullptr);
+    Tween::moveTo(thing, Vec3{5, 0, 0}, 10.0f);
     step(5);
     ASSERT_GT(repeats, 0);
 
     // Steps 1-3 run before the event of step 4.
-    bool cleanBeforeEvent = false;
+    std::vector<bool> cleanBeforeEvent;
     int repeatsBefore = -1;
     level->BeforeSceneChange.Subscribe(nullptr, [&](const std::string&) {
         repeatsBefore = repeats;
-        cleanBeforeEvent = tool->_RepeatLists.empty() && App::GetMgrBundle()->_Bundles.empty();
-        probe->chatty = true;  // from now on the old scene schedules work every frame
+        cleanBeforeEvent = {tool->_RepeatLists.empty(), App::GetMgrBundle()->_Bundles.empty(),
+                            !audio->FindAudio("button_press")};
     });
-    OldSceneProbe::lateCalls = 0;
     ASSERT_TRUE(level->LoadLevel("Target", 0, LoadType::FadeAsync, 0, true, true));
+    ASSERT_TRUE(stepUntil([&] { return repeatsBefore >= 0; }));
+    // Cleaned up while the old scene is still there: tweens, widgets and listeners are gone,
+    // those of the surviving object too.
+    ASSERT_EQ(active(), "Home");
+    EXPECT_EQ(cleanBeforeEvent, (std::vector<bool>{true, true, true}));  // tool, bundles, audio
+    EXPECT_EQ(Tween::count(thing), 0);
+    EXPECT_EQ(keeper->getComponent<UISprite>(), nullptr);
+    EXPECT_EQ(keeper->getComponent<UIEventListener>(), nullptr);
+    EXPECT_EQ(thing->getComponent<UITexture>(), nullptr);
+
+    // From now on the old scene schedules work every frame until it is left.
+    OldSceneProbe::lateCalls = 0;
+    probe->chatty = true;
     ASSERT_TRUE(stepUntil([&] { return active() == "Target"; }));
     step(150);
-    EXPECT_TRUE(cleanBeforeEvent);
     EXPECT_EQ(delayed, 0);
     EXPECT_EQ(repeats, repeatsBefore);
     EXPECT_EQ(OldSceneProbe::lateCalls, 0);
+    EXPECT_EQ(Tween::count(keeper), 0);
+    EXPECT_EQ(audio->FindAudio("button_press"), nullptr);
     EXPECT_TRUE(log->texts(LogLevel::Error).empty());
 }
 
