@@ -199,8 +199,10 @@ void App::CheckFirstRun() {
 
 void App::ApplyExportModel() {
     if (!_GestureController.empty()) {
-        if (auto t = dt::Resources::loadTemplate(_GestureController.path)) dt::instantiate(*t);
-        else dt::Log::error("App: no gesture controller template \"" + _GestureController.path + "\"");
+        // The controller serves every scene, so it survives scene changes from its creation on.
+        if (auto t = dt::Resources::loadTemplate(_GestureController.path)) {
+            if (dt::GameObject* g = dt::instantiate(*t)) g->markSurviveSceneChange();
+        } else dt::Log::error("App: no gesture controller template \"" + _GestureController.path + "\"");
     }
     MgrLanguage* lang = s_language.get();
     if (_ExportModel == ExportModel::Debug) {

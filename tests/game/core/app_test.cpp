@@ -119,8 +119,9 @@ TEST_F(AppTest, SceneManagerSlot) {
 TEST_F(AppTest, GesturesAreBackOnAfterEverySceneLoad) {
     debugModel();
     App::CheckInstance();
-    auto* gc = GameObject::create("Gestures")->addComponent<GestureController>();
-    gc->gameObject()->markSurviveSceneChange();
+    // The start-up step makes the controller from the App template and keeps it across scenes.
+    auto* gc = dt::findObjectOfType<GestureController>();
+    ASSERT_NE(gc, nullptr);
     App::GetMgrTool()->DisableGestures(true);
     EXPECT_FALSE(gc->enabled());
     engine->scenes().loadScene("Start");

@@ -1,4 +1,5 @@
 // Delayed calls, end-of-frame calls and random repeaters.
+#include "engine/core/find.h"
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -149,7 +150,9 @@ TEST_F(MgrToolTest, RandomExcept) {
 }
 
 TEST_F(MgrToolTest, GestureSwitch) {
-    tool->DisableGestures(true);  // no controller: nothing happens
+    // Without a controller the switch does nothing.
+    for (auto* c : dt::findObjectsOfType<GestureController>(false)) destroyImmediate(c->gameObject());
+    tool->DisableGestures(true);
     auto* gc = GameObject::create("g")->addComponent<GestureController>();
     tool->DisableGestures(false);
     EXPECT_TRUE(gc->enabled());
