@@ -31,7 +31,9 @@ std::string benchScene(dt::Engine& e) {
     return best;
 }
 
-void BM_LoadSceneFromFile(benchmark::State& state) {
+// One frame with a switch to the scene (reload=true) or without (the frame's own cost, to
+// tell the load apart from rendering the running scene).
+void runFrames(benchmark::State& state, bool reload) {
     dt::Log::setTerminalSink(false);
     auto engine = std::make_unique<dt::Engine>();
     RegisterGame();
@@ -47,12 +49,16 @@ void BM_LoadSceneFromFile(benchmark::State& state) {
     engine->scenes().loadScene(scene);
     engine->step(1);
     for (auto _ : state) {
-        engine->scenes().loadScene(scene);
+        if (reload) engine->scenes().loadScene(scene);
         engine->step(1);
     }
     engine.reset();
     dt::Log::setTerminalSink(true);
 }
+
+void BM_LoadSceneFromFile(benchmark::State& state) { runFrames(state, true); }
+void BM_FrameWithoutLoad(benchmark::State& state) { runFrames(state, false); }
 BENCHMARK(BM_LoadSceneFromFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameWithoutLoad)->Unit(benchmark::kMillisecond);
 
 }  // namespace
