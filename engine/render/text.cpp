@@ -27,6 +27,7 @@ bool ensureTtf() {
 
 uint8_t byte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
 
+constexpr size_t kTextCacheSoftLimit = 256;
 using TextKey = std::tuple<std::string, int, uint32_t>;
 std::map<TextKey, std::shared_ptr<Texture>>& textCache() {
     static std::map<TextKey, std::shared_ptr<Texture>> c;
@@ -135,6 +136,9 @@ std::shared_ptr<Texture> Text::texture(const std::string& utf8, int pixelSize, C
     auto font = Font::system(pixelSize);
     if (!font) return nullptr;
     auto t = font->render(utf8, colour);
+    // Labels whose text changes every frame (timers, scores) would otherwise pile up pictures
+    // until the next unloadUnused: past a few hundred, drop those nothing holds any more.
+    if (c.size() >= kTextCacheSoftLimit) unloadUnused();
     if (t) c[k] = t;
     return t;
 }

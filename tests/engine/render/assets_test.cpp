@@ -189,6 +189,10 @@ TEST_F(Assets_, LabelsDrawChineseWithTheSystemFont) {
     EXPECT_EQ(Text::texture("恐龙乐园", 24, kGreen), t);  // cached by text, size and colour
     EXPECT_NE(Text::texture("恐龙乐园", 24, kRed), t);
     EXPECT_GT(t->opaqueTexels(), 100u);
+    // A counter label makes a new picture each frame: the cache drops the unheld ones.
+    for (int i = 0; i < 1000; ++i) Text::texture(std::to_string(i), 12);
+    EXPECT_LT(Text::cached(), 300u);
+    EXPECT_EQ(Text::texture("恐龙乐园", 24, kGreen), t);  // still held, still shared
 
     addCamera();
     GameObject::create("label")->addComponent<SpriteRenderer>()->sprite = Sprite::fromTexture(t, {0.5f, 0.5f}, 10);
