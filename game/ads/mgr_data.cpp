@@ -130,14 +130,15 @@ void addOnce(std::vector<std::string>& list, const std::string& name) {
     if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
 }
 
-// Shared request of a configuration file; the reply or nullopt (logged) on failure.
+// Starts the request of a configuration file (null without a web module).
 std::shared_ptr<dt::WebRequest> sendConfigRequest(const MgrData& d, const std::string& url, dt::Object* owner) {
     dt::WebRequestDef def;
     def.url = url;
     def.totalTimeout = d.configTimeout;
     def.connectTimeout = std::min(10.0f, d.configTimeout);
     def.maxReplyBytes = static_cast<size_t>(std::max(1, d.configMaxBytes));
-    return dt::Web::instance()->send(std::move(def), dt::Weak<dt::Object>(owner));
+    dt::Web* web = dt::Web::instance();
+    return web ? web->send(std::move(def), dt::Weak<dt::Object>(owner)) : nullptr;
 }
 
 // Reads the cached copy of a configuration from disk. A copy that is missing or unreadable is
@@ -180,40 +181,38 @@ bool endsWith(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
-// Whether downloaded bytes are a whole picture of the kind the requested name ends in: a PNG whose
-// chunks run intact from the header to the end chunk, or a JPEG from its start to its end
-// marker, that decodes. An error page, a cut-off or an empty reply is none.
-bool hasPictureShape(std::span<const uint8_t> b, const std::string& name, const std::string& source) {
-    auto reject = [&](const char* why) {
-        dt::Log::warning("MgrData: " + source + ": " + why);
-        return false;
-    };
-    if (endsWith(name, ".png")) {
+// Why downloaded bytes are not a whole picture of the kind the requested name ends in, or empty
+// when they are: a PNG whose chunks run intact from the header to the end chunk, or a JPEG from
+// its start to its end marker, that decodes. An error page, a cut-off or an empty reply is none.
+// (A picture that does not decode also gets the decoder's own line naming `source`.)
+std::string pictureFault(std::span<const uint8_t> b, const std::string& name, const std::string& source) {
+    std::string fault;
+    if (b.empty()) {
+        fault = "an empty reply";
+    } else if (endsWith(name, ".png")) {
         static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-        if (b.size() < 8 || !std::equal(sig, sig + 8, b.begin())) return reject("not a PNG picture");
+        if (b.size() < 8 || !std::equal(sig, sig + 8, b.begin())) return "not a PNG picture";
+        fault = "a cut-off PNG picture";
         size_t at = 8;
         bool first = true;
         while (at + 12 <= b.size()) {
             const uint32_t len = (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
             const std::string_view type(reinterpret_cast<const char*>(b.data() + at + 4), 4);
-            if (len > b.size() - at - 12) return reject("a cut-off PNG picture");
-            if (first && (type != "IHDR" || len != 13)) return reject("a PNG picture without its header");
+            if (len > b.size() - at - 12) break;
+            if (first && (type != "IHDR" || len != 13)) return "a PNG picture without its header";
             first = false;
-            if (type == "IEND") return true;
+            if (type == "IEND") {
+                fault.clear();
+                break;
+            }
             at += 12 + len;
         }
-        return reject("a cut-off PNG picture");
+    } else if (endsWith(name, ".jpg") || endsWith(name, ".jpeg")) {
+        if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8 || b[2] != 0xFF) return "not a JPEG picture";
+        if (b[b.size() - 2] != 0xFF || b[b.size() - 1] != 0xD9) return "a cut-off JPEG picture";
     }
-    if (endsWith(name, ".jpg") || endsWith(name, ".jpeg")) {
-        if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8 || b[2] != 0xFF) return reject("not a JPEG picture");
-        if (b[b.size() - 2] != 0xFF || b[b.size() - 1] != 0xD9) return reject("a cut-off JPEG picture");
-        return true;
-    }
-    return !b.empty() || reject("an empty reply");
-}
-
-bool isPicture(std::span<const uint8_t> b, const std::string& name, const std::string& source) {
-    return hasPictureShape(b, name, source) && dt::Texture::fromBytes(b.data(), b.size(), source) != nullptr;
+    if (fault.empty() && !dt::Texture::fromBytes(b.data(), b.size(), source)) fault = "a picture that does not decode";
+    return fault;
 }
 
 }  // namespace
@@ -356,10 +355,8 @@ dt::Routine MgrData::DownloadAdTexture(AdCacheKind kind, std::string serverFolde
 
     std::string error = req->error();
     if (error.empty()) {
-        const std::string source = serverFolder + name;
-        if (!isPicture(req->bytes(), name, source)) {
-            error = "the reply is not a picture";
-        } else {
+        error = pictureFault(req->bytes(), name, serverFolder + name);
+        if (error.empty()) {
             std::string err;
             const std::string& body = req->text();
             if (!dt::Files::writeAtomic(fs::path(localFolder) / *local, std::string_view(body), &err))
@@ -377,10 +374,6 @@ dt::Routine MgrData::DownloadAdTexture(AdCacheKind kind, std::string serverFolde
 
 dt::Routine MgrData::CacheAd() {
     if (!dt::Web::reachable()) co_return;
-    if (!dt::Web::instance()) {
-        dt::Log::error("MgrData: no web module; the AD cache cannot refresh");
-        co_return;
-    }
     dt::Log::info("-------------------------------------------LoadAdTextureComplete:开始缓存");
     const std::string S = GetAdServerUrl();
     const std::string saveFolder = dt::Files::dataDir().string();
@@ -391,6 +384,10 @@ dt::Routine MgrData::CacheAd() {
         dt::Log::warning("MgrData: no ad server for this store channel; the AD cache is not refreshed");
         co_return;
     }
+    if (!dt::Web::instance()) {
+        dt::Log::info("MgrData: no web module; the AD cache cannot refresh");
+        co_return;
+    }
     co_await dt::WaitSeconds{0.1f};
 
     const std::string configUrl = S + "AdConfig.json";
@@ -398,6 +395,7 @@ dt::Routine MgrData::CacheAd() {
     std::string serverBytes;
     {
         auto req = sendConfigRequest(*this, configUrl, this);
+        if (!req) co_return;
         co_await req;
         if (req->ok()) {
             server = AdMessage::parse(req->text(), configUrl);
@@ -487,10 +485,6 @@ dt::Routine MgrData::CacheAd() {
 
 dt::Routine MgrData::CacheAiAd() {
     if (!dt::Web::reachable()) co_return;
-    if (!dt::Web::instance()) {
-        dt::Log::error("MgrData: no web module; the AIAD cache cannot refresh");
-        co_return;
-    }
     dt::Log::info("---------------------------------------------------LoadAiAdTextureComplete:开始缓存");
     const std::string S = GetAdTopServerUrl();
     const std::string saveFolder = dt::Files::dataDir().string();
@@ -501,6 +495,10 @@ dt::Routine MgrData::CacheAiAd() {
         dt::Log::warning("MgrData: no ad server for this store channel; the AIAD cache is not refreshed");
         co_return;
     }
+    if (!dt::Web::instance()) {
+        dt::Log::info("MgrData: no web module; the AIAD cache cannot refresh");
+        co_return;
+    }
     co_await dt::WaitSeconds{0.1f};
 
     const std::string configUrl = S + "AdTopConfig.json";
@@ -509,6 +507,7 @@ dt::Routine MgrData::CacheAiAd() {
     double began = 0;
     {
         auto req = sendConfigRequest(*this, configUrl, this);
+        if (!req) co_return;
         co_await req;
         began = dt::Time::realtimeSinceStartup();
         if (req->ok()) {

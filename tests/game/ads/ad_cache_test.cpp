@@ -248,6 +248,8 @@ TEST_F(AdCacheTest, AFailedConfigurationChangesNothing) {
 
 TEST_F(AdCacheTest, AFailedPictureIsRecordedAndTheRefreshGoesOn) {
     // Pictures are icons only; each entry's icon fails in its own way, the last one is good.
+    std::string garbled = test::makePng(8, 8);  // whole chunks, but the pixel data is noise
+    for (size_t i = 45; i < garbled.size() - 16; ++i) garbled[i] = static_cast<char>(garbled[i] * 7 + 3);
     struct Case {
         const char* stem;
         Reply reply;
@@ -260,6 +262,7 @@ TEST_F(AdCacheTest, AFailedPictureIsRecordedAndTheRefreshGoesOn) {
         {"truncated", Reply::truncated(test::makePng(40, 40))},
         {"cutpng", Reply{200, test::makePng(40, 40).substr(0, 200)}},
         {"jpegasicon", Reply{200, test::makeJpeg(4, 4)}},
+        {"garbled", Reply{200, garbled}},
         {"toolarge", Reply{200, test::makePng(400, 400)}},
         {"stalled", Reply::stalled(test::makePng(2, 2))},
         {"tofile", Reply::redirectTo("file:///etc/hostname")},
@@ -281,6 +284,7 @@ TEST_F(AdCacheTest, AFailedPictureIsRecordedAndTheRefreshGoesOn) {
         expected += std::string(c.stem) + "_icon.png|";
     }
     EXPECT_EQ(missing(Kind::AD), expected);
+    EXPECT_TRUE(log->contains("a picture that does not decode:" + base + "/ad2/Texture/garbled_icon.png"));
     EXPECT_TRUE(files().count("AD/Texture/good_icon.png"));
     EXPECT_EQ(read("AD/AdConfig.json").substr(0, 1), "{");  // the new copy is still stored
     expectOnlyCacheFiles();

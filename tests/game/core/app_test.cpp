@@ -5,6 +5,7 @@
 #include "engine/core/prefs.h"
 #include "engine/core/time.h"
 #include "engine/gestures/gesture_controller.h"
+#include "engine/net/web.h"
 #include "game/core/app.h"
 #include "game/core/managers.h"
 #include "tests/support/game_fixture.h"
@@ -140,8 +141,11 @@ TEST_F(AppTest, FreeChannelsStartTheAdCachesOnTheFirstFrame) {
         App::Overrides().exportType = c.type;
         App::CheckInstance();
         log->clear();
+        Web::forceReachable(true);
         step();
-        EXPECT_EQ(log->contains("ad cache"), c.starts) << static_cast<int>(c.type);
+        Web::forceReachable(std::nullopt);
+        EXPECT_EQ(log->contains("LoadAdTextureComplete:开始缓存"), c.starts) << static_cast<int>(c.type);
+        EXPECT_EQ(log->contains("LoadAiAdTextureComplete:开始缓存"), c.starts) << static_cast<int>(c.type);
         destroyImmediate(App::GetInstance()->gameObject());
     }
 }
