@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "engine/input/input.h"
 #include "engine/render/render.h"
 #include "game/core/app.h"
+#include "game/core/mgr_bundle.h"
 #include "game/runtime.h"
 
 namespace {
@@ -148,6 +150,15 @@ int main(int argc, char** argv) {
     if (!o.dataDir.empty()) dt::Files::setDataDir(o.dataDir);
     if (!o.assets.empty()) dt::Assets::addRootFront(o.assets);
     if (!o.language.empty()) dt::Platform::setSystemLanguageOverride(o.language);
+    // The bundle asset source fetches scenes and templates from the packed bundles.
+    if (App::Overrides().assetType == AssetType::Bundle) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(MgrBundle::StreamingAssetsPath(), ec)) {
+            std::fprintf(stderr, "dinotrek: --asset-source Bundle: no StreamingAssets folder in the asset roots "
+                                 "(the build's dt_bundles target makes it)\n");
+            return 2;
+        }
+    }
     // A replay whose script does not read is refused before the game starts (the line is logged).
     if (!o.runtime.inputScript.empty()) {
         dt::ScriptedInput probe;
