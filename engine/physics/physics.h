@@ -317,6 +317,8 @@ private:
     Vec3 builtScale_{1, 1, 1};
     int layer_ = 0;
     bool inWorld_ = false;
+    uint8_t mask_ = 0;  // contact messages its objects answer, as of step maskStamp_
+    uint64_t maskStamp_ = 0;
 
     bool trigger_ = false;
     Vec2 offset_;

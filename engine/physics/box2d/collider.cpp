@@ -24,6 +24,7 @@ void Collider2D::describe(TypeBuilder<Collider2D>& b) {
 
 Collider2D::~Collider2D() {
     if (inWorld_) detach(false);
+    if (World* w = currentWorld()) w->endPairsOf(this, true);
     if (World* w = currentWorld(); w && !w->ignored.empty()) {
         uint64_t id = instanceId();
         std::erase_if(w->ignored, [id](auto& p) { return p.first == id || p.second == id; });

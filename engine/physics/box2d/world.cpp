@@ -198,15 +198,18 @@ void World::sync() {
 }
 
 void World::writeBack() {
+    // Roots first, in creation order, then the others by depth.
     order.clear();
+    deep.clear();
     for (Rigidbody2D* rb : bodies) {
         b2Body* b = rb->body_;
         if (b->GetType() == b2_staticBody || !b->IsEnabled()) continue;
         int depth = 0;
         for (GameObject* g = rb->gameObject()->parent(); g; g = g->parent()) ++depth;
-        order.emplace_back(depth, rb);
+        (depth == 0 ? order : deep).emplace_back(depth, rb);
     }
-    std::stable_sort(order.begin(), order.end(), [](auto& x, auto& y) { return x.first < y.first; });
+    std::stable_sort(deep.begin(), deep.end(), [](auto& x, auto& y) { return x.first < y.first; });
+    order.insert(order.end(), deep.begin(), deep.end());
     for (auto& [depth, rb] : order) {
         b2Body* b = rb->body_;
         b2Vec2 p = b->GetPosition();
@@ -236,8 +239,10 @@ void World::mark(Collider2D* a, Collider2D* b, b2Contact* contact) {
             p.fresh = true;
         }
         bool aFirst = a->instanceId() == key.a;
-        p.a = aFirst ? a : b;
-        p.b = aFirst ? b : a;
+        p.ra = aFirst ? a : b;
+        p.rb = aFirst ? b : a;
+        p.a = p.ra;
+        p.b = p.rb;
         p.trigger = trigger;
         p.enter = {};
         if (!trigger) {
@@ -248,6 +253,7 @@ void World::mark(Collider2D* a, Collider2D* b, b2Contact* contact) {
     if (p.seen != stamp) {
         p.seen = stamp;
         p.now.points.clear();
+        p.contacts.clear();
         if (!p.trigger) {
             b2Body* ba = a->fixtures_.empty() ? nullptr : a->fixtures_[0]->GetBody();
             b2Body* bb = b->fixtures_.empty() ? nullptr : b->fixtures_[0]->GetBody();
@@ -255,7 +261,7 @@ void World::mark(Collider2D* a, Collider2D* b, b2Contact* contact) {
             p.now.relativeVelocity = bodyVelocity(ba) - bodyVelocity(bb);
         }
     }
-    if (contact && !p.trigger) readManifold(contact, colliderOf(contact->GetFixtureA())->instanceId() != key.a, p.now.points);
+    if (contact && !p.trigger) p.contacts.push_back(contact);
 }
 
 void World::scanKinematicTriggers() {
@@ -290,6 +296,36 @@ void World::scanKinematicTriggers() {
     }
 }
 
+uint8_t World::messageMask(GameObject* g) {
+    static const char* names[6] = {"OnCollisionEnter2D", "OnCollisionStay2D", "OnCollisionExit2D",
+                                   "OnTriggerEnter2D",   "OnTriggerStay2D",   "OnTriggerExit2D"};
+    uint8_t mask = 0;
+    for (auto& c : g->components()) {
+        const ComponentType* t = &c->componentType();
+        // A scene holds few component types: a short list beats hashing here.
+        auto it = std::find_if(answered.begin(), answered.end(), [t](auto& e) { return e.first == t; });
+        if (it == answered.end()) {
+            uint8_t m = 0;
+            for (int i = 0; i < 6; ++i)
+                if (t->findMessage(names[i])) m |= uint8_t(1u << i);
+            answered.emplace_back(t, m);
+            it = answered.end() - 1;
+        }
+        mask |= it->second;
+    }
+    return mask;
+}
+
+bool World::answers(Collider2D* c, int kind, bool trigger) {
+    if (c->maskStamp_ != stamp) {  // once per collider and step
+        GameObject* g = c->gameObject();
+        Rigidbody2D* rb = c->body_;
+        c->mask_ = messageMask(g) | (rb && rb->gameObject() != g ? messageMask(rb->gameObject()) : 0);
+        c->maskStamp_ = stamp;
+    }
+    return c->mask_ >> ((trigger ? 3 : 0) + kind) & 1u;
+}
+
 void World::updateContacts() {
     ++stamp;
     changed.clear();
@@ -303,17 +339,27 @@ void World::updateContacts() {
     impacts.clear();
 
     // Every event is worked out before any handler runs; handlers may then change the world.
+    // Pairs whose objects answer none of the messages due are skipped, and contact points are
+    // read only for pairs whose collision messages someone answers.
     std::vector<Event> events = std::move(changed);
     changed.clear();
     events.reserve(events.size() + pairs.size());
     for (auto it = pairs.begin(); it != pairs.end();) {
         Pair& p = it->second;
-        if (p.seen == stamp) {
-            events.push_back({it->first, p.fresh ? 0 : 1, p.trigger, p.a, p.b, {}});
+        bool ongoing = p.seen == stamp;
+        int kind = ongoing ? (p.fresh ? 0 : 1) : 2;
+        // Every collider in a pair is alive: colliders end their pairs when they leave.
+        bool wanted = answers(p.ra, kind, p.trigger) || answers(p.rb, kind, p.trigger);
+        if (wanted && ongoing && !p.trigger)
+            for (b2Contact* c : p.contacts)
+                readManifold(c, colliderOf(c->GetFixtureA())->instanceId() != it->first.a, p.now.points);
+        p.contacts.clear();
+        if (ongoing) {
+            if (wanted) events.push_back({it->first, kind, p.trigger, p.a, p.b, {}});
             p.fresh = false;
             ++it;
         } else {
-            events.push_back({it->first, 2, p.trigger, p.a, p.b, std::move(p.now)});
+            if (wanted) events.push_back({it->first, 2, p.trigger, p.a, p.b, std::move(p.now)});
             it = pairs.erase(it);
         }
     }

@@ -7,6 +7,7 @@
 #include <array>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -41,10 +42,13 @@ struct Impact {
 
 struct Pair {
     Weak<Collider2D> a, b;  // a is the collider of key.a
+    Collider2D* ra = nullptr;  // the same, raw: a collider ends its pairs before it goes
+    Collider2D* rb = nullptr;
     bool trigger = false;
     bool fresh = true;
     uint64_t seen = 0;
     Impact now;    // this step's contact points and velocity (collisions only)
+    std::vector<b2Contact*> contacts;  // this step's touching contacts, until handlers run
     Impact enter;  // at the moment the pair began
 };
 
@@ -75,7 +79,7 @@ struct World final : b2ContactListener, b2ContactFilter, b2DestructionListener {
     uint64_t stamp = 0;
     bool debugDraw = false;
     bool shuttingDown = false;
-    std::vector<std::pair<int, Rigidbody2D*>> order;  // scratch for the write-back
+    std::vector<std::pair<int, Rigidbody2D*>> order, deep;  // scratch for the write-back
 
     // Before a step or a query: bodies follow moved objects, shapes follow changed scales and
     // relative poses, layers are re-read, pending joints are made.
@@ -100,6 +104,11 @@ struct World final : b2ContactListener, b2ContactFilter, b2DestructionListener {
 private:
     void mark(Collider2D* a, Collider2D* b, b2Contact* contact);
     void scanKinematicTriggers();
+    // Bits of the six contact messages (collision enter/stay/exit, trigger enter/stay/exit)
+    // that some component of g answers, by component type.
+    uint8_t messageMask(GameObject* g);
+    bool answers(Collider2D* c, int kind, bool trigger);
+    std::vector<std::pair<const ComponentType*, uint8_t>> answered;
     void deliver(Event& e);
 };
 
