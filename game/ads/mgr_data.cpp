@@ -6,6 +6,8 @@
 #include <span>
 #include <sstream>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "engine/core/files.h"
 #include "engine/core/log.h"
@@ -124,11 +126,15 @@ const std::vector<int32_t>& channelList(const AdUnitMessage& u, ExportType chann
     return fixed ? u.AppleFixedAdList : u.AppleSmartAdList;
 }
 
-// Adds a name to a download list once; the same picture twice in one refresh would only be
-// fetched again.
-void addOnce(std::vector<std::string>& list, const std::string& name) {
-    if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
-}
+// The names one refresh downloads, in order, each once: the same picture twice in one refresh
+// would only be fetched again.
+struct DownloadList {
+    std::vector<std::string> names;
+    std::unordered_set<std::string> seen;
+    void add(const std::string& name) {
+        if (seen.insert(name).second) names.push_back(name);
+    }
+};
 
 // Starts the request of a configuration file (null without a web module).
 std::shared_ptr<dt::WebRequest> sendConfigRequest(const MgrData& d, const std::string& url, dt::Object* owner) {
@@ -152,8 +158,7 @@ std::optional<Record> readCached(const std::string& path, const Record& server) 
         dt::Log::warning("MgrData: cannot read the cached copy " + path + "; it counts as absent");
         return std::nullopt;
     }
-    if (auto local = Record::parse(*text, path)) return local;
-    dt::Log::warning("MgrData: the cached copy " + path + " no longer parses; the server's copy replaces it");
+    if (auto local = Record::parse(*text, path)) return local;  // a copy that fails logs its own line
     return server;
 }
 
@@ -430,53 +435,56 @@ dt::Routine MgrData::CacheAd() {
     }
 
     const double began = dt::Time::realtimeSinceStartup();
-    std::vector<std::string> downloads;
+    DownloadList downloads;
     if (local) {
         dt::Log::info(" AD Local config");
         const bool chinese = isChinese();
+        std::unordered_map<int32_t, std::vector<int32_t>> localVersions;  // by app id, in file order
+        for (const AdItemMessage& l : local->ADItemMessages) localVersions[l.AppID].push_back(l.Version);
         for (const AdItemMessage& e : server->ADItemMessages) {
             const std::string& titleStem = chinese ? e.TitleButtonTexNameCn : e.TitleButtonTexNameEn;
             const std::string T = titleStem + ".png";
             const std::string I = e.IconAdTexName + ".png";
             const std::string P = e.BigAdTexName + ".jpg";
             bool found = false;
-            for (const AdItemMessage& l : local->ADItemMessages) {
-                if (l.AppID != e.AppID) continue;
-                dt::Log::info("server/local " + std::to_string(e.Version) + " : " + std::to_string(l.Version));
-                if (l.Version >= e.Version) {
-                    found = true;
-                    break;
+            if (auto it = localVersions.find(e.AppID); it != localVersions.end()) {
+                for (int32_t version : it->second) {
+                    dt::Log::info("server/local " + std::to_string(e.Version) + " : " + std::to_string(version));
+                    if (version >= e.Version) {
+                        found = true;
+                        break;
+                    }
                 }
             }
             if (found) {
                 if (!titleStem.empty() && e.RandomAdPoster && !textureExists(F, T)) {
                     dt::Log::info("[补充下载]_btnTexName : " + F + "/" + T);
-                    addOnce(downloads, T);
+                    downloads.add(T);
                 }
                 if (!e.IconAdTexName.empty() && e.RandomAd && !textureExists(F, I)) {
                     dt::Log::info("[补充下载]_iconTexName : " + F + "/" + I);
-                    addOnce(downloads, I);
+                    downloads.add(I);
                 }
                 if (!e.BigAdTexName.empty() && e.RandomAdPoster && !textureExists(F, P)) {
                     dt::Log::info("[补充下载]_bigAdTexName : " + F + "/" + P);
-                    addOnce(downloads, P);
+                    downloads.add(P);
                 }
             } else {
                 dt::Log::info("[覆盖下载]" + T + "|" + I + "|" + P);
-                if (e.RandomAd) addOnce(downloads, I);
+                if (e.RandomAd) downloads.add(I);
                 if (e.RandomAdPoster) {
-                    addOnce(downloads, T);
-                    addOnce(downloads, P);
+                    downloads.add(T);
+                    downloads.add(P);
                 }
             }
         }
     }
 
-    const size_t count = downloads.size();
+    const size_t count = downloads.names.size();
     dt::Log::info("需要下载的文件数量：" + std::to_string(count));
     for (size_t i = 0; i < count; ++i) {
         dt::Log::info(std::to_string(i) + "/" + std::to_string(count));
-        co_await DownloadAdTexture(AdCacheKind::AD, S + "Texture/", F, downloads[i]);
+        co_await DownloadAdTexture(AdCacheKind::AD, S + "Texture/", F, downloads.names[i]);
     }
     dt::Log::info("-------------------------------------------LoadAdTextureComplete耗时:" +
                   secondsText(dt::Time::realtimeSinceStartup() - began));
@@ -541,7 +549,7 @@ dt::Routine MgrData::CacheAiAd() {
         co_await DownloadAdTexture(AdCacheKind::AIAD, S + "Texture/", F, name);
     }
 
-    std::vector<std::string> downloads;
+    DownloadList downloads;
     App* app = App::GetInstance();
     const AdUnitMessage* own = nullptr;
     if (app) {
@@ -553,41 +561,37 @@ dt::Routine MgrData::CacheAiAd() {
     }
     if (own) {
         const std::vector<int32_t>& ids = channelList(*own, app->_ExportType, server->Type != 0);
-        std::vector<const AdUnitMessage*> serverUnits, localUnits;
+        // Entries by id, looked up once per distinct id: a list that repeats an id would only
+        // repeat the same pictures.
+        std::unordered_map<int32_t, std::vector<const AdUnitMessage*>> serverById;
+        for (const AdUnitMessage& u : server->ADUnitMessages) serverById[u.AppID].push_back(&u);
+        std::unordered_map<int32_t, const AdUnitMessage*> firstLocal;
+        if (local)
+            for (const AdUnitMessage& u : local->ADUnitMessages) firstLocal.emplace(u.AppID, &u);
+        std::unordered_set<int32_t> seen;
+        std::vector<const AdUnitMessage*> serverUnits;
         for (int32_t id : ids) {
-            for (const AdUnitMessage& u : server->ADUnitMessages)
-                if (u.AppID == id) serverUnits.push_back(&u);
-            if (local) {
-                for (const AdUnitMessage& u : local->ADUnitMessages)
-                    if (u.AppID == id) localUnits.push_back(&u);
-                dt::Log::info("AIAD 本地文件存在，需要对比版本号！");
-            } else {
-                dt::Log::info("AIAD 本地文件不存在，需要重新加载！");
-            }
+            if (!seen.insert(id).second) continue;
+            if (auto it = serverById.find(id); it != serverById.end())
+                serverUnits.insert(serverUnits.end(), it->second.begin(), it->second.end());
+            dt::Log::info(local ? "AIAD 本地文件存在，需要对比版本号！" : "AIAD 本地文件不存在，需要重新加载！");
         }
         dt::Log::info("_unitList : " + std::to_string(serverUnits.size()));
         for (const AdUnitMessage* u : serverUnits) {
             const std::string N = u->iconName + ".png";
-            const AdUnitMessage* match = nullptr;
-            if (local) {
-                for (const AdUnitMessage* l : localUnits)
-                    if (l->AppID == u->AppID) {
-                        match = l;
-                        break;
-                    }
-            }
-            if (match) {
+            auto match = firstLocal.find(u->AppID);
+            if (match != firstLocal.end()) {
                 const bool exists = textureExists(F, N);
                 dt::Log::info("该路径：" + F + "/" + N + "  是否存在：" + (exists ? "True" : "False"));
-                if (match->Version >= u->Version && exists) continue;
+                if (match->second->Version >= u->Version && exists) continue;
             }
             dt::Log::info("AIAD覆盖/新增下载" + N);
-            addOnce(downloads, N);
+            downloads.add(N);
         }
     }
 
-    dt::Log::info("AIAD Download count : " + std::to_string(downloads.size()));
-    for (const std::string& name : downloads) co_await DownloadAdTexture(AdCacheKind::AIAD, S + "Texture/", F, name);
+    dt::Log::info("AIAD Download count : " + std::to_string(downloads.names.size()));
+    for (const std::string& name : downloads.names) co_await DownloadAdTexture(AdCacheKind::AIAD, S + "Texture/", F, name);
     dt::Log::info("---------------------------------------------------LoadAiAdTextureComplete耗时:" +
                   secondsText(dt::Time::realtimeSinceStartup() - began));
     writeConfig(LocalCachaUrl + "AIAD/AdTopConfig.json", serverBytes);

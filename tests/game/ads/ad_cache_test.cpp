@@ -398,12 +398,13 @@ TEST_F(AdCacheTest, HostileNumbersAndRepeatedIdsStayBounded) {
     put("/ad2/AdConfig.json", {200, root.dump()});
     for (const char* n : {"a_en.png", "a_icon.png"}) put(std::string("/ad2/Texture/") + n, {200, pictureFor(n)});
     put("/ad2/Texture/a_big.jpg", {200, pictureFor("a_big.jpg")});
-    serveTop(INT_MIN, std::vector<int>(5000, 5), {}, {unit(5, INT_MIN, "five"), unit(5, INT_MAX, "five")});
+    serveTop(INT_MIN, std::vector<int>(100000, 5), {}, {unit(5, INT_MIN, "five"), unit(5, INT_MAX, "five")});
     ASSERT_NE(data(), nullptr);
     ASSERT_TRUE(settle());
     // Each picture once per refresh, however often the configuration names it.
     EXPECT_EQ(hits("/ad2/Texture/a_icon.png"), 1);
     EXPECT_EQ(hits("/adtop/Texture/five.png"), 1);
+    EXPECT_TRUE(log->contains("_unitList : 2"));  // a repeated id adds its entries once
     EXPECT_TRUE(files().count("AIAD/Texture/five.png"));
 }
 
