@@ -37,10 +37,12 @@ protected:
 class GuiPass : public dt::test::EngineTest {
 protected:
     static constexpr int kW = 200, kH = 150;
-    void start(bool withGui, bool imgui = true) {
+    void start(bool withGui, bool imgui = true, bool window = false) {
         RenderOptions o;
         o.width = kW;
         o.height = kH;
+        o.headless = !window;
+        o.keepLastFrame = true;
         render = engine->addModule(std::make_unique<RenderSystem>(o));
         if (withGui) gui = engine->addModule(std::make_unique<GuiSystem>(GuiOptions{imgui}));
         GameObject* cam = GameObject::create("cam");
@@ -85,30 +87,35 @@ TEST_F(GuiPass, ScreenQuadsDrawOverTheCamerasInCallOrderWithOrWithoutTheGuiModul
 }
 
 TEST_F(GuiPass, ImGuiWindowsDrawOnTopOfScreenQuads) {
-    start(true);
-    ASSERT_TRUE(gui->imguiEnabled());
-    bool inPass = false;
-    onGui([&] {
-        inPass = gui->inPass();
-        gui::drawTexture({0, 0, 200, 150}, nullptr, kGreen);
-        ImGui::SetNextWindowPos(ImVec2(10, 10));
-        ImGui::SetNextWindowSize(ImVec2(120, 60));
-        ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(255, 0, 0, 255));
-        ImGui::Begin("console", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoDecoration);
-        ImGui::Text("hello");
-        ImGui::End();
-        ImGui::PopStyleColor();
-    });
-    step(2);
-    EXPECT_TRUE(inPass);
-    EXPECT_FALSE(gui->inPass());
-    // Window from (10, 10) to (130, 70) in window coordinates (top-left origin).
-    EXPECT_TRUE(near(px(100, kH - 60), kRed));
-    EXPECT_TRUE(near(px(150, kH - 60), kGreen));
-    EXPECT_TRUE(near(px(100, kH - 100), kGreen));
-    // The text is drawn with the font texture: some pixels near its start are light.
-    int light = 0;
-    for (int y = kH - 30; y < kH - 10; ++y)
-        for (int x = 12; x < 60; ++x) light += px(x, y).g > 0.6f;
-    EXPECT_GT(light, 5);
+    for (bool window : {false, true}) {  // off-screen, and in a window with the GUI's window-system part
+        SCOPED_TRACE(window);
+        engine.reset();
+        engine = std::make_unique<Engine>();
+        start(true, true, window);
+        ASSERT_TRUE(gui->imguiEnabled());
+        bool inPass = false;
+        onGui([&] {
+            inPass = gui->inPass();
+            gui::drawTexture({0, 0, 200, 150}, nullptr, kGreen);
+            ImGui::SetNextWindowPos(ImVec2(10, 10));
+            ImGui::SetNextWindowSize(ImVec2(120, 60));
+            ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(255, 0, 0, 255));
+            ImGui::Begin("console", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoDecoration);
+            ImGui::Text("hello");
+            ImGui::End();
+            ImGui::PopStyleColor();
+        });
+        step(2);
+        EXPECT_TRUE(inPass);
+        EXPECT_FALSE(gui->inPass());
+        // Window from (10, 10) to (130, 70) in window coordinates (top-left origin).
+        EXPECT_TRUE(near(px(100, kH - 60), kRed));
+        EXPECT_TRUE(near(px(150, kH - 60), kGreen));
+        EXPECT_TRUE(near(px(100, kH - 100), kGreen));
+        // The text is drawn with the font texture: some pixels near its start are light.
+        int light = 0;
+        for (int y = kH - 30; y < kH - 10; ++y)
+            for (int x = 12; x < 60; ++x) light += px(x, y).g > 0.6f;
+        EXPECT_GT(light, 5);
+    }
 }

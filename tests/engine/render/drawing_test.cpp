@@ -186,3 +186,32 @@ TEST_F(Drawing, DebugLinesDrawOnlyWhileEnabled) {
     step();
     EXPECT_EQ(calls, 1);
 }
+
+// A window (the test runs with SDL's off-screen video driver) keeps its finished frames
+// readable for screenshots; where no window can be made the module draws off-screen instead.
+TEST(Window, ShowsFramesAndKeepsTheLastOneReadable) {
+    Engine engine;
+    LogCapture log;
+    RenderOptions o;
+    o.headless = false;
+    o.width = 64;
+    o.height = 48;
+    o.keepLastFrame = true;
+    auto* rs = engine.addModule(std::make_unique<RenderSystem>(o));
+    if (rs->headless()) {
+        EXPECT_EQ(log.count("no window"), 1);
+    } else {
+        EXPECT_NE(rs->windowId(), 0u);
+        EXPECT_NE(rs->sdlWindow(), nullptr);
+    }
+    EXPECT_FALSE(rs->lastFrame());
+    GameObject* g = GameObject::create("cam");
+    g->transform().setPosition({0, 0, -10});
+    g->addComponent<Camera>()->backgroundColor = kGreen;
+    engine.step();
+    auto f = rs->lastFrame();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->width, rs->width());
+    EXPECT_TRUE(near(f->pixel(rs->width() / 2, rs->height() / 2), kGreen));
+    EXPECT_EQ(Screen::width(), rs->width());
+}
