@@ -6,6 +6,8 @@
 #include "engine/tween/tween.h"
 #include "engine/net/web.h"
 #include "engine/audio/audio.h"
+#include "engine/physics/physics.h"
+#include "engine/terrain/terrain.h"
 #include "engine/ui/widgets.h"
 #include "engine/anim/animator.h"
 #include "engine/render/render.h"
@@ -55,6 +57,7 @@ void InstallModules(dt::Engine& engine, const RuntimeOptions& options) {
     dt::AudioConfig audio;
     if (options.headless) audio.output = dt::AudioOutput::Null;
     engine.addModule(std::make_unique<dt::AudioSystem>(audio));
+    engine.addModule(std::make_unique<dt::Physics2D>());
 }
 
 void RegisterGame() {
@@ -66,6 +69,8 @@ void RegisterGame() {
     dt::registerGestureComponents();
     dt::registerTweenComponents();
     dt::registerAudioComponents();
+    dt::registerPhysicsComponents();
+    dt::registerTerrainComponents();
     dt::registerUiComponents();
     dt::registerAnimComponents();
     dt::registerRenderComponents();
