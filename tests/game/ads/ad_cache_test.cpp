@@ -451,14 +451,22 @@ TEST_F(AdCacheTest, AReadOnlyDataFolderLeavesTheCacheAsItWas) {
     const std::string old = serveAd({item(7, 1, "a", true, false)});
     ASSERT_NE(data(), nullptr);
     ASSERT_TRUE(settle());
+    const std::string icon = read("AD/Texture/a_icon.png");
     serveAd({item(7, 2, "a", true, false)});
+    put("/ad2/Texture/a_icon.png", {200, test::makePng(5, 5)});
     const auto before = files();
-    for (const char* f : {"", "AD", "AD/Texture", "AIAD"}) std::filesystem::permissions(dataDir / f, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    namespace fs = std::filesystem;
+    const char* folders[] = {"", "AD", "AD/Texture"};
+    for (const char* f : folders) fs::permissions(dataDir / f, fs::perms::owner_read | fs::perms::owner_exec);
     App::GetMgrData()->StartCacheAd();
-    ASSERT_TRUE(settle());
-    for (const char* f : {"", "AD", "AD/Texture", "AIAD"}) std::filesystem::permissions(dataDir / f, std::filesystem::perms::owner_all);
-    EXPECT_EQ(files(), before);
+    const bool settled = settle();
+    for (const char* f : folders) fs::permissions(dataDir / f, fs::perms::owner_all);
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(hits("/ad2/Texture/a_icon.png"), 2);  // the newer version was fetched...
+    EXPECT_EQ(files(), before);                      // ...but nothing could change on disk
     EXPECT_EQ(read("AD/AdConfig.json"), old);
+    EXPECT_EQ(read("AD/Texture/a_icon.png"), icon);
+    EXPECT_FALSE(log->texts(LogLevel::Error).empty());
 }
 
 TEST_F(AdCacheTest, StoppingTheGameMidRefreshLeavesNoHalfWrittenFile) {
