@@ -124,8 +124,8 @@ public:
     // Moves bodies to their objects' poses now (the step does this by itself).
     static void syncTransforms();
 
-    // Outlines of every collider, joint anchors and body centres through the render module's
-    // debug drawing. Off by default.
+    // Outlines of every collider (solid green, triggers yellow) through the render module's
+    // debug drawing, which this switches on. Off by default.
     static void setDebugDraw(bool on);
     static bool debugDraw();
     // Hands each outline segment of every collider to fn (world points); for the debug drawing
@@ -138,13 +138,13 @@ public:
 
     void fixedStep(float dt) override;
     void afterFixedStep() override;
-    void render() override;
     void sceneUnloading(Scene& scene) override;
 
     physics_detail::World& world() { return *world_; }
 
 private:
     std::unique_ptr<physics_detail::World> world_;
+    int debugSource_ = -1;
 };
 
 // A body on its object. Fields a scene file may set: "bodyType" ("Dynamic", "Kinematic",

@@ -6,6 +6,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/render/debug_draw.h"
 
 namespace dt::physics_detail {
 namespace {
@@ -541,8 +542,13 @@ namespace {
 World* W() { return currentWorld(); }
 }
 
-Physics2D::Physics2D() : world_(std::make_unique<World>()) {}
-Physics2D::~Physics2D() = default;
+Physics2D::Physics2D() : world_(std::make_unique<World>()) {
+    debugSource_ = DebugDraw::addSource([this] {
+        if (world_->debugDraw) drawShapes(DebugDraw::line);
+    });
+}
+
+Physics2D::~Physics2D() { DebugDraw::removeSource(debugSource_); }
 
 Physics2D* Physics2D::current() {
     if (!Engine::exists()) return nullptr;
@@ -708,7 +714,10 @@ RaycastHit2D Physics2D::linecast(Vec2 start, Vec2 end, uint32_t mask) {
 }
 
 void Physics2D::setDebugDraw(bool on) {
-    if (World* w = W()) w->debugDraw = on;
+    World* w = W();
+    if (!w) return;
+    w->debugDraw = on;
+    if (on) DebugDraw::setEnabled(true);  // other sources may still want it when this goes off
 }
 bool Physics2D::debugDraw() { return W() && W()->debugDraw; }
 
@@ -726,7 +735,6 @@ void Physics2D::afterFixedStep() { world_->updateContacts(); }
 
 void Physics2D::sceneUnloading(Scene&) {}
 
-void Physics2D::render() {}
 
 void Physics2D::drawShapes(const std::function<void(Vec2, Vec2, Color)>& fn) const {
     for (Collider2D* c : world_->colliders) {

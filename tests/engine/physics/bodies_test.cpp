@@ -2,6 +2,7 @@
 // object's scale and outline.
 #include <gtest/gtest.h>
 
+#include "engine/render/debug_draw.h"
 #include "tests/engine/physics/physics_fixture.h"
 
 using namespace dt;
@@ -142,4 +143,20 @@ TEST_F(Bodies, EdgesAndChainsAreSolidFromBothSides) {
         destroyImmediate(ball);
         destroyImmediate(line);
     }
+}
+
+TEST_F(Bodies, DebugDrawingOutlinesShapesOnlyWhenOn) {
+    box("crate", {0, 0}, {1, 1}, RigidbodyType2D::Static, true);
+    auto lines = [] {
+        int n = 0;
+        DebugDraw::flush([&](Vec2, Vec2, Color) { ++n; });
+        return n;
+    };
+    DebugDraw::setEnabled(true);
+    EXPECT_EQ(lines(), 0);
+    Physics2D::setDebugDraw(true);
+    EXPECT_EQ(lines(), 4);
+    Physics2D::setDebugDraw(false);
+    EXPECT_EQ(lines(), 0);
+    DebugDraw::setEnabled(false);
 }
