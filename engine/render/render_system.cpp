@@ -80,13 +80,19 @@ RenderSystem::RenderSystem(RenderOptions options)
     width_ = std::max(1, options.width);
     height_ = std::max(1, options.height);
     if (!headless_) {
+        bool noDisplay = false;
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
             videoInit_ = true;
+            // SDL's display-less video drivers (tests, CI) gain nothing from a GPU renderer, and
+            // their GL path pulls in graphics drivers that leak at exit: draw in software there.
+            const char* driver = SDL_GetCurrentVideoDriver();
+            noDisplay = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+            if (noDisplay) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
             window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_, height_,
                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         }
         if (window_) {
-            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+            if (!noDisplay) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
             if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         }
         if (!renderer_) {
@@ -115,7 +121,12 @@ RenderSystem::~RenderSystem() {
     }
     if (target_) SDL_FreeSurface(target_);
     if (window_) SDL_DestroyWindow(window_);
-    if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (videoInit_) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // The video subsystem brings helpers (the desktop bus for the screen saver) that only a
+        // full shutdown releases; do it once nothing else of SDL is in use.
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+    }
 }
 
 RenderSystem* RenderSystem::get() { return g_system; }
