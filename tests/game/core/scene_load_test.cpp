@@ -230,6 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailCase{"NoSuchScene", AssetType::Resource, LoadType::Default, "Nowhere", "MgrLevel: no scene"},
                       FailCase{"BadSceneFile", AssetType::Resource, LoadType::LoadingFadeAsync, "Bad", "scene \"Bad\""},
                       FailCase{"BadSceneFileDirect", AssetType::Resource, LoadType::FadeAsync, "Bad", "scene \"Bad\""},
+                      FailCase{"BadSceneFileAtOnce", AssetType::Resource, LoadType::Default, "Bad", "scene \"Bad\""},
                       FailCase{"MissingBundle", AssetType::Bundle, LoadType::LoadingCacheStreamFadeAsync, "NoBundle",
                                "NoBundle : "},
                       FailCase{"MissingBundleNoInterstitial", AssetType::Bundle, LoadType::StreamFadeAsync, "NoBundle",
