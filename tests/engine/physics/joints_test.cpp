@@ -70,7 +70,14 @@ TEST_F(Joints, SceneFilesBuildJointsBetweenTheirBodies) {
                       {"type": "CircleCollider2D"},
                       {"type": "SpringJoint2D", "fields": {"connectedAnchor": [10, 8], "autoConfigureConnectedAnchor": false,
                                                             "distance": 1, "autoConfigureDistance": false,
-                                                            "frequency": 3, "dampingRatio": 1}}]}
+                                                            "frequency": 3, "dampingRatio": 1}}]},
+      {"name": "cart", "position": [20, 5],
+       "components": [{"type": "Rigidbody2D", "fields": {"bodyType": "Kinematic"}},
+                      {"type": "WheelJoint2D", "fields": {"connectedBody": {"ref": "wheel"}, "anchor": [0, -1],
+                                                           "useMotor": true, "motor": [-360, 1000],
+                                                           "suspension": [1, 4, 90]}}]},
+      {"name": "wheel", "id": "wheel", "position": [20, 4],
+       "components": [{"type": "Rigidbody2D"}, {"type": "CircleCollider2D", "fields": {"radius": 0.3}}]}
     ]})");
     GameObject* bob = named("bob");
     GameObject* spring = named("spring");
@@ -85,6 +92,13 @@ TEST_F(Joints, SceneFilesBuildJointsBetweenTheirBodies) {
     EXPECT_LT(bob->transform().position().y, 2.5f);
     // The spring, critically damped, has settled about 1 m under its world point.
     EXPECT_NEAR(8 - spring->transform().position().y, 1.03f, 0.08f);
+    // The wheel turns at its motor's speed and sags a little on its suspension.
+    GameObject* wheel = named("wheel");
+    EXPECT_NEAR(wheel->getComponent<Rigidbody2D>()->angularVelocity(), -360.0f, 1.0f);
+    EXPECT_NEAR(named("cart")->getComponent<WheelJoint2D>()->jointSpeed(), -360.0f, 1.0f);
+    EXPECT_LT(wheel->transform().position().y, 4.0f);
+    EXPECT_GT(wheel->transform().position().y, 3.7f);
+    EXPECT_NEAR(wheel->transform().position().x, 20.0f, 1e-3f);
     EXPECT_TRUE(log->entries().empty());
 }
 
