@@ -22,6 +22,7 @@
 #include "game/play/collider2d_event.h"
 #include "game/core/view_base.h"
 #include "game/core/sprite_animation.h"
+#include "game/core/ui_camera.h"
 #include "game/play/camera_follow.h"
 
 namespace {
@@ -90,5 +91,6 @@ void RegisterGame() {
     add<AE_Audio>();
     add<FadeScene>();
     add<SpriteAnimation, CameraFollow>();
+    add<UICamera>();
     add<Collider2DEvent>();
 }

@@ -1,0 +1,590 @@
+// The event camera: class-wide state, the camera list, hit finding, message sending and the
+// selection. Touch, mouse, key and controller processing live in ui_camera_input.cpp.
+#include "game/core/ui_camera.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/component_type.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/core/type_builder.h"
+#include "engine/gui/gui.h"
+#include "engine/physics/physics.h"
+#include "engine/render/render.h"
+#include "engine/render/renderers.h"
+#include "engine/ui/widgets.h"
+#include "game/core/app.h"
+
+using namespace dt;
+
+DT_DEFINE_COMPONENT(UICamera)
+
+namespace {
+constexpr int64_t kNoDepth = std::numeric_limits<int64_t>::max();
+constexpr int kMaxNotifyDepth = 10;
+
+float now() { return static_cast<float>(Time::realtimeSinceStartup()); }
+
+bool defaultKeyDown(KeyCode k) { return Input::keyDown(k); }
+bool defaultKeyUp(KeyCode k) { return Input::keyUp(k); }
+bool defaultKey(KeyCode k) { return Input::key(k); }
+float defaultAxis(std::string_view name) { return Input::axis(name); }
+bool defaultOverEngineGui() {
+    GuiSystem* gui = GuiSystem::get();
+    return gui && gui->wantsMouse();
+}
+}  // namespace
+
+// ---- class-wide state
+
+std::vector<Weak<UICamera>> UICamera::list;
+Weak<UICamera> UICamera::current;
+Weak<Camera> UICamera::currentCamera;
+UICamera::InputScheme UICamera::currentScheme = UICamera::InputScheme::Controller;
+int UICamera::currentTouchID = -100;
+KeyCode UICamera::currentKey = KeyCode::None;
+UICamera::PointerState* UICamera::currentTouch = nullptr;
+bool UICamera::inputHasFocus = false;
+Weak<GameObject> UICamera::fallThrough;
+Weak<GameObject> UICamera::hoveredObject;
+bool UICamera::isDragging = false;
+Vec2 UICamera::lastTouchPosition;
+Vec3 UICamera::lastWorldPosition;
+UICamera::Hit UICamera::lastHit;
+bool UICamera::showTooltips = true;
+UICamera::PointerState UICamera::controller;
+std::vector<std::shared_ptr<UICamera::PointerState>> UICamera::activeTouches;
+std::vector<int> UICamera::activeTouchIds;
+std::array<UICamera::PointerState, 3> UICamera::mouseStates;
+Weak<GameObject> UICamera::mouseHover;
+Weak<GameObject> UICamera::selection;
+Weak<GameObject> UICamera::genericListener;
+float UICamera::nextAxisTime = 0;
+int UICamera::screenWidth = 0;
+int UICamera::screenHeight = 0;
+int UICamera::notifyDepth = 0;
+bool UICamera::touchesSeen = true;
+UICamera::Plane UICamera::groundPlane;
+std::vector<UICamera::HitEntry> UICamera::hitList;
+
+std::function<bool(KeyCode)> UICamera::GetKeyDown = defaultKeyDown;
+std::function<bool(KeyCode)> UICamera::GetKeyUp = defaultKeyUp;
+std::function<bool(KeyCode)> UICamera::GetKey = defaultKey;
+std::function<float(std::string_view)> UICamera::GetAxis = defaultAxis;
+std::function<int()> UICamera::GetInputTouchCount;
+std::function<UICamera::TouchRecord(int)> UICamera::GetInputTouch;
+std::function<bool()> UICamera::IsOverEngineGui = defaultOverEngineGui;
+
+UICameraCallback<> UICamera::onCustomInput;
+UICameraCallback<> UICamera::onScreenResize;
+UICameraCallback<GameObject*> UICamera::onClick, UICamera::onDoubleClick, UICamera::onDragStart, UICamera::onDragEnd,
+    UICamera::onLongPress;
+UICameraCallback<GameObject*, bool> UICamera::onHover, UICamera::onPress, UICamera::onSelect, UICamera::onTooltip;
+UICameraCallback<GameObject*, float> UICamera::onScroll;
+UICameraCallback<GameObject*, Vec2> UICamera::onDrag;
+UICameraCallback<GameObject*, GameObject*> UICamera::onDragOver, UICamera::onDragOut, UICamera::onDrop;
+UICameraCallback<GameObject*, KeyCode> UICamera::onKey;
+UICameraCallback<Vec2> UICamera::onMouseMove;
+
+Weak<GameObject> UICamera::tooltipObject_;
+float UICamera::tooltipTime_ = 0;
+float UICamera::nextRaycastTime_ = 0;
+uint64_t UICamera::endedFrame_ = ~0ull;
+std::vector<int> UICamera::endedIds_;
+
+void UICamera::ResetState() {
+    list.clear();
+    current.reset();
+    currentCamera.reset();
+    currentScheme = InputScheme::Controller;
+    currentTouchID = -100;
+    currentKey = KeyCode::None;
+    currentTouch = nullptr;
+    inputHasFocus = false;
+    fallThrough.reset();
+    hoveredObject.reset();
+    isDragging = false;
+    lastTouchPosition = {};
+    lastWorldPosition = {};
+    lastHit = {};
+    showTooltips = true;
+    controller = PointerState{};
+    activeTouches.clear();
+    activeTouchIds.clear();
+    mouseStates = {};
+    mouseHover.reset();
+    selection.reset();
+    genericListener.reset();
+    nextAxisTime = 0;
+    screenWidth = screenHeight = 0;
+    notifyDepth = 0;
+    touchesSeen = true;
+    groundPlane = Plane{};
+    hitList.clear();
+    GetKeyDown = defaultKeyDown;
+    GetKeyUp = defaultKeyUp;
+    GetKey = defaultKey;
+    GetAxis = defaultAxis;
+    GetInputTouchCount = nullptr;
+    GetInputTouch = nullptr;
+    IsOverEngineGui = defaultOverEngineGui;
+    for (auto* c : {&onCustomInput, &onScreenResize}) c->clear();
+    for (auto* c : {&onClick, &onDoubleClick, &onDragStart, &onDragEnd, &onLongPress}) c->clear();
+    for (auto* c : {&onHover, &onPress, &onSelect, &onTooltip}) c->clear();
+    onScroll.clear();
+    onDrag.clear();
+    for (auto* c : {&onDragOver, &onDragOut, &onDrop}) c->clear();
+    onKey.clear();
+    onMouseMove.clear();
+    tooltipObject_.reset();
+    tooltipTime_ = 0;
+    nextRaycastTime_ = 0;
+    endedFrame_ = ~0ull;
+    endedIds_.clear();
+}
+
+// ---- editor fields
+
+void UICamera::describe(TypeBuilder<UICamera>& b) {
+    b.field("eventType", &UICamera::eventType)
+        .field("eventsGoToColliders", &UICamera::eventsGoToColliders)
+        .field("eventReceiverMask", &UICamera::eventReceiverMask)
+        .field("debug", &UICamera::debug)
+        .field("useMouse", &UICamera::useMouse)
+        .field("useTouch", &UICamera::useTouch)
+        .field("allowMultiTouch", &UICamera::allowMultiTouch)
+        .field("useKeyboard", &UICamera::useKeyboard)
+        .field("useController", &UICamera::useController)
+        .field("stickyTooltip", &UICamera::stickyTooltip)
+        .field("tooltipDelay", &UICamera::tooltipDelay)
+        .field("longPressTooltip", &UICamera::longPressTooltip)
+        .field("mouseDragThreshold", &UICamera::mouseDragThreshold)
+        .field("mouseClickThreshold", &UICamera::mouseClickThreshold)
+        .field("touchDragThreshold", &UICamera::touchDragThreshold)
+        .field("touchClickThreshold", &UICamera::touchClickThreshold)
+        .field("rangeDistance", &UICamera::rangeDistance)
+        .field("scrollAxisName", &UICamera::scrollAxisName)
+        .field("verticalAxisName", &UICamera::verticalAxisName)
+        .field("horizontalAxisName", &UICamera::horizontalAxisName)
+        .field("submitKey0", &UICamera::submitKey0)
+        .field("submitKey1", &UICamera::submitKey1)
+        .field("cancelKey0", &UICamera::cancelKey0)
+        .field("cancelKey1", &UICamera::cancelKey1);
+}
+
+// ---- small pieces
+
+float UICamera::PointerState::TimeSincePress() const { return now() - pressTime; }
+
+bool UICamera::Plane::raycast(const Ray& ray, float& enter) const {
+    float denom = Vec3::dot(ray.direction, normal);
+    float num = -Vec3::dot(ray.origin, normal) - distance;
+    if (std::fabs(denom) < 1e-6f) {
+        enter = 0;
+        return false;
+    }
+    enter = num / denom;
+    return enter > 0;
+}
+
+Camera* UICamera::CachedCamera() const {
+    if (Camera* c = cachedCamera_.get()) return c;
+    Camera* c = getComponent<Camera>();
+    cachedCamera_ = c;
+    return c;
+}
+
+// ---- life cycle
+
+void UICamera::awake() {
+    screenWidth = Screen::width();
+    screenHeight = Screen::height();
+    if (App::CurrentPlatform == App::Platform::Android || App::CurrentPlatform == App::Platform::IPhone) {
+        useMouse = false;
+        useTouch = true;
+        useKeyboard = false;
+        useController = false;
+    }
+    Vec2 mouse = Input::mousePosition();
+    for (PointerState& m : mouseStates) m.position = mouse;
+    lastTouchPosition = mouse;
+}
+
+void UICamera::onEnable() {
+    std::erase_if(list, [this](const Weak<UICamera>& w) { return !w.get() || w.get() == this; });
+    list.push_back(this);
+    std::stable_sort(list.begin(), list.end(), [](const Weak<UICamera>& a, const Weak<UICamera>& b) {
+        Camera* ca = a.get() ? a->CachedCamera() : nullptr;
+        Camera* cb = b.get() ? b->CachedCamera() : nullptr;
+        float da = ca ? ca->depth : -std::numeric_limits<float>::infinity();
+        float db = cb ? cb->depth : -std::numeric_limits<float>::infinity();
+        return da > db;
+    });
+}
+
+void UICamera::onDisable() {
+    std::erase_if(list, [this](const Weak<UICamera>& w) { return !w.get() || w.get() == this; });
+}
+
+// Events over empty space go to the nearest UI root on or above the camera, else to the
+// camera's parent, else to the camera's own object.
+void UICamera::findFallThrough(UICamera& cam) {
+    if (fallThrough.alive()) return;
+    GameObject* go = cam.gameObject();
+    if (UIRoot* root = go->getComponentInParent<UIRoot>()) fallThrough = root->gameObject();
+    else if (go->parent()) fallThrough = go->parent();
+    else fallThrough = go;
+}
+
+void UICamera::start() {
+    // Our cameras are always orthographic and send no pointer events of their own, and the UI
+    // toolkit has no debug overlay: only the fall-through object is left to set up here.
+    findFallThrough(*this);
+}
+
+void UICamera::lateUpdate() {
+    if (!IsEventHandler()) return;
+    int w = Screen::width(), h = Screen::height();
+    if (w == screenWidth && h == screenHeight) return;
+    screenWidth = w;
+    screenHeight = h;
+    UIRoot::Broadcast("UpdateAnchors");
+    if (onScreenResize) onScreenResize();
+}
+
+// ---- queries
+
+UICamera* UICamera::GetEventHandler() {
+    for (auto& w : list)
+        if (UICamera* c = w.get(); c && c->isActiveAndEnabled()) return c;
+    return nullptr;
+}
+
+Camera* UICamera::EventHandlerCamera() {
+    UICamera* h = GetEventHandler();
+    return h ? h->CachedCamera() : nullptr;
+}
+
+UICamera* UICamera::FindCameraForLayer(int layer) {
+    for (auto& w : list) {
+        UICamera* c = w.get();
+        Camera* cam = c ? c->CachedCamera() : nullptr;
+        if (cam && cam->seesLayer(layer)) return c;
+    }
+    return nullptr;
+}
+
+Ray UICamera::CurrentRay() {
+    Camera* cam = currentCamera.get();
+    if (!cam || !currentTouch) return Ray{{0, 0, 0}, {0, 0, 0}};
+    return cam->screenPointToRay({currentTouch->position.x, currentTouch->position.y, 0});
+}
+
+GameObject* UICamera::SelectedObject() { return selection.get(); }
+
+bool UICamera::IsHighlighted(const GameObject* go) {
+    if (!go) return false;
+    switch (currentScheme) {
+        case InputScheme::Mouse: return hoveredObject.get() == go;
+        case InputScheme::Controller: return selection.get() == go;
+        case InputScheme::Touch: return false;
+    }
+    return false;
+}
+
+bool UICamera::IsPressed(const GameObject* go) {
+    if (!go) return false;
+    for (auto& m : mouseStates)
+        if (m.pressedObject.get() == go) return true;
+    for (auto& t : activeTouches)
+        if (t->pressedObject.get() == go) return true;
+    return controller.pressedObject.get() == go;
+}
+
+int UICamera::PressedPointerCount() {
+    int n = 0;
+    for (auto& m : mouseStates)
+        if (m.pressedObject.get()) ++n;
+    for (auto& t : activeTouches)
+        if (t->pressedObject.get()) ++n;
+    if (controller.pressedObject.get()) ++n;
+    return n;
+}
+
+std::shared_ptr<UICamera::PointerState> UICamera::touchRecord(int id) {
+    for (size_t i = 0; i < activeTouchIds.size(); ++i)
+        if (activeTouchIds[i] == id) return activeTouches[i];
+    auto rec = std::make_shared<PointerState>();
+    rec->pressTime = now();
+    activeTouches.push_back(rec);
+    activeTouchIds.push_back(id);
+    return rec;
+}
+
+UICamera::PointerState* UICamera::GetTouch(int id) {
+    if (id < 0) return id >= -3 ? &mouseStates[static_cast<size_t>(-1 - id)] : nullptr;
+    return touchRecord(id).get();
+}
+
+void UICamera::RemoveTouch(int id) {
+    for (size_t i = 0; i < activeTouchIds.size(); ++i)
+        if (activeTouchIds[i] == id) {
+            activeTouchIds.erase(activeTouchIds.begin() + static_cast<std::ptrdiff_t>(i));
+            activeTouches.erase(activeTouches.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+}
+
+// ---- messages
+
+// Nothing is sent past kMaxNotifyDepth nested deliveries, nor to a missing or inactive object.
+// The generic listener gets a copy of every message sent to another object.
+void UICamera::Notify(GameObject* go, const std::string& message, const MessageArg& arg) {
+    if (notifyDepth > kMaxNotifyDepth || !go || !go->activeInHierarchy()) return;
+    Weak<GameObject> target = go;
+    ++notifyDepth;
+    go->sendMessage(message, arg);
+    GameObject* listener = genericListener.get();
+    if (listener && listener != target.get()) listener->sendMessage(message, arg);
+    --notifyDepth;
+}
+
+// For messages whose argument is an object: the listener's copy carries the object only while
+// it is still alive after the receiver's handlers ran.
+void UICamera::notifyObject(GameObject* go, const std::string& message, GameObject* argObject) {
+    if (notifyDepth > kMaxNotifyDepth || !go || !go->activeInHierarchy()) return;
+    Weak<GameObject> target = go;
+    Weak<GameObject> arg = argObject;
+    ++notifyDepth;
+    go->sendMessage(message, MessageArg(argObject));
+    GameObject* listener = genericListener.get();
+    if (listener && target.get() != listener) listener->sendMessage(message, MessageArg(arg.get()));
+    --notifyDepth;
+}
+
+// ---- hit finding
+
+// A widget passes when it is drawn and its hit test (if any) accepts the point; an object
+// without a widget fails only under a fully transparent widget or panel.
+bool UICamera::candidate(const GameObject* go, Vec3 point) {
+    if (auto* w = go->getComponent<UIWidget>()) return w->isWidgetVisible() && (!w->hitCheck || w->hitCheck(point));
+    for (const GameObject* g = go; g; g = g->parent()) {
+        if (auto* w = g->getComponent<UIWidget>()) return w->finalAlpha() >= 0.001f;
+        if (auto* p = g->getComponent<UIPanel>()) return p->finalAlpha() >= 0.001f;
+    }
+    return true;
+}
+
+int64_t UICamera::UIRaycastDepth(const GameObject* go) {
+    if (auto* w = go->getComponent<UIWidget>()) return w->raycastDepth();
+    int64_t best = kNoDepth;
+    for (UIWidget* w : go->getComponentsInChildren<UIWidget>())
+        if (w->enabled()) best = std::min<int64_t>(best, w->raycastDepth());
+    return best;
+}
+
+// Sprites rank by the draw position of their sorting layer, then their order in it, so that the
+// sprite drawn on top is the one hit. 64-bit, so no order can wrap into another layer's range.
+int64_t UICamera::SpriteRaycastDepth(const GameObject* go) {
+    auto depthOf = [](const SpriteRenderer* r) {
+        if (r->orderInLayer >= 10000)
+            Log::warning("UICamera: sprites used with the event system need a sorting order below 9999 (" +
+                         r->gameObject()->name() + ")");
+        return static_cast<int64_t>(r->sortingLayerOrder()) * 10000 + r->orderInLayer;
+    };
+    if (auto* r = go->getComponent<SpriteRenderer>()) return depthOf(r);
+    auto all = go->getComponentsInChildren<SpriteRenderer>();
+    if (all.empty()) return 0;
+    int64_t best = kNoDepth;
+    for (SpriteRenderer* r : all)
+        if (r->enabled()) best = std::min(best, depthOf(r));
+    return best;
+}
+
+namespace {
+// The first object with a 2D body met walking up from go, stopping at a UI panel; go itself
+// when none is met first. (The engine's only rigid bodies are the 2D ones, so the 3D boxes
+// report the body above them the same way.)
+GameObject* bodyObjectAbove(GameObject* go) {
+    for (GameObject* g = go; g; g = g->parent()) {
+        if (g->getComponent<UIPanel>()) break;
+        if (g->getComponent<Rigidbody2D>()) return g;
+    }
+    return go;
+}
+
+bool byDepthDescending(const UICamera::HitEntry& a, const UICamera::HitEntry& b) { return a.depth > b.depth; }
+}  // namespace
+
+// One camera's turn of the hit finding; true when it found the object.
+bool UICamera::castThrough(Camera& cam, Vec2 pos) {
+    Ray ray = cam.screenPointToRay({pos.x, pos.y, 0});
+    uint32_t mask = cam.cullingMask & eventReceiverMask;
+    float dist = rangeDistance > 0 ? rangeDistance : cam.farClip - cam.nearClip;
+
+    switch (eventType) {
+        case RaycastMode::World_3D: {
+            RaycastHit hit;
+            if (!BoxCollider::raycastFirst(ray, hit, dist, mask)) {
+                lastHit = {};
+                return false;
+            }
+            lastHit = {hit.collider, hit.distance, hit.point};
+            lastWorldPosition = hit.point;
+            GameObject* go = hit.collider->gameObject();
+            hoveredObject = eventsGoToColliders ? go : bodyObjectAbove(go);
+            return true;
+        }
+        case RaycastMode::UI_3D: {
+            std::vector<RaycastHit> hits = BoxCollider::raycastAll(ray, dist, mask);
+            if (hits.size() > 1) {
+                for (const RaycastHit& h : hits) {
+                    GameObject* go = h.collider->gameObject();
+                    if (!candidate(go, h.point)) continue;
+                    int64_t depth = UIRaycastDepth(go);
+                    if (depth != kNoDepth) hitList.push_back({depth, {h.collider, h.distance, h.point}, h.point, go});
+                }
+                std::stable_sort(hitList.begin(), hitList.end(), byDepthDescending);
+                for (const HitEntry& e : hitList) {
+                    GameObject* go = e.target.get();
+                    if (go && UIPanel::isVisibleThroughPanels(go, e.point)) {
+                        lastHit = e.hit;
+                        hoveredObject = go;
+                        lastWorldPosition = e.point;
+                        hitList.clear();
+                        return true;
+                    }
+                }
+                hitList.clear();
+                return false;
+            }
+            if (hits.size() == 1) {
+                const RaycastHit& h = hits[0];
+                GameObject* go = h.collider->gameObject();
+                if (!candidate(go, h.point) || !UIPanel::isVisibleThroughPanels(go, h.point)) return false;
+                lastHit = {h.collider, h.distance, h.point};
+                lastWorldPosition = h.point;
+                hoveredObject = go;
+                return true;
+            }
+            return false;
+        }
+        case RaycastMode::World_2D: {
+            float enter = 0;
+            if (!groundPlane.raycast(ray, enter)) return false;
+            Vec3 point = ray.at(enter);
+            Collider2D* c = Physics2D::overlapPoint(point.xy(), mask);
+            if (!c) return false;
+            lastWorldPosition = point;
+            GameObject* go = c->gameObject();
+            hoveredObject = eventsGoToColliders ? go : bodyObjectAbove(go);
+            return true;
+        }
+        case RaycastMode::UI_2D:
+        case RaycastMode::Sprite_2D: {
+            float enter = 0;
+            if (!groundPlane.raycast(ray, enter)) return false;
+            lastWorldPosition = ray.at(enter);
+            std::vector<Collider2D*> hits = Physics2D::overlapPointAll(lastWorldPosition.xy(), mask);
+            if (hits.size() > 1) {
+                bool sprites = eventType == RaycastMode::Sprite_2D;
+                for (Collider2D* c : hits) {
+                    GameObject* go = c->gameObject();
+                    if (!candidate(go, lastWorldPosition)) continue;
+                    int64_t depth = sprites ? SpriteRaycastDepth(go) : UIRaycastDepth(go);
+                    if (depth != kNoDepth) hitList.push_back({depth, {}, lastWorldPosition, go});
+                }
+                std::stable_sort(hitList.begin(), hitList.end(), byDepthDescending);
+                for (const HitEntry& e : hitList) {
+                    GameObject* go = e.target.get();
+                    if (go && UIPanel::isVisibleThroughPanels(go, e.point)) {
+                        hoveredObject = go;
+                        hitList.clear();
+                        return true;
+                    }
+                }
+                hitList.clear();
+                return false;
+            }
+            if (hits.size() == 1) {
+                GameObject* go = hits[0]->gameObject();
+                if (!candidate(go, lastWorldPosition) || !UIPanel::isVisibleThroughPanels(go, lastWorldPosition))
+                    return false;
+                hoveredObject = go;
+                return true;
+            }
+            return false;
+        }
+    }
+    return false;
+}
+
+bool UICamera::Raycast(Vec3 screenPos) {
+    Vec2 pos = screenPos.xy();
+    // Iterate over a copy: a camera may be enabled or disabled by code the queries run.
+    std::vector<Weak<UICamera>> cams = list;
+    for (const Weak<UICamera>& w : cams) {
+        UICamera* uc = w.get();
+        if (!uc || !uc->isActiveAndEnabled()) continue;
+        Camera* cam = uc->CachedCamera();
+        if (!cam) continue;
+        currentCamera = cam;
+        Vec3 vp = cam->screenToViewport({pos.x, pos.y, 0});
+        if (std::isnan(vp.x) || std::isnan(vp.y) || vp.x < 0 || vp.x > 1 || vp.y < 0 || vp.y > 1) continue;
+        if ((uc->eventType == RaycastMode::UI_2D || uc->eventType == RaycastMode::Sprite_2D) && IsOverEngineGui &&
+            IsOverEngineGui())
+            return false;
+        if (uc->castThrough(*cam, pos)) return true;
+    }
+    return false;
+}
+
+// ---- selection and tooltips
+
+namespace {
+bool hasTextInput(const GameObject* go) {
+    // The toolkit's text input widget, when one is registered.
+    static const ComponentType* input = ComponentRegistry::find("UIInput");
+    return input && go->getComponent(*input);
+}
+}  // namespace
+
+void UICamera::SetSelectedObject(GameObject* go) {
+    if (selection.get() == go) return;
+    Weak<GameObject> target = go;
+    bool reset = currentTouch == nullptr;
+    if (reset) {
+        currentTouchID = -100;
+        currentTouch = &controller;
+        currentScheme = InputScheme::Controller;
+    }
+    inputHasFocus = false;
+    if (onSelect) onSelect(SelectedObject(), false);
+    Notify(selection.get(), "OnSelect", false);
+    selection = target;
+    if (GameObject* sel = target.get()) {
+        if (reset) {
+            if (UICamera* cam = FindCameraForLayer(sel->layer())) {
+                current = cam;
+                currentCamera = cam->CachedCamera();
+            }
+        }
+        inputHasFocus = sel->activeInHierarchy() && hasTextInput(sel);
+        if (onSelect) onSelect(sel, true);
+        Notify(target.get(), "OnSelect", true);
+    }
+    if (reset) {
+        current.reset();
+        currentCamera.reset();
+        currentTouch = nullptr;
+        currentTouchID = -100;
+    }
+}
+
+void UICamera::ShowTooltip(bool show) {
+    tooltipTime_ = 0;
+    if (onTooltip) onTooltip(tooltipObject_.get(), show);
+    Notify(tooltipObject_.get(), "OnTooltip", show);
+    if (!show) tooltipObject_.reset();
+}
