@@ -214,4 +214,7 @@ TEST(Window, ShowsFramesAndKeepsTheLastOneReadable) {
     EXPECT_EQ(f->width, rs->width());
     EXPECT_TRUE(near(f->pixel(rs->width() / 2, rs->height() / 2), kGreen));
     EXPECT_EQ(Screen::width(), rs->width());
+    // Window-system points (top-left origin, y down) become screen points (bottom-left, y up).
+    EXPECT_EQ(Screen::fromWindow(0, 0), (Vec2{0, static_cast<float>(rs->height())}));
+    EXPECT_EQ(Screen::fromWindow(10, static_cast<float>(rs->height())), (Vec2{10, 0}));
 }
