@@ -158,6 +158,11 @@ TEST_F(Drawing, CullingMaskAndCameraRectsAndDepth) {
     EXPECT_TRUE(near(pixel(55, 30), kBlue));
     // Outside every camera: the frame's own black.
     EXPECT_TRUE(near(pixel(70, 30), kBlack));
+    // A camera that does not clear draws over what lies beneath it.
+    all->clearFlags = CameraClear::Nothing;
+    step();
+    EXPECT_TRUE(near(pixel(30, 30), kRed));
+    EXPECT_TRUE(near(pixel(55, 30), kBlack));
     EXPECT_FALSE(left->seesLayer(8));
     EXPECT_FALSE(left->seesLayer(32));
     EXPECT_TRUE(left->seesLayer(31));
