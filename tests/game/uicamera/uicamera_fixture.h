@@ -73,13 +73,15 @@ public:
 
     static dt::Vec2 px(float x, float y) { return {640 + x, 360 + y}; }
 
-protected:
-    void SetUp() override;
-    void TearDown() override;
-
     dt::GameObject* obj(const std::string& name) const { return dt::findGameObject(name); }
     Probe* probe(const std::string& name) const;
     dt::ScriptedInput& script() { return input->script(); }
 
     dt::InputSystem* input = nullptr;
+    using GameTest::step;
+    using GameTest::stepSeconds;
+
+protected:
+    void SetUp() override;
+    void TearDown() override;
 };
