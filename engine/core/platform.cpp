@@ -10,7 +10,13 @@ std::optional<std::string>& override_() {
     static std::optional<std::string> o;
     return o;
 }
+Platform::LocaleSource& localeSource_() {
+    static Platform::LocaleSource s;
+    return s;
+}
 }  // namespace
+
+void Platform::setPreferredLocaleSource(LocaleSource source) { localeSource_() = std::move(source); }
 
 void Platform::setSystemLanguageOverride(std::optional<std::string> name) { override_() = std::move(name); }
 
@@ -48,6 +54,12 @@ std::string Platform::languageFromLocale(const std::string& localeIn) {
 
 std::string Platform::systemLanguage() {
     if (override_()) return *override_();
+    if (localeSource_()) {
+        for (const std::string& code : localeSource_()()) {
+            std::string name = languageFromLocale(code);
+            if (name != "Unknown") return name;
+        }
+    }
     for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"}) {
         const char* v = std::getenv(var);
         if (!v || !*v) continue;

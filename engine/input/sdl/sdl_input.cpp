@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/core/platform.h"
 
 namespace dt {
 namespace {
@@ -72,6 +73,16 @@ InputSystem::InputSystem(InputConfig config) : config_(std::move(config)), sdl_(
         return;
     }
     sdl_->ok = true;
+    // The device language follows the window system's preferred locales ("zh_CN", "en_US").
+    Platform::setPreferredLocaleSource([] {
+        std::vector<std::string> codes;
+        if (SDL_Locale* list = SDL_GetPreferredLocales()) {
+            for (SDL_Locale* l = list; l->language; ++l)
+                codes.push_back(std::string(l->language) + (l->country ? std::string("_") + l->country : std::string()));
+            SDL_free(list);
+        }
+        return codes;
+    });
     // Joysticks are optional: without the subsystem their events simply never come.
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) SDL_JoystickEventState(SDL_ENABLE);
 }
@@ -82,7 +93,10 @@ InputSystem::~InputSystem() {
         if (SDL_WasInit(SDL_INIT_JOYSTICK)) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
         SDL_QuitSubSystem(SDL_INIT_EVENTS);
     }
-    if (g_input == this) g_input = nullptr;
+    if (g_input == this) {
+        g_input = nullptr;
+        Platform::setPreferredLocaleSource({});
+    }
 }
 
 InputSystem* InputSystem::get() { return g_input; }

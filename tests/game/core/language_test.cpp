@@ -1,0 +1,82 @@
+// The current language: device locale mapping, the supported-language mask and the English
+// fall-back, for both language sources.
+#include <gtest/gtest.h>
+
+#include "engine/core/platform.h"
+#include "game/core/app.h"
+#include "game/core/mgr_language.h"
+#include "tests/support/game_fixture.h"
+
+using namespace dt;
+using LT = MgrLanguage::LanguageType;
+
+namespace {
+int bit(LT t) { return 1 << static_cast<int>(t); }
+}  // namespace
+
+class LanguageTest : public dt::test::GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        App::Overrides().exportModel = ExportModel::Debug;  // keeps the log on
+    }
+    void TearDown() override {
+        Platform::setPreferredLocaleSource({});
+        GameTest::TearDown();
+    }
+    MgrLanguage* lang() { return App::GetMgrLanguage(); }
+};
+
+TEST(LocaleMapping, CodesToDeviceLanguages) {
+    struct Case {
+        const char* code;
+        const char* name;
+    };
+    for (Case c : {Case{"zh_CN.UTF-8", "ChineseSimplified"}, Case{"zh_SG", "ChineseSimplified"},
+                   Case{"zh-Hans", "ChineseSimplified"}, Case{"zh_TW", "ChineseTraditional"},
+                   Case{"zh_HK.UTF-8", "ChineseTraditional"}, Case{"zh-Hant-TW", "ChineseTraditional"},
+                   Case{"zh", "Chinese"}, Case{"it_IT@euro", "Italian"}, Case{"nb_NO", "Norwegian"},
+                   Case{"EN_us", "English"}, Case{"xx_YY", "Unknown"}, Case{"", "Unknown"}})
+        EXPECT_EQ(Platform::languageFromLocale(c.code), c.name) << c.code;
+}
+
+TEST_F(LanguageTest, DeviceLanguageComesFromOverrideThenPreferredLocales) {
+    Platform::setSystemLanguageOverride(std::nullopt);
+    Platform::setPreferredLocaleSource([] { return std::vector<std::string>{"xx", "zh_TW", "en"}; });
+    EXPECT_EQ(Platform::systemLanguage(), "ChineseTraditional");  // first known one wins
+    Platform::setSystemLanguageOverride("German");
+    EXPECT_EQ(Platform::systemLanguage(), "German");
+}
+
+TEST_F(LanguageTest, SystemSourceFollowsTheDeviceWithinTheMask) {
+    struct Case {
+        const char* device;
+        int mask;
+        LT expected;
+        bool fallBack;
+    };
+    for (Case c : {Case{"ChineseSimplified", bit(LT::Chinese) | bit(LT::English), LT::Chinese, false},
+                   Case{"Italian", bit(LT::Itanlian), LT::Itanlian, false},
+                   Case{"German", bit(LT::Chinese), LT::English, true},  // not supported
+                   Case{"Unknown", ~0, LT::English, true},                // no entry
+                   Case{"Malay", ~0, LT::English, true}}) {               // no device mapping
+        Platform::setSystemLanguageOverride(c.device);
+        lang()->type = MgrLanguage::LanguageSource::System;
+        lang()->selectLanguage = c.mask;
+        log->clear();
+        EXPECT_EQ(lang()->CurrentLanguage(), c.expected) << c.device;
+        EXPECT_EQ(lang()->languageType, c.expected) << c.device;
+        EXPECT_EQ(log->contains(std::string("设置默认系统语音") + c.device), c.fallBack) << c.device;
+    }
+}
+
+TEST_F(LanguageTest, PlayerSourceKeepsAChoiceOnlyWhileSupported) {
+    lang()->type = MgrLanguage::LanguageSource::Player;
+    lang()->selectLanguage = bit(LT::Japanese);
+    lang()->SetLanguage(LT::Japanese);
+    EXPECT_EQ(lang()->CurrentLanguage(), LT::Japanese);
+    lang()->SetLanguage(static_cast<int>(LT::French));  // set without a test...
+    EXPECT_EQ(lang()->languageType, LT::French);
+    EXPECT_EQ(lang()->CurrentLanguage(), LT::English);  // ...the read applies the mask
+    EXPECT_EQ(lang()->languageType, LT::English);       // even with English outside the mask
+}
