@@ -426,6 +426,21 @@ TEST_F(AdCacheTest, ACorruptCachedCopyIsReplacedByTheServersCopy) {
     EXPECT_TRUE(adPictureRequests().empty());
 }
 
+TEST_F(AdCacheTest, AnUnreadableCachedCopyCountsAsAbsent) {
+    // Folders where the cached copies should be: they exist but cannot be read as files.
+    std::filesystem::create_directories(dataDir / "AD/AdConfig.json");
+    std::filesystem::create_directories(dataDir / "AIAD/AdTopConfig.json");
+    write("AIAD/Texture/five.png", pictureFor("five.png"));
+    serveAd({item(7, 1, "a")});
+    serveTop(1, {5}, {}, {unit(5, 1, "five")});
+    ASSERT_NE(data(), nullptr);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(adPictureRequests().empty());        // AD: nothing to compare with, nothing fetched
+    EXPECT_EQ(hits("/adtop/Texture/five.png"), 1);   // AIAD: every icon of its list, though on disk
+    EXPECT_TRUE(log->contains("AIAD 本地文件不存在，需要重新加载！"));
+    EXPECT_TRUE(log->contains("MgrData: cannot read the cached copy " + dataDir.string() + "/AD/AdConfig.json; it counts as absent"));
+}
+
 TEST_F(AdCacheTest, FailedWritesCountAsFailedPicturesAndKeepThePreviousCache) {
     const std::string oldTop = serveTop(1, {5}, {}, {unit(5, 1, "five")});
     write("AD/Texture", "a file where the folder should be");
