@@ -344,7 +344,7 @@ void World::updateContacts() {
     // read only for pairs whose collision messages someone answers.
     std::vector<Event> events = std::move(changed);
     changed.clear();
-    events.reserve(events.size() + pairs.size());
+    size_t flips = events.size();
     for (auto it = pairs.begin(); it != pairs.end();) {
         Pair& p = it->second;
         bool ongoing = p.seen == stamp;
@@ -364,6 +364,9 @@ void World::updateContacts() {
             it = pairs.erase(it);
         }
     }
+    // Kind flips first, then every pair in creation order of its colliders.
+    std::stable_sort(events.begin() + static_cast<long>(flips), events.end(),
+                     [](const Event& x, const Event& y) { return x.key < y.key; });
     for (auto& e : events) deliver(e);
 }
 
@@ -434,6 +437,7 @@ void World::endPairsOf(Collider2D* c, bool quiet) {
         }
     }
     if (quiet) return;
+    std::sort(ended.begin(), ended.end(), [](const Event& x, const Event& y) { return x.key < y.key; });
     for (auto& e : ended) deliver(e);
 }
 

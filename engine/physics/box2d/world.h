@@ -33,6 +33,9 @@ struct PairKey {
     uint64_t a = 0, b = 0;
     auto operator<=>(const PairKey&) const = default;
 };
+struct PairHash {
+    size_t operator()(const PairKey& k) const { return std::hash<uint64_t>()(k.a * 0x9E3779B97F4A7C15ull ^ k.b); }
+};
 PairKey keyOf(const Collider2D* x, const Collider2D* y);
 
 struct Impact {
@@ -73,8 +76,8 @@ struct World final : b2ContactListener, b2ContactFilter, b2DestructionListener {
     std::vector<Joint2D*> joints;        // enabled
     std::array<uint32_t, 32> matrix{};   // bit j of row i: layers i and j collide
     std::set<std::pair<uint64_t, uint64_t>> ignored;
-    std::map<PairKey, Pair> pairs;
-    std::map<PairKey, Impact> impacts;  // pairs that began touching in the running step
+    std::unordered_map<PairKey, Pair, PairHash> pairs;  // messages go out sorted by key
+    std::unordered_map<PairKey, Impact, PairHash> impacts;  // pairs that began touching in the running step
     std::vector<Event> changed;         // exits of pairs whose kind flipped this step
     uint64_t stamp = 0;
     bool debugDraw = false;
