@@ -7,7 +7,8 @@
 //                     and static bodies follow their objects this way, a body under a moving
 //                     parent follows the parent); colliders whose pose or scale relative to their
 //                     body changed are rebuilt;
-//   after each step   every awake dynamic or kinematic body writes its pose to its object.
+//   after each step   every body the step moved writes its pose to its object (parents before
+//                     children; the object keeps its z, its rotation becomes a turn about z).
 //
 // Contacts found during a step are buffered and delivered after it, as messages by method name,
 // to the collider's object and, when different, to its body's object:
