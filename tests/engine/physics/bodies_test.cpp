@@ -2,6 +2,8 @@
 // object's scale and outline.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/render/debug_draw.h"
 #include "tests/engine/physics/physics_fixture.h"
 
@@ -159,4 +161,40 @@ TEST_F(Bodies, DebugDrawingOutlinesShapesOnlyWhenOn) {
     Physics2D::setDebugDraw(false);
     EXPECT_EQ(lines(), 0);
     DebugDraw::setEnabled(false);
+}
+
+TEST_F(Bodies, ForcesAndImpulsesInWorldAndBodySpace) {
+    // A 2 kg body turned by 90 degrees, without gravity: what one step of each push leaves.
+    struct Case {
+        const char* name;
+        std::function<void(Rigidbody2D&)> push;
+        Vec2 velocity;
+        float spin;  // deg/s
+    };
+    const Case cases[] = {
+        {"world impulse", [](Rigidbody2D& rb) { rb.addForce({4, 0}, ForceMode2D::Impulse); }, {2, 0}, 0},
+        {"body impulse", [](Rigidbody2D& rb) { rb.addRelativeForce({4, 0}, ForceMode2D::Impulse); }, {0, 2}, 0},
+        {"force for one step", [](Rigidbody2D& rb) { rb.addForce({100, 0}); }, {100 * 0.02f / 2, 0}, 0},
+        {"torque impulse", [](Rigidbody2D& rb) { rb.addTorque(rb.inertia() * kDeg2Rad * 90, ForceMode2D::Impulse); }, {0, 0}, 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* g = box("b", {0, 0}, {1, 1}, RigidbodyType2D::Dynamic);
+        g->transform().setLocalEulerAngles({0, 0, 90});
+        auto* rb = g->getComponent<Rigidbody2D>();
+        rb->setGravityScale(0);
+        rb->setAngularDrag(0);
+        rb->setMass(2);
+        steps();  // picks up the turn
+        c.push(*rb);
+        steps();
+        EXPECT_NEAR(rb->velocity().x, c.velocity.x, 1e-3f);
+        EXPECT_NEAR(rb->velocity().y, c.velocity.y, 1e-3f);
+        EXPECT_NEAR(rb->angularVelocity(), c.spin, 1e-2f);
+        rb->sleep();
+        EXPECT_TRUE(rb->isSleeping());
+        rb->wakeUp();
+        EXPECT_FALSE(rb->isSleeping());
+        destroyImmediate(g);
+    }
 }
