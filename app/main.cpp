@@ -16,6 +16,7 @@
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
 #include "engine/input/input.h"
+#include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "game/core/app.h"
 #include "game/core/mgr_bundle.h"
@@ -29,6 +30,7 @@ void onSignal(int) { g_stop = 1; }
 struct Options {
     bool headless = false;
     bool realtime = false;
+    bool physicsDebug = false;
     long frames = -1;  // -1: until the window closes
     std::string scene = "Start";
     std::string logFile;
@@ -59,6 +61,7 @@ const char* kHelp =
     "  --dump-scene FILE     at exit, write every live object of the running scenes as JSON\n"
     "  --screenshot FILE     at exit, write the last frame as a PNG picture\n"
     "  --input FILE          play the taps, drags and keys of an input script (see README)\n"
+    "  --physics-debug       draw the outlines of every collider over the picture\n"
     "  --help                this text\n";
 
 bool parse(int argc, char** argv, Options& o) {
@@ -76,6 +79,7 @@ bool parse(int argc, char** argv, Options& o) {
             std::exit(0);
         } else if (a == "--headless") o.headless = true;
         else if (a == "--realtime") o.realtime = true;
+        else if (a == "--physics-debug") o.physicsDebug = true;
         else if (a == "--frames") o.frames = std::strtol(need(i), nullptr, 10);
         else if (a == "--scene") o.scene = need(i);
         else if (a == "--log-file") o.logFile = need(i);
@@ -175,6 +179,7 @@ int main(int argc, char** argv) {
     auto engine = std::make_unique<dt::Engine>(std::move(cfg));
     RegisterGame();
     InstallModules(*engine, o.runtime);
+    if (o.physicsDebug) dt::Physics2D::setDebugDraw(true);
 
     if (!engine->scenes().sceneExists(o.scene)) {
         dt::Log::setEnabled(true);
