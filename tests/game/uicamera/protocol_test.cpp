@@ -138,6 +138,25 @@ TEST_F(UICameraTest, TheMouseHoversClicksAndDoubleClicks) {
     EXPECT_EQ(UICamera::hoveredObject.get(), obj("UI Root"));  // empty space falls through
 }
 
+TEST_F(UICameraTest, ADoubleClickTakesTwoClicks) {
+    load(threeButtons());
+    script().mouseMove(px(-151, 0));
+    step();
+    script().mouseButton(0, true);
+    script().mouseButton(0, false, 1);
+    step(3);
+    // Quickly again, but the press slides 3 px onto C: a release that is neither click nor drop,
+    // so no double click either.
+    Probe::clear();
+    script().mouseButton(0, true);
+    script().mouseMove(px(-148, 0), 1);
+    script().mouseButton(0, false, 2);
+    step(4);
+    EXPECT_TRUE(Probe::texts("OnClick").empty());
+    EXPECT_TRUE(Probe::texts("OnDoubleClick").empty());
+    EXPECT_TRUE(Probe::texts("OnDrop").empty());
+}
+
 TEST_F(UICameraTest, AMouseDragRunsWhileTheButtonIsHeld) {
     load(threeButtons());
     script().mouseMove(px(-220, 0));
