@@ -135,6 +135,25 @@ void World::refilter(Collider2D* c) {
     }
 }
 
+namespace {
+// A static body moved onto sleeping bodies would go unnoticed by them: wake what it now touches.
+void wakeAround(b2World& w, b2Body* moved) {
+    struct Q : b2QueryCallback {
+        b2Body* self;
+        bool ReportFixture(b2Fixture* f) override {
+            if (f->GetBody() != self && f->GetBody()->GetType() != b2_staticBody) f->GetBody()->SetAwake(true);
+            return true;
+        }
+    } q;
+    q.self = moved;
+    for (b2Fixture* f = moved->GetFixtureList(); f; f = f->GetNext()) {
+        b2AABB box;
+        f->GetShape()->ComputeAABB(&box, moved->GetTransform(), 0);
+        w.QueryAABB(&q, box);
+    }
+}
+}  // namespace
+
 void World::sync() {
     for (Rigidbody2D* rb : bodies) {
         GameObject* g = rb->gameObject();
@@ -151,6 +170,7 @@ void World::sync() {
         if (b->GetPosition() != toB2(p.position) || b->GetAngle() != p.angle) {
             b->SetTransform(toB2(p.position), p.angle);
             if (b->GetType() != b2_staticBody) b->SetAwake(true);
+            else wakeAround(b2, b);
         }
         Vec3 s = g->transform().lossyScale();
         bool rescaled = false;
@@ -186,6 +206,7 @@ void World::sync() {
             Pose p = poseOf(*g);
             c->ownBody_->SetTransform(toB2(p.position), p.angle);
             if (!(c->builtScale_ == c->transform().lossyScale())) c->buildFixtures();
+            wakeAround(b2, c->ownBody_);
         } else if (nearestBody(g) != c->body_) {
             c->detach(false);  // re-parented under another body
             c->attach();

@@ -192,6 +192,21 @@ TEST_F(Contacts, LayerMatrixAndPairIgnoringTakeEffectAtTheNextStep) {
     }
 }
 
+TEST_F(Contacts, AZoneMovedOntoASleepingBodyFindsIt) {
+    ground();
+    GameObject* crate = box("crate", {0, 1.0f}, {1, 1}, RigidbodyType2D::Dynamic);
+    GameObject* zone = GameObject::create("zone");
+    zone->transform().setPosition({10, 1, 0});
+    auto* zc = zone->addComponent<BoxCollider2D>();
+    zc->setTrigger(true);
+    zone->addComponent<ContactLog>();
+    steps(120);
+    ASSERT_TRUE(crate->getComponent<Rigidbody2D>()->isSleeping());
+    zone->transform().setPosition({0, 1, 0});
+    steps();
+    EXPECT_EQ(zone->getComponent<ContactLog>()->got, (std::vector<std::string>{"OnTriggerEnter2D:crate"}));
+}
+
 TEST_F(Contacts, FlippingTheTriggerFlagSwitchesTheKindOfContact) {
     ground();
     GameObject* crate = box("crate", {0, 1.0f}, {1, 1}, RigidbodyType2D::Kinematic);
