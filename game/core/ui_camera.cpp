@@ -522,10 +522,10 @@ bool UICamera::castThrough(Camera& cam, Vec2 pos) {
 
 bool UICamera::Raycast(Vec3 screenPos) {
     Vec2 pos = screenPos.xy();
-    // Iterate over a copy: a camera may be enabled or disabled by code the queries run.
-    std::vector<Weak<UICamera>> cams = list;
-    for (const Weak<UICamera>& w : cams) {
-        UICamera* uc = w.get();
+    // By index, without a copy: a widget's hit test is outside code and may enable or disable
+    // a camera, which changes the list.
+    for (size_t i = 0; i < list.size(); ++i) {
+        UICamera* uc = list[i].get();
         if (!uc || !uc->isActiveAndEnabled()) continue;
         Camera* cam = uc->CachedCamera();
         if (!cam) continue;

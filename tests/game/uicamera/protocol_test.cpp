@@ -337,3 +337,21 @@ TEST_F(UICameraTest, ReceiversMayDestroyObjectsWhileAMessageIsDelivered) {
         EXPECT_EQ(UICamera::notifyDepth, 0);
     }
 }
+
+TEST_F(UICameraTest, MessagesStopTenLevelsDeepAndSkipInactiveObjects) {
+    load(threeButtons());
+    GameObject* listener = GameObject::create("Listener");
+    listener->addComponent<Probe>();
+    UICamera::genericListener = listener;
+    // A receiver that answers a click by clicking itself again.
+    probe("A")->on["OnClick"] = [this] { UICamera::Notify(obj("A"), "OnClick"); };
+    UICamera::Notify(obj("A"), "OnClick");
+    EXPECT_EQ(Probe::texts("OnClick").size(), 2u * 11u);  // levels 0 to 10, each with the listener's copy
+    EXPECT_EQ(UICamera::notifyDepth, 0);
+
+    Probe::clear();
+    obj("B")->setActive(false);
+    UICamera::Notify(obj("B"), "OnClick");
+    UICamera::Notify(nullptr, "OnClick");
+    EXPECT_TRUE(Probe::texts().empty());
+}
