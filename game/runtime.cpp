@@ -6,10 +6,10 @@
 #include "engine/tween/tween.h"
 #include "engine/net/web.h"
 #include "engine/audio/audio.h"
+#include "engine/anim/animator.h"
 #include "engine/physics/physics.h"
 #include "engine/terrain/terrain.h"
 #include "engine/ui/widgets.h"
-#include "engine/anim/animator.h"
 #include "engine/render/render.h"
 #include "engine/gui/gui.h"
 
@@ -20,10 +20,11 @@
 #include "game/core/fade_scene.h"
 #include "game/core/managers.h"
 #include "game/play/collider2d_event.h"
-#include "game/core/view_base.h"
 #include "game/core/sprite_animation.h"
 #include "game/core/ui_camera.h"
 #include "game/play/camera_follow.h"
+#include "game/core/view_base.h"
+#include "game/menus/menus.h"
 
 namespace {
 template <class... T>
@@ -70,10 +71,10 @@ void RegisterGame() {
     dt::registerGestureComponents();
     dt::registerTweenComponents();
     dt::registerAudioComponents();
+    dt::registerAnimComponents();
     dt::registerPhysicsComponents();
     dt::registerTerrainComponents();
     dt::registerUiComponents();
-    dt::registerAnimComponents();
     dt::registerRenderComponents();
 
     // Layers that scenes name and code compares.
@@ -93,4 +94,5 @@ void RegisterGame() {
     add<SpriteAnimation, CameraFollow>();
     add<UICamera>();
     add<Collider2DEvent>();
+    RegisterMenus();
 }

@@ -51,7 +51,9 @@ void App::describe(dt::TypeBuilder<App>& b) {
         .field("_AdHostAmazon", &App::_AdHostAmazon)
         .field("_AdHostHuaWei", &App::_AdHostHuaWei)
         .field("_AdHostAppleChina", &App::_AdHostAppleChina)
-        .field("_AdHostApple", &App::_AdHostApple);
+        .field("_AdHostApple", &App::_AdHostApple)
+        .field("_SiteHost", &App::_SiteHost)
+        .field("_SiteHostChina", &App::_SiteHostChina);
 }
 
 App::BuildOverrides& App::Overrides() {

@@ -55,6 +55,8 @@ public:
     // The maker's ad hosts (host names, reached over https), chosen by the store channel: Google,
     // Amazon and HuaWei channels; the Apple channel in China (store region "CN") and elsewhere.
     std::string _AdHostGoogle, _AdHostAmazon, _AdHostHuaWei, _AdHostAppleChina, _AdHostApple;
+    // Host names of the maker's international and Chinese web sites (contact, terms, privacy).
+    std::string _SiteHost, _SiteHostChina;
 
     // True during the first run of the game on this device; decided once at start-up.
     static bool FirstRun;

@@ -1,0 +1,12 @@
+// The interface root of the running scene, where pop-up views are hung.
+#pragma once
+
+namespace dt {
+class GameObject;
+}
+
+namespace menus {
+// The UI root object named "UI Root" of the active scene, else the active scene's first UI
+// root; null when it has none.
+dt::GameObject* SceneUIRoot();
+}  // namespace menus
