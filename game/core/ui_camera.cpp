@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "engine/core/component_type.h"
 #include "engine/core/log.h"
@@ -388,9 +389,12 @@ int64_t UICamera::UIRaycastDepth(const GameObject* go) {
 // sprite drawn on top is the one hit. 64-bit, so no order can wrap into another layer's range.
 int64_t UICamera::SpriteRaycastDepth(const GameObject* go) {
     auto depthOf = [](const SpriteRenderer* r) {
-        if (r->orderInLayer >= 10000)
+        // Such an order reaches into the next layer's range. Said once per renderer, not at
+        // every hit finding; the depth is used all the same.
+        static std::unordered_set<uint64_t> warned;
+        if (r->orderInLayer >= 10000 && warned.insert(r->instanceId()).second)
             Log::warning("UICamera: sprites used with the event system need a sorting order below 9999 (" +
-                         r->gameObject()->name() + ")");
+                         r->gameObject()->name() + ", order " + std::to_string(r->orderInLayer) + ")");
         return static_cast<int64_t>(r->sortingLayerOrder()) * 10000 + r->orderInLayer;
     };
     if (auto* r = go->getComponent<SpriteRenderer>()) return depthOf(r);

@@ -184,7 +184,7 @@ TEST_F(UICameraTest, SpritesRankByTheirDrawOrder) {
         EXPECT_NEAR(UICamera::lastWorldPosition.z, 0, 1e-3f);
         stepSeconds(1);
     }
-    EXPECT_TRUE(log->contains("sorting order below 9999"));
+    EXPECT_EQ(log->count("sorting order below 9999"), 1);  // once, though hit finding ran more often
 }
 
 TEST_F(UICameraTest, WorldModesReportTheBodyAboveUnlessTheCastingCameraSendsEventsToColliders) {
