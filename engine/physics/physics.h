@@ -295,7 +295,7 @@ protected:
 
     // Shape outline in the object's own space, before `offset`: each entry is one piece.
     struct Piece {
-        enum Kind { Polygon, Circle, Segments, Loop } kind = Polygon;
+        enum Kind { Polygon, Circle, Segments, Loop, OneSidedLine, OneSidedLoop } kind = Polygon;
         std::vector<Vec2> points;  // Circle: the centre
         float radius = 0;          // Circle only
     };
@@ -386,8 +386,10 @@ private:
     std::vector<Vec2> points_{{-0.5f, 0}, {0.5f, 0}};
 };
 
-// A line through "points", closed back to the first point when "loop" is set; solid from both
-// sides (ground outlines).
+// A line through "points", closed back to the first point when "loop" is set (ground outlines).
+// Solid from both sides, or with "oneSided" only from its right (the outside of a
+// counter-clockwise loop; above a line drawn right to left): a one-sided line is smooth along its
+// joints, so boxes slide over them without catching, and bodies on the other side pass through.
 class ChainCollider2D : public Collider2D {
     DT_COMPONENT(ChainCollider2D, Collider2D)
 public:
@@ -396,6 +398,8 @@ public:
     void setPoints(std::vector<Vec2> p);
     bool loop() const { return loop_; }
     void setLoop(bool on);
+    bool oneSided() const { return oneSided_; }
+    void setOneSided(bool on);
 
 protected:
     void pieces(std::vector<Piece>& out) const override;
@@ -403,6 +407,7 @@ protected:
 private:
     std::vector<Vec2> points_;
     bool loop_ = false;
+    bool oneSided_ = false;
 };
 
 // Registers Rigidbody2D, the colliders and the joints with the scene loader.

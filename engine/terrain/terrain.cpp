@@ -152,7 +152,10 @@ bool Terrain2D::rebuild() {
     colObj->setLayer(layer);
     auto* chain = need<ChainCollider2D>(*colObj);
     chain->setFriction(friction);
-    chain->setPoints(path);
+    // Solid from above only, and smooth along its joints: walkers do not catch on them, and
+    // things pushed up from inside the ground come out on top.
+    chain->setOneSided(true);
+    chain->setPoints(std::vector<Vec2>(path.rbegin(), path.rend()));
     colObj->setActive(collider);
     return true;
 }

@@ -6,7 +6,7 @@
 //               path's lowest point, the fill texture stretched over that area once;
 //   "Edge"      a MeshRenderer drawn just above the fill: a strip `edgeWidth` wide centred on the
 //               path, the edge texture running once along each segment, across the strip's width;
-//   "Collider"  a ChainCollider2D on the path (solid from both sides), its object tagged
+//   "Collider"  a one-sided ChainCollider2D on the path, solid from above only, its object tagged
 //               `colliderTag` (e.g. "Land") and on the layer `colliderLayer` (the terrain's own
 //               layer when empty).
 // Points are in the terrain object's space and run left to right; a path that turns back on

@@ -185,6 +185,30 @@ void Collider2D::buildFixtures() {
                 }
                 break;
             }
+            case Piece::OneSidedLine:
+            case Piece::OneSidedLoop: {
+                std::vector<b2Vec2> pts;
+                for (Vec2 p : piece.points) {
+                    b2Vec2 q = toBody(p);
+                    if (pts.empty() || b2DistanceSquared(pts.back(), q) > 4 * b2_linearSlop * b2_linearSlop) pts.push_back(q);
+                }
+                bool loop = piece.kind == Piece::OneSidedLoop;
+                if (loop && pts.size() > 1 && b2DistanceSquared(pts.back(), pts.front()) <= 4 * b2_linearSlop * b2_linearSlop)
+                    pts.pop_back();
+                if (pts.size() < (loop ? 3u : 2u)) break;
+                // A mirroring scale turns the line around; keep the solid side where it was.
+                if (scale.x * scale.y < 0) std::reverse(pts.begin(), pts.end());
+                b2ChainShape chain;
+                int n = static_cast<int>(pts.size());
+                if (loop) {
+                    chain.CreateLoop(pts.data(), n);
+                } else {
+                    b2Vec2 before = pts[0] + (pts[0] - pts[1]), after = pts[n - 1] + (pts[n - 1] - pts[n - 2]);
+                    chain.CreateChain(pts.data(), n, before, after);
+                }
+                add(chain);
+                break;
+            }
         }
     }
 }
@@ -238,13 +262,14 @@ Rect Collider2D::bounds() const {
     }
     b2AABB box;
     bool first = true;
-    for (b2Fixture* f : fixtures_) {
-        b2AABB a;
-        f->GetShape()->ComputeAABB(&a, f->GetBody()->GetTransform(), 0);
-        if (first) box = a;
-        else box.Combine(a);
-        first = false;
-    }
+    for (b2Fixture* f : fixtures_)
+        for (int i = 0; i < f->GetShape()->GetChildCount(); ++i) {
+            b2AABB a;
+            f->GetShape()->ComputeAABB(&a, f->GetBody()->GetTransform(), i);
+            if (first) box = a;
+            else box.Combine(a);
+            first = false;
+        }
     return {box.lowerBound.x, box.lowerBound.y, box.upperBound.x - box.lowerBound.x, box.upperBound.y - box.lowerBound.y};
 }
 
@@ -282,7 +307,13 @@ void EdgeCollider2D::setPoints(std::vector<Vec2> p) {
 void EdgeCollider2D::pieces(std::vector<Piece>& out) const { out.push_back({Piece::Segments, points_, 0}); }
 
 void ChainCollider2D::describe(TypeBuilder<ChainCollider2D>& b) {
-    b.field("points", &ChainCollider2D::points_).field("loop", &ChainCollider2D::loop_);
+    b.field("points", &ChainCollider2D::points_)
+        .field("loop", &ChainCollider2D::loop_)
+        .field("oneSided", &ChainCollider2D::oneSided_);
+}
+void ChainCollider2D::setOneSided(bool on) {
+    oneSided_ = on;
+    rebuild();
 }
 void ChainCollider2D::setPoints(std::vector<Vec2> p) {
     points_ = std::move(p);
@@ -293,7 +324,8 @@ void ChainCollider2D::setLoop(bool on) {
     rebuild();
 }
 void ChainCollider2D::pieces(std::vector<Piece>& out) const {
-    out.push_back({loop_ ? Piece::Loop : Piece::Segments, points_, 0});
+    if (oneSided_) out.push_back({loop_ ? Piece::OneSidedLoop : Piece::OneSidedLine, points_, 0});
+    else out.push_back({loop_ ? Piece::Loop : Piece::Segments, points_, 0});
 }
 
 }  // namespace dt

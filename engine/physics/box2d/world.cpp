@@ -146,11 +146,12 @@ void wakeAround(b2World& w, b2Body* moved) {
         }
     } q;
     q.self = moved;
-    for (b2Fixture* f = moved->GetFixtureList(); f; f = f->GetNext()) {
-        b2AABB box;
-        f->GetShape()->ComputeAABB(&box, moved->GetTransform(), 0);
-        w.QueryAABB(&q, box);
-    }
+    for (b2Fixture* f = moved->GetFixtureList(); f; f = f->GetNext())
+        for (int i = 0; i < f->GetShape()->GetChildCount(); ++i) {
+            b2AABB box;
+            f->GetShape()->ComputeAABB(&box, moved->GetTransform(), i);
+            w.QueryAABB(&q, box);
+        }
 }
 }  // namespace
 
@@ -304,16 +305,20 @@ void World::scanKinematicTriggers() {
                     if (!f->IsSensor() && !g->IsSensor()) return true;
                     Collider2D* b = colliderOf(g);
                     if (!b || !w->collides(a, b)) return true;
-                    if (b2TestOverlap(f->GetShape(), 0, g->GetShape(), 0, f->GetBody()->GetTransform(),
-                                      other->GetTransform()))
-                        w->mark(a, b, nullptr);
+                    for (int i = 0; i < f->GetShape()->GetChildCount(); ++i)
+                        for (int k = 0; k < g->GetShape()->GetChildCount(); ++k)
+                            if (b2TestOverlap(f->GetShape(), i, g->GetShape(), k, f->GetBody()->GetTransform(),
+                                              other->GetTransform())) {
+                                w->mark(a, b, nullptr);
+                                return true;
+                            }
                     return true;
                 }
             } q;
             q.w = this;
             q.f = f;
             q.a = a;
-            b2.QueryAABB(&q, f->GetAABB(0));
+            for (int i = 0; i < f->GetShape()->GetChildCount(); ++i) b2.QueryAABB(&q, f->GetAABB(i));
         }
     }
 }
@@ -684,7 +689,9 @@ std::vector<Collider2D*> Physics2D::overlapBoxAll(Vec2 center, Vec2 size, float 
     b2AABB box;
     shape.ComputeAABB(&box, xf, 0);
     return overlapQuery(box, mask, [&](b2Fixture* f) {
-        return b2TestOverlap(&shape, 0, f->GetShape(), 0, xf, f->GetBody()->GetTransform());
+        for (int i = 0; i < f->GetShape()->GetChildCount(); ++i)
+            if (b2TestOverlap(&shape, 0, f->GetShape(), i, xf, f->GetBody()->GetTransform())) return true;
+        return false;
     });
 }
 
@@ -783,6 +790,10 @@ void Physics2D::drawShapes(const std::function<void(Vec2, Vec2, Color)>& fn) con
             } else if (s->GetType() == b2Shape::e_edge) {
                 auto* p = static_cast<const b2EdgeShape*>(s);
                 fn(fromB2(b2Mul(xf, p->m_vertex1)), fromB2(b2Mul(xf, p->m_vertex2)), col);
+            } else if (s->GetType() == b2Shape::e_chain) {
+                auto* p = static_cast<const b2ChainShape*>(s);
+                for (int i = 0; i + 1 < p->m_count; ++i)
+                    fn(fromB2(b2Mul(xf, p->m_vertices[i])), fromB2(b2Mul(xf, p->m_vertices[i + 1])), col);
             }
         }
     }

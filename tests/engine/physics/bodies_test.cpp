@@ -2,6 +2,7 @@
 // object's scale and outline.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "engine/render/debug_draw.h"
@@ -127,21 +128,37 @@ TEST_F(Bodies, ShapesFollowScaleMirrorAndOutline) {
     EXPECT_TRUE(up->fixtures().empty());
 }
 
-TEST_F(Bodies, EdgesAndChainsAreSolidFromBothSides) {
-    for (bool fromBelow : {false, true}) {
-        SCOPED_TRACE(fromBelow ? "from below" : "from above");
+TEST_F(Bodies, LinesStopBodiesFromTheSidesTheyAreSolidOn) {
+    struct Case {
+        const char* name;
+        bool oneSided, fromBelow, mirrored;
+        float restY;  // NAN: passes through
+    };
+    const float through = std::nanf("");
+    const Case cases[] = {
+        {"two-sided, from above", false, false, false, 0.75f},
+        {"two-sided, from below", false, true, false, 0.25f},
+        {"one-sided, from above", true, false, false, 0.75f},
+        {"one-sided, from below", true, true, false, through},
+        {"one-sided mirrored, from above", true, false, true, 0.75f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         GameObject* line = GameObject::create("line");
+        if (c.mirrored) line->transform().setLocalScale({-1, 1, 1});
         auto* chain = line->addComponent<ChainCollider2D>();
-        chain->setPoints({{-5, 0}, {0, 0.5f}, {5, 0}});
+        chain->setOneSided(c.oneSided);
+        chain->setPoints({{5, 0}, {0, 0.5f}, {-5, 0}});  // right to left: solid on top when one-sided
         GameObject* ball = GameObject::create("ball");
-        ball->transform().setPosition({0, fromBelow ? -2.0f : 2.0f, 0});
+        ball->transform().setPosition({0, c.fromBelow ? -2.0f : 2.0f, 0});
         auto* rb = ball->addComponent<Rigidbody2D>();
-        rb->setGravityScale(fromBelow ? -1 : 1);
+        rb->setGravityScale(c.fromBelow ? -1 : 1);
         ball->addComponent<CircleCollider2D>()->setRadius(0.25f);
         steps(60);
         float y = ball->transform().position().y;
-        // Resting against the peak of the line (y 0.5) with its 0.25 radius.
-        EXPECT_NEAR(y, fromBelow ? 0.25f : 0.75f, 0.03f);
+        // Resting against the peak of the line (y 0.5) with its 0.25 radius, or gone past it.
+        if (std::isnan(c.restY)) EXPECT_GT(y, 2.0f);
+        else EXPECT_NEAR(y, c.restY, 0.03f);
         destroyImmediate(ball);
         destroyImmediate(line);
     }

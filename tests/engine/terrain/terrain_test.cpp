@@ -52,6 +52,14 @@ TEST_F(TerrainTest, BuildsTaggedGroundThatBodiesStandOn) {
     engine->step(100, Engine::kFixedStep);
     EXPECT_NEAR(ball->transform().position().x, 10.0f, 0.3f);
     EXPECT_GT(ball->transform().position().y, 1.8f);
+    // Something pushed up from inside the ground comes out on top.
+    GameObject* stone = GameObject::create("stone");
+    stone->transform().setPosition({6, -0.5f, 0});
+    auto* srb = stone->addComponent<Rigidbody2D>();
+    stone->addComponent<CircleCollider2D>()->setRadius(0.2f);
+    srb->setVelocity({0, 8});
+    engine->step(60, Engine::kFixedStep);
+    EXPECT_NEAR(stone->transform().position().y, 0.2f, 0.05f);
     RaycastHit2D hit = Physics2D::raycast({11, 5}, {0, -1}, 10, 1u << 13);
     ASSERT_TRUE(hit);
     EXPECT_NEAR(hit.point.y, 1.0f, 1e-3f);  // halfway down the right slope
