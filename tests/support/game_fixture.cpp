@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/core/platform.h"
 #include "engine/core/resources.h"
+#include "engine/net/web.h"
 #include "game/core/app.h"
 #include "game/runtime.h"
 
@@ -14,12 +15,16 @@ void GameTest::SetUp() {
     App::Overrides() = {};
     App::CurrentPlatform = App::Platform::Desktop;
     Platform::setSystemLanguageOverride("English");
+    // No test reaches the real ad hosts of the App template: tests that want the network start
+    // their own loopback server and switch reachability on.
+    Web::forceReachable(false);
 }
 
 void GameTest::TearDown() {
     EngineTest::TearDown();
     App::Overrides() = {};
     Platform::setSystemLanguageOverride(std::nullopt);
+    Web::forceReachable(std::nullopt);
     Resources::unloadUnused();
     Log::setEnabled(true);
 }
