@@ -23,6 +23,10 @@
 #include "game/core/sprite_animation.h"
 #include "game/core/ui_camera.h"
 #include "game/play/camera_follow.h"
+#include "game/play/dino.h"
+#include "game/play/drag_object.h"
+#include "game/play/food.h"
+#include "game/play/pointer_drag.h"
 #include "game/core/view_base.h"
 #include "game/menus/menus.h"
 
@@ -94,5 +98,6 @@ void RegisterGame() {
     add<SpriteAnimation, CameraFollow>();
     add<UICamera>();
     add<Collider2DEvent>();
+    add<Dino, PointerDrag, DragObject, Food, GuanMu, Apple>();
     RegisterMenus();
 }

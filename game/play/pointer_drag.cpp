@@ -1,0 +1,20 @@
+#include "game/play/pointer_drag.h"
+
+#include "engine/render/camera.h"
+#include "game/core/ui_camera.h"
+
+using namespace dt;
+
+DT_DEFINE_COMPONENT(PointerDrag)
+
+void PointerDrag::describe(TypeBuilder<PointerDrag>& b) { b.message("OnDrag", &PointerDrag::OnDrag); }
+
+void PointerDrag::OnDrag(Vec2 delta) {
+    if (!enabled()) return;
+    Camera* cam = UICamera::currentCamera.get();
+    if (!cam) cam = Camera::main();
+    if (!cam) return;
+    Vec3 a = cam->screenToWorld({0, 0, 10});
+    Vec3 b = cam->screenToWorld({delta.x, delta.y, 10});
+    transform().translate({b.x - a.x, b.y - a.y, 0});
+}
