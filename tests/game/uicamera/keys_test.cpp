@@ -3,6 +3,7 @@
 // class-wide references once their objects are gone.
 #include <gtest/gtest.h>
 
+#include "engine/render/render.h"
 #include "game/core/app.h"
 #include "tests/game/uicamera/uicamera_fixture.h"
 
@@ -198,4 +199,28 @@ TEST_F(UICameraTest, ClassWideReferencesReadAsMissingOnceTheirObjectIsGone) {
     script().tap(px(0, 300));
     step(3);
     EXPECT_EQ(UICamera::hoveredObject.get(), obj("UI Root"));
+}
+
+TEST_F(UICameraTest, AScreenSizeChangeReplacesAnchorsOnceAndTellsTheListener) {
+    load(twoButtons());
+    int resized = 0;
+    UICamera::onScreenResize.set(nullptr, [&] { ++resized; });
+    step(2);
+    EXPECT_EQ(resized, 0);
+    // The output becomes 640 x 360 pixels.
+    RenderOptions o;
+    o.width = 640;
+    o.height = 360;
+    engine->addModule(std::make_unique<RenderSystem>(o));
+    step(3);
+    EXPECT_EQ(resized, 1);
+    EXPECT_EQ(Probe::texts("UpdateAnchors"), (Texts{"A:UpdateAnchors()", "B:UpdateAnchors()"}));
+    EXPECT_EQ(UICamera::screenWidth, 640);
+    EXPECT_EQ(UICamera::screenHeight, 360);
+
+    // A listener bound to an object ends with it.
+    GameObject* owner = GameObject::create("Owner");
+    UICamera::onScreenResize.set(owner, [&] { ++resized; });
+    destroyImmediate(owner);
+    EXPECT_FALSE(UICamera::onScreenResize);
 }

@@ -23,7 +23,8 @@ void Probe::describe(TypeBuilder<Probe>& b) {
         .message("OnSelect", &Probe::OnSelect)
         .message("OnKey", &Probe::OnKey)
         .message("OnScroll", &Probe::OnScroll)
-        .message("OnTooltip", &Probe::OnTooltip);
+        .message("OnTooltip", &Probe::OnTooltip)
+        .message("UpdateAnchors", &Probe::UpdateAnchors);
 }
 
 std::vector<Probe::Event>& Probe::log() {

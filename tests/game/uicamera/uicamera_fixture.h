@@ -52,6 +52,7 @@ public:
     void OnKey(dt::KeyCode k) { record("OnKey", std::string(dt::keyName(k))); }
     void OnScroll(float v);
     void OnTooltip(bool show) { record("OnTooltip", show ? "true" : "false"); }
+    void UpdateAnchors() { record("UpdateAnchors"); }
 
 private:
     void record(const std::string& msg, const std::string& arg = "");
