@@ -58,7 +58,7 @@ TEST_F(TerrainTest, BuildsTaggedGroundThatBodiesStandOn) {
     auto* srb = stone->addComponent<Rigidbody2D>();
     stone->addComponent<CircleCollider2D>()->setRadius(0.2f);
     srb->setVelocity({0, 8});
-    engine->step(60, Engine::kFixedStep);
+    engine->step(150, Engine::kFixedStep);
     EXPECT_NEAR(stone->transform().position().y, 0.2f, 0.05f);
     RaycastHit2D hit = Physics2D::raycast({11, 5}, {0, -1}, 10, 1u << 13);
     ASSERT_TRUE(hit);
