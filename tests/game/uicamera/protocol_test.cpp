@@ -2,6 +2,7 @@
 // clicks, several fingers, processing on demand and receivers that destroy objects.
 #include <gtest/gtest.h>
 
+#include "engine/core/time.h"
 #include "tests/game/uicamera/uicamera_fixture.h"
 
 using namespace dt;
@@ -316,9 +317,11 @@ TEST_F(UICameraTest, ReceiversMayDestroyObjectsWhileAMessageIsDelivered) {
         bool immediate = c.immediate;
         std::string victimName = c.victim;
         size_t destroyedAt = ~size_t{0};
+        uint64_t destroyedInFrame = 0;
         probe("A")->on[c.message] = [&, immediate] {
             if (!victim.get() || destroyedAt != ~size_t{0}) return;
             destroyedAt = Probe::log().size();
+            destroyedInFrame = Time::frameCount();
             if (immediate) destroyImmediate(victim.get());
             else destroy(victim.get());
         };
@@ -330,8 +333,8 @@ TEST_F(UICameraTest, ReceiversMayDestroyObjectsWhileAMessageIsDelivered) {
         // Deferred destruction lets the rest of that frame's messages through; after it, or
         // after an immediate one, nothing reaches the victim.
         for (size_t i = destroyedAt; i < Probe::log().size(); ++i) {
-            const std::string& t = Probe::log()[i].text;
-            if (immediate) EXPECT_NE(t.rfind(victimName + ":", 0), 0u) << t;
+            const Probe::Event& e = Probe::log()[i];
+            if (immediate || e.frame > destroyedInFrame) EXPECT_NE(e.text.rfind(victimName + ":", 0), 0u) << e.text;
         }
         EXPECT_TRUE(UICamera::activeTouches.empty());
         EXPECT_EQ(UICamera::notifyDepth, 0);

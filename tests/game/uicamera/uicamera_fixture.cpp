@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/component_type.h"
+#include "engine/core/time.h"
 
 using namespace dt;
 
@@ -47,7 +48,7 @@ void Probe::OnDrag(Vec2 d) {
 void Probe::OnScroll(float v) { record("OnScroll", std::to_string(static_cast<int>(std::lround(v)))); }
 
 void Probe::record(const std::string& msg, const std::string& arg) {
-    log().push_back({gameObject()->name() + ":" + msg + "(" + arg + ")", UICamera::currentTouchID});
+    log().push_back({gameObject()->name() + ":" + msg + "(" + arg + ")", UICamera::currentTouchID, Time::frameCount()});
     auto it = on.find(msg);
     if (it != on.end()) {
         auto fn = it->second;  // a reaction may change `on`

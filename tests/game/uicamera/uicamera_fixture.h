@@ -28,7 +28,8 @@ public:
 
     struct Event {
         std::string text;
-        int touchId;
+        int touchId;     // UICamera::currentTouchID during the message
+        uint64_t frame;  // the engine frame it came in
     };
     static std::vector<Event>& log();
     // The texts of the log, optionally only those of one message name.
