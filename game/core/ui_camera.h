@@ -233,7 +233,9 @@ public:
     // have no record (nullptr). Other ids: that touch's record, made on first request.
     static PointerState* GetTouch(int id);
     static void RemoveTouch(int id);
-    // The one way messages leave the event camera (see the .cpp for the rules).
+    // The one way messages leave the event camera: sends the message by name to go's
+    // components, then a copy to genericListener (unless that is go). Nothing is sent to a
+    // missing or inactive object, nor from more than 10 nested deliveries deep.
     static void Notify(dt::GameObject* go, const std::string& message, const dt::MessageArg& arg = {});
     // Runs the handler's touch (or mouse) processing now, for a component that must know the
     // object under a new finger at once. A press or release already processed in this frame is

@@ -9,6 +9,7 @@
 //            "OnClick" (+ "OnDoubleClick") over the pressed object, or "OnDrop" elsewhere.
 // Every object is read again from its weak handle after each message, so receivers may destroy
 // objects (their own included) while a message is delivered.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/time.h"
