@@ -119,7 +119,9 @@ TEST_F(UICameraTest, BoxHitsRankByWidgetAndPanelDepthAndRespectClippingAndAlpha)
         UICamera::ResetState();
         load(uiScene(c.scene));
         EXPECT_EQ(pressedBy(*this, px(0, 0)), c.winner);
-        if (std::string(c.winner) == "-") EXPECT_EQ(UICamera::hoveredObject.get(), obj("UI Root"));
+        if (std::string(c.winner) == "-") {
+            EXPECT_EQ(UICamera::hoveredObject.get(), obj("UI Root"));
+        }
         EXPECT_TRUE(UICamera::hitList.empty());
         stepSeconds(1);
     }

@@ -334,7 +334,9 @@ TEST_F(UICameraTest, ReceiversMayDestroyObjectsWhileAMessageIsDelivered) {
         // after an immediate one, nothing reaches the victim.
         for (size_t i = destroyedAt; i < Probe::log().size(); ++i) {
             const Probe::Event& e = Probe::log()[i];
-            if (immediate || e.frame > destroyedInFrame) EXPECT_NE(e.text.rfind(victimName + ":", 0), 0u) << e.text;
+            if (immediate || e.frame > destroyedInFrame) {
+                EXPECT_NE(e.text.rfind(victimName + ":", 0), 0u) << e.text;
+            }
         }
         EXPECT_TRUE(UICamera::activeTouches.empty());
         EXPECT_EQ(UICamera::notifyDepth, 0);
