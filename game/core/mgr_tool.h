@@ -7,13 +7,18 @@
 // (dt::Weak), never raw pointers.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/fields.h"
 #include "engine/core/game_object.h"
 #include "engine/core/routine.h"
+#include "engine/net/web.h"
 
 class MgrTool : public dt::Component {
     DT_COMPONENT(MgrTool, dt::Component)
@@ -94,6 +99,42 @@ public:
     // logs an error and returns minimum.
     static int RandomExcept(int minimum, int maximum, int excluded);
 
+    // --- web and file helpers
+    //
+    // Text requests through the engine's Web module. The routines are not started: the caller
+    // starts them on a component of its choice, and they end with it (ResetAll ends those on
+    // the tool manager). A routine that ends before its reply cancels the transfer, and its
+    // callback never runs. Errors (transport failures, HTTP statuses outside 200-299, no Web
+    // module) are logged as "<url>: <error>"; nothing is retried.
+
+    // (error, reply): after a request exactly one is set, the error text or the reply's text
+    // (which may be empty).
+    using WebOutcome = std::function<void(const std::optional<std::string>& error, const std::optional<std::string>& reply)>;
+    using TextAction = std::function<void(const std::string&)>;
+    // Query pairs in the order they go into the address.
+    using WebQuery = std::vector<std::pair<std::string, std::string>>;
+
+    // Starts PostFormRoutine on the tool manager; the outcome goes to one of the two actions
+    // (see PostFormOutcome).
+    void PostForm(const std::string& url, dt::WebForm form, TextAction success, TextAction error);
+    static dt::Routine PostFormRoutine(std::string url, dt::WebForm form, WebOutcome outcome);
+    // GET of QueryAddress(url, query).
+    static dt::Routine GetRoutine(std::string url, std::optional<WebQuery> query, WebOutcome outcome);
+    // A form post whose error is only logged; success receives the reply's text.
+    static dt::Routine PostFormTextRoutine(std::string url, dt::WebForm form, TextAction success);
+
+    // The routing PostForm uses: an error text to error; a reply text (an empty one too) to
+    // success; neither to error("服务器返回数据为空！"). A missing action is skipped.
+    static WebOutcome PostFormOutcome(TextAction success, TextAction error);
+    // url + "?" + "key=value&" for each pair, keys and values percent-encoded (Web::escape) so
+    // that no text of theirs can add parameters or change the path; the last pair keeps its
+    // "&". An empty query gives url + "?", none the url unchanged.
+    static std::string QueryAddress(const std::string& url, const std::optional<WebQuery>& query);
+
+    // The whole file, or nullopt (one warning naming the path) when it cannot be read. Logs the
+    // path before and the byte count after the read.
+    static std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path);
+
 protected:
     void update() override { TickRandomRepeats(); }
 
@@ -107,5 +148,6 @@ private:
                            float height, float duration, float delay, Action done, bool realTime);
     static dt::Routine delayRoutine(dt::Weak<dt::Object> owner, bool bound, float seconds, Action action, bool realTime);
     static dt::Routine endOfFrameRoutine(dt::Weak<dt::Object> owner, bool bound, Action action);
+    static dt::Routine requestRoutine(dt::WebRequestDef def, WebOutcome outcome);
     uint64_t resets_ = 0;
 };
