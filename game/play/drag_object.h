@@ -15,12 +15,12 @@
 #include "engine/core/component.h"
 #include "engine/core/fields.h"
 #include "engine/core/math.h"
+#include "engine/render/renderers.h"
 #include "game/core/ui_camera.h"
 
 namespace dt {
 class Collider2D;
 class Rigidbody2D;
-class SpriteRenderer;
 }  // namespace dt
 class Dino;
 
