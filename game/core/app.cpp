@@ -53,7 +53,8 @@ void App::describe(dt::TypeBuilder<App>& b) {
         .field("_AdHostAppleChina", &App::_AdHostAppleChina)
         .field("_AdHostApple", &App::_AdHostApple)
         .field("_SiteHost", &App::_SiteHost)
-        .field("_SiteHostChina", &App::_SiteHostChina);
+        .field("_SiteHostChina", &App::_SiteHostChina)
+        .field("_UseLogoScene", &App::_UseLogoScene);
 }
 
 App::BuildOverrides& App::Overrides() {

@@ -57,6 +57,8 @@ public:
     std::string _AdHostGoogle, _AdHostAmazon, _AdHostHuaWei, _AdHostAppleChina, _AdHostApple;
     // Host names of the maker's international and Chinese web sites (contact, terms, privacy).
     std::string _SiteHost, _SiteHostChina;
+    // The start-up scene shows the short logo scene instead of the brand splash.
+    bool _UseLogoScene = false;
 
     // True during the first run of the game on this device; decided once at start-up.
     static bool FirstRun;

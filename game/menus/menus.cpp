@@ -6,6 +6,7 @@
 #include "game/menus/parent_interface.h"
 #include "game/menus/quit_app.h"
 #include "game/menus/scene_scripts.h"
+#include "game/menus/start_screen.h"
 #include "game/play/apply_custom_shader.h"
 #include "game/play/home.h"
 #include "game/play/meet.h"
@@ -22,6 +23,6 @@ void add() {
 
 void RegisterMenus() {
     add<Detection, QuitApp, ConfirmView, NumLockView, ParentButton, ParentInterface>();
-    add<SplashScreen, MS_Logo, MS_Title, MS_Select, MS_Exp>();
+    add<StartScreen, SplashScreen, MS_Logo, MS_Title, MS_Select, MS_Exp>();
     add<Destination, Meet, Home, VisibleEvent, VisibleRange, ParticleDepth, ApplyCustomShader>();
 }

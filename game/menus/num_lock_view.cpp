@@ -50,6 +50,7 @@ void NumLockView::MakeQuestion() {
     do q = dt::Random::range(0, 3); while (q == right_);
     const int third = 3 - right_ - q;
     rightPressed_.reset();
+    ++questions_;
     auto show = [](const dt::Weak<dt::UILabel>& l, int v) {
         if (auto* label = l.get()) label->setText(std::to_string(v));
     };

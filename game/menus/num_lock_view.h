@@ -55,6 +55,8 @@ public:
     int AddendB() const { return b_; }
     int RightIndex() const { return right_; }
     bool Passing() const { return passing_; }
+    // Questions asked so far.
+    int Questions() const { return questions_; }
 
 private:
     static dt::Routine delayRoutine(Action action, float seconds);
@@ -71,4 +73,5 @@ private:
     dt::Weak<dt::GameObject> rightPressed_;
     bool passing_ = false;  // the right answer was released: nothing more is answered
     bool closing_ = false;
+    int questions_ = 0;
 };

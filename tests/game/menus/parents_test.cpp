@@ -1,0 +1,262 @@
+// The parents' corner button and page, the number lock before its links, and the back key
+// closing one pop-up at a time — on the real "title" scene through scripted taps.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "engine/anim/animator.h"
+#include "engine/core/platform.h"
+#include "engine/core/time.h"
+#include "engine/ui/event_listener.h"
+#include "engine/ui/widgets.h"
+#include "game/core/app.h"
+#include "game/core/managers.h"
+#include "game/menus/num_lock_view.h"
+#include "game/menus/parent_interface.h"
+#include "game/menus/quit_app.h"
+#include "tests/game/menus/menus_fixture.h"
+
+using namespace dt;
+
+namespace {
+
+class ParentsTest : public MenusTest {
+protected:
+    // The title with its parents' page open (the corner button answers after 1 s).
+    void openPage() {
+        start("title");
+        stepSeconds(1.1);
+        tap(obj("ParentButton"));
+        step();
+        page = findObjectOfType<ParentInterface>();
+        ASSERT_NE(page, nullptr);
+        stepSeconds(0.6);  // the page answers 0.5 s after it opened
+    }
+    NumLockView* lock() const { return findObjectOfType<NumLockView>(); }
+    GameObject* answer(NumLockView* v, bool right) const {
+        int i = right ? v->RightIndex() : (v->RightIndex() + 1) % 3;
+        return v->_Anses[i].get();
+    }
+    ParentInterface* page = nullptr;
+};
+
+TEST_F(ParentsTest, WithoutKidLockEachLinkOpensItsPageAfterTheWait) {
+    App::Overrides().useKidLock = false;
+    openPage();
+    EXPECT_FALSE(gesturesOn());
+    struct Case {
+        const char* button;
+        const char* url;
+    } cases[] = {
+        {"Rate", "https://play.example.com/store/apps/details?id=com.dinotrek.paid"},
+        {"ContactUs", "http://www.dinotrek.example.com/contact/"},
+        {"TermsOfUse", "https://www.dinotrek.example.com/terms/"},
+        {"PrivacyPolicy", "https://www.dinotrek.example.com/privacy/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        opened.clear();
+        tap(obj(c.button));
+        tap(obj(c.button));  // a second click during the wait does nothing
+        stepSeconds(0.45);
+        EXPECT_TRUE(opened.empty());
+        stepSeconds(0.2);
+        EXPECT_EQ(opened, std::vector<std::string>{c.url});
+    }
+    EXPECT_EQ(lock(), nullptr);
+}
+
+TEST_F(ParentsTest, AddressesFollowLanguageAndChannel) {
+    struct Case {
+        LanguageType language;
+        ExportType channel;
+        std::string (*url)();
+        const char* expected;
+    } cases[] = {
+        {LanguageType::Chinese, ExportType::GooglePaid, &ParentInterface::ContactUrl, "http://www.dinotrek.example.cn/contact/"},
+        {LanguageType::Chinese, ExportType::GooglePaid, &ParentInterface::TermsUrl, "https://www.dinotrek.example.cn/terms/"},
+        {LanguageType::English, ExportType::HuaWeiPaid, &ParentInterface::PrivacyUrl, "https://www.dinotrek.example.cn/privacy-huawei"},
+        {LanguageType::German, ExportType::AmazonFree, &ParentInterface::PrivacyUrl, "https://www.dinotrek.example.com/privacy/"},
+        {LanguageType::German, ExportType::ApplePay, &ParentInterface::RateUrl, "https://apps.example.com/app/dinotrek/id101?action=write-review"},
+        {LanguageType::English, ExportType::GoogleFree, &ParentInterface::ComplainUrl, "http://www.dinotrek.example.cn/contact/"},
+        {LanguageType::English, static_cast<ExportType>(42), &ParentInterface::RateUrl, ""},
+    };
+    start("title");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.language)) + " " + std::to_string(static_cast<int>(c.channel)));
+        setLanguage(c.language);
+        App::GetInstance()->_ExportType = c.channel;
+        EXPECT_EQ(c.url(), c.expected);
+    }
+}
+
+TEST_F(ParentsTest, UnknownChannelRateOpensNothingAndThePageAnswersAgain) {
+    App::Overrides().useKidLock = false;
+    openPage();
+    App::GetInstance()->_ExportType = static_cast<ExportType>(42);
+    tap(obj("Rate"));
+    stepSeconds(0.7);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_FALSE(page->Busy());
+    tap(obj("ContactUs"));
+    stepSeconds(0.7);
+    EXPECT_EQ(opened.size(), 1u);
+}
+
+TEST_F(ParentsTest, WithKidLockTheRightAnswerOpensThePageOnceAndCloseOpensNothing) {
+    App::Overrides().useKidLock = true;
+    openPage();
+    tap(obj("Rate"));
+    stepSeconds(0.7);
+    NumLockView* v = lock();
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_FALSE(page->Busy());  // the page answers again while the lock is shown
+
+    GameObject* right = answer(v, true);
+    press(right);
+    stepSeconds(0.6);
+    EXPECT_TRUE(opened.empty()) << "touching the right answer does not pass yet";
+    release();
+    // A second release within the pass delay does nothing.
+    v->OnAnswerPress(right, false);
+    stepSeconds(0.45);
+    EXPECT_TRUE(opened.empty());
+    stepSeconds(0.2);
+    EXPECT_EQ(opened.size(), 1u);
+    stepSeconds(0.2);
+    EXPECT_EQ(lock(), nullptr);
+    EXPECT_NE(findObjectOfType<ParentInterface>(), nullptr) << "the page stays open under the lock";
+
+    tap(obj("TermsOfUse"));
+    stepSeconds(0.7);
+    ASSERT_NE(lock(), nullptr);
+    tap(lock()->_Close.get());
+    stepSeconds(0.5);
+    EXPECT_EQ(lock(), nullptr);
+    EXPECT_EQ(opened.size(), 1u);
+}
+
+TEST_F(ParentsTest, BackClosesOnlyTheTopViewAndGivesTheGesturesBack) {
+    App::Overrides().useKidLock = true;
+    openPage();
+    tap(obj("PrivacyPolicy"));
+    stepSeconds(0.7);
+    ASSERT_NE(lock(), nullptr);
+
+    back();
+    step();
+    EXPECT_EQ(lock(), nullptr);
+    ASSERT_NE(findObjectOfType<ParentInterface>(), nullptr);
+    EXPECT_FALSE(gesturesOn());
+    EXPECT_FALSE(engine->quitRequested());
+
+    back(KeyCode::Back);  // the phone's back button is the back key too
+    step();
+    EXPECT_EQ(findObjectOfType<ParentInterface>(), nullptr);
+    EXPECT_TRUE(gesturesOn());
+    EXPECT_FALSE(engine->quitRequested());
+
+    back();
+    EXPECT_TRUE(engine->quitRequested()) << "the title's back action quits";
+}
+
+TEST_F(ParentsTest, DelayedClosesOfAViewGoneByTheBackKeyDoNothing) {
+    App::Overrides().useKidLock = true;
+    openPage();
+    tap(page->_Close.get());
+    back();  // the page goes before its close step is due
+    stepSeconds(0.6);
+    EXPECT_EQ(findObjectOfType<ParentInterface>(), nullptr);
+    EXPECT_TRUE(gesturesOn());
+
+    tap(obj("ParentButton"));
+    stepSeconds(0.6);
+    tap(obj("Rate"));
+    stepSeconds(0.7);
+    NumLockView* v = lock();
+    ASSERT_NE(v, nullptr);
+    int closes = 0;
+    v->SetCallbacks(nullptr, [&] { ++closes; });
+    tap(v->_Close.get());
+    back();
+    stepSeconds(0.6);
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(lock(), nullptr);
+    EXPECT_TRUE(log->texts(LogLevel::Error).empty());
+}
+
+class NumLockTest : public ParentsTest {
+protected:
+    void SetUp() override {
+        ParentsTest::SetUp();
+        start("title");
+        view = App::GetMgrPrefab()->ShowNumLock([this] { ++passes; }, [this] { ++closes; });
+        ASSERT_NE(view, nullptr);
+        step();
+        v = view->getComponent<NumLockView>();
+        ASSERT_NE(v, nullptr);
+    }
+    std::set<int> shown() const {
+        std::set<int> s;
+        for (auto& l : v->_AnsNums) s.insert(std::stoi(l->text));
+        return s;
+    }
+    GameObject* view = nullptr;
+    NumLockView* v = nullptr;
+    int passes = 0, closes = 0;
+};
+
+TEST_F(NumLockTest, AnswersAlwaysDifferLieInOneToNineAndHoldTheSum) {
+    for (int i = 0; i < 300; ++i) {
+        v->MakeQuestion();
+        std::set<int> s = shown();
+        ASSERT_EQ(s.size(), 3u);
+        EXPECT_GE(*s.begin(), 1);
+        EXPECT_LE(*s.rbegin(), 9);
+        EXPECT_EQ(std::stoi(v->_AnsNums[v->RightIndex()]->text), v->AddendA() + v->AddendB());
+        EXPECT_EQ(std::stoi(v->_AddNum1->text), v->AddendA());
+        EXPECT_EQ(std::stoi(v->_AddNum2->text), v->AddendB());
+    }
+}
+
+TEST_F(NumLockTest, AWrongAnswerShakesAndAsksAgainAndItsReleaseNeverPasses) {
+    for (int i = 0; i < 12; ++i) {
+        GameObject* wrong = answer(v, false);
+        int questions = v->Questions();
+        press(wrong);
+        EXPECT_EQ(v->Questions(), questions + 1);
+        EXPECT_TRUE(view->getComponent<Animator>()->isName("Shake"));
+        release();  // whatever the new question, this release was of a wrong press
+        stepSeconds(0.5);
+        ASSERT_NE(lock(), nullptr);
+    }
+    EXPECT_EQ(passes, 0);
+    EXPECT_EQ(closes, 0);
+}
+
+TEST_F(NumLockTest, CloseDismissesWithoutPassingAndEndsAnswering) {
+    tap(v->_Close.get());
+    GameObject* right = answer(v, true);
+    v->OnAnswerPress(right, true);
+    v->OnAnswerPress(right, false);
+    stepSeconds(0.35);
+    EXPECT_EQ(closes, 0);
+    stepSeconds(0.1);
+    EXPECT_EQ(closes, 1);
+    stepSeconds(0.7);
+    EXPECT_EQ(passes, 0);
+    EXPECT_EQ(lock(), nullptr);
+}
+
+TEST_F(NumLockTest, WorksWhileTheGameIsPaused) {
+    Time::setTimeScale(0);
+    GameObject* right = answer(v, true);
+    tap(right);
+    stepSeconds(0.7);
+    EXPECT_EQ(passes, 1);
+    EXPECT_EQ(lock(), nullptr);
+    Time::setTimeScale(1);
+}
+
+}  // namespace
