@@ -17,6 +17,8 @@
 #include "engine/core/layers.h"
 #include "game/core/ae_audio.h"
 #include "game/core/app.h"
+#include "game/core/debug_console.h"
+#include "game/core/debug_tools.h"
 #include "game/core/fade_scene.h"
 #include "game/core/managers.h"
 #include "game/play/collider2d_event.h"
@@ -97,6 +99,8 @@ void RegisterGame() {
     add<FadeScene>();
     add<SpriteAnimation, CameraFollow>();
     add<UICamera>();
+    add<TestConsole, TestConsole::MyDebug, ShowFPS>();
+    add<QuickTest, Restart, Menu, MyBrixCompoment, FireBaseAnalytic, FireBaseLog, HideAndroidButtons, TestUilabe>();
     add<Collider2DEvent>();
     add<Dino, PointerDrag, DragObject, Food, GuanMu, Apple>();
     RegisterMenus();
