@@ -1,14 +1,21 @@
 #include "game/core/mgr_audio.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
+#include <filesystem>
+#include <sstream>
+#include <unistd.h>
 
 #include "engine/audio/audio.h"
+#include "engine/core/asset_bundle.h"
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/core/type_builder.h"
 #include "game/core/app.h"
+#include "game/core/mgr_bundle.h"
 #include "game/core/mgr_resource.h"
 #include "game/core/mgr_tool.h"
 
@@ -46,15 +53,45 @@ float MgrAudio::startVolume(dt::AudioSource& s, float volume, bool dim) {
     return volume * VolumeRatio;
 }
 
-dt::AudioSource* MgrAudio::FindAudio(const std::string& name) const {
-    auto it = effects_.find(name);
-    return it == effects_.end() ? nullptr : it->second.source.get();
+MgrAudio::Entry* MgrAudio::Channel::find(const std::string& key) {
+    auto it = table.find(key);
+    return it == table.end() ? nullptr : &it->second;
 }
 
-void MgrAudio::forget(const std::string& name) {
-    effects_.erase(name);
-    effectOrder_.erase(std::remove(effectOrder_.begin(), effectOrder_.end(), name), effectOrder_.end());
+dt::AudioSource* MgrAudio::Channel::source(const std::string& key) const {
+    auto it = table.find(key);
+    return it == table.end() ? nullptr : it->second.source.get();
 }
+
+MgrAudio::Entry& MgrAudio::Channel::add(const std::string& key, dt::AudioSource* s) {
+    Entry& e = table[key];
+    e.source = s;
+    if (std::find(order.begin(), order.end(), key) == order.end()) order.push_back(key);
+    return e;
+}
+
+void MgrAudio::Channel::forget(const std::string& key) {
+    table.erase(key);
+    order.erase(std::remove(order.begin(), order.end(), key), order.end());
+}
+
+void MgrAudio::Channel::clear() {
+    table.clear();
+    order.clear();
+}
+
+namespace {
+// A registered source counts as gone once its object or itself is on the way out.
+bool gone(const dt::AudioSource* s) { return !s || s->destroyPending() || s->gameObject()->destroyPending(); }
+
+std::string seconds(float t) {
+    std::ostringstream out;
+    out << t;
+    return out.str();
+}
+}  // namespace
+
+dt::AudioSource* MgrAudio::FindAudio(const std::string& name) const { return effects_.source(name); }
 
 void MgrAudio::scheduleRelease(const std::string& name, Entry& e, float seconds) {
     MgrTool* tool = App::GetMgrTool();
@@ -68,8 +105,8 @@ void MgrAudio::scheduleRelease(const std::string& name, Entry& e, float seconds)
     tool->DelayCall(s->gameObject(), seconds, [self, name, play] {
         MgrAudio* m = self.get();
         if (!m) return;
-        auto it = m->effects_.find(name);
-        if (it == m->effects_.end() || it->second.play != play) return;
+        Entry* entry = m->effects_.find(name);
+        if (!entry || entry->play != play) return;
         m->ReleaseAfter(name, 0, false);
     });
 }
@@ -77,25 +114,23 @@ void MgrAudio::scheduleRelease(const std::string& name, Entry& e, float seconds)
 dt::AudioSource* MgrAudio::PlayAudio(const std::string& name, bool loop, float volume, float pitch,
                                      const PlayCallback& onPlay, bool ignoreDucking) {
     dt::AudioSource* source = nullptr;
-    if (auto it = effects_.find(name); it != effects_.end()) {
-        source = it->second.source.get();
-        if (!source || source->destroyPending()) {
+    if (Entry* entry = effects_.find(name)) {
+        source = entry->source.get();
+        if (gone(source)) {
             // Its object was destroyed by other code: drop the stale entry and play afresh.
-            forget(name);
+            effects_.forget(name);
             return PlayAudio(name, loop, volume, pitch, onPlay, ignoreDucking);
         }
         if (!source->isPlaying()) {
             source->play();
-            if (!source->loop()) scheduleRelease(name, it->second, source->clip() ? source->clip()->length() : 0);
+            if (!source->loop()) scheduleRelease(name, *entry, source->clip() ? source->clip()->length() : 0);
         }
     } else {
         auto clip = loadClip(name);
         if (!clip) return nullptr;
         dt::GameObject* g = dt::GameObject::create("Audio:" + name, AudioRoot());
         source = g->addComponent<dt::AudioSource>();
-        Entry& e = effects_[name];
-        e.source = source;
-        effectOrder_.push_back(name);
+        Entry& e = effects_.add(name, source);
         source->setClip(clip);
         source->setLoop(loop);
         source->setVolume(startVolume(*source, volume, ducked_ && !ignoreDucking));
@@ -154,7 +189,8 @@ dt::AudioSource* MgrAudio::PlayRandomAudio(const std::vector<std::string>& names
 }
 
 void MgrAudio::StopAudio(const std::string& name) {
-    if (dt::AudioSource* s = FindAudio(name)) s->stop();
+    if (dt::AudioSource* s = effects_.source(name)) s->stop();
+    if (dt::AudioSource* s = bundles_.source(name)) s->stop();
 }
 
 void MgrAudio::PauseAudio(const std::string& name) {
@@ -165,26 +201,49 @@ void MgrAudio::ReleaseAfter(const std::string& name, float delay, bool persisten
     MgrTool* tool = App::GetMgrTool();
     if (!tool) return;
     dt::Weak<MgrAudio> self(this);
-    tool->DelayCall(this, delay, [self, name, persistent] {
-        MgrAudio* m = self.get();
-        if (m && !persistent) m->releaseNow(name);
-    }, dt::Time::timeScale() != 1.0f);
+    auto release = [self, name, persistent] {
+        if (MgrAudio* m = self.get()) m->releaseNow(name, persistent);
+    };
+    const bool realTime = dt::Time::timeScale() != 1.0f;
+    // A sound that survives scene changes keeps its timer across them: it runs on this manager,
+    // which the scene-change reset of the tool manager does not reach.
+    if (persistent) startRoutine(tool->DelayRoutine(this, delay, release, realTime));
+    else tool->DelayCall(this, delay, release, realTime);
 }
 
-void MgrAudio::releaseNow(const std::string& name) {
-    auto it = effects_.find(name);
-    if (it == effects_.end()) return;
-    if (dt::AudioSource* s = it->second.source.get()) {
-        dt::GameObject* g = s->gameObject();
-        if (g->name().rfind("Audio:", 0) == 0) dt::destroy(g);
-        else dt::destroy(s);
+void MgrAudio::destroySound(dt::AudioSource* s, const char* objectPrefix) {
+    if (!s) return;
+    dt::GameObject* g = s->gameObject();
+    if (g->name().rfind(objectPrefix, 0) == 0) dt::destroy(g);
+    else dt::destroy(s);
+}
+
+void MgrAudio::releaseNow(const std::string& name, bool persistent) {
+    if (persistent) {
+        if (persistents_.find(name)) {
+            destroySound(persistents_.source(name), "Audio:");
+            persistents_.forget(name);
+        }
+        return;
     }
-    forget(name);
+    if (effects_.find(name)) {
+        destroySound(effects_.source(name), "Audio:");
+        effects_.forget(name);
+    }
+    if (bundles_.find(name)) {
+        destroySound(bundles_.source(name), "Audio:");
+        bundleAssets_.erase(name);
+        bundles_.forget(name);
+        MgrResource::UnloadUnusedAssets();
+    }
 }
 
 void MgrAudio::ClearAll() {
     effects_.clear();
-    effectOrder_.clear();
+    objects_.clear();
+    joints_.clear();
+    bundles_.clear();
+    bundleAssets_.clear();
 }
 
 void MgrAudio::SetDucked(bool ducked) {
@@ -205,7 +264,8 @@ void MgrAudio::SetDucked(bool ducked) {
                 }
             }
         }
-        for (const std::string& name : effectOrder_) dim(FindAudio(name));
+        for (Channel* c : {&effects_, &bundles_, &persistents_, &joints_})
+            for (const std::string& name : c->order) dim(c->source(name));
     } else {
         // Back to each source's own volume from before: no division, so a ratio of 0 and
         // sources that were never dimmed come out right.
@@ -214,4 +274,322 @@ void MgrAudio::SetDucked(bool ducked) {
         undimmed_.clear();
     }
     ducked_ = ducked;
+}
+
+// --- object channel
+
+dt::AudioSource* MgrAudio::PlayOnObject(dt::GameObject* go, const std::string& name, bool loop, float volume,
+                                        float pitch) {
+    if (!go) {
+        dt::Log::error("MgrAudio.PlayOnObject: no object for the clip " + name);
+        return nullptr;
+    }
+    auto clip = loadClip(name);
+    if (!clip) return nullptr;
+    auto* source = go->getComponent<dt::AudioSource>();
+    if (!source) source = go->addComponent<dt::AudioSource>();
+    const std::string key = go->name();
+    Entry* entry = objects_.find(key);
+    if (!entry || gone(entry->source.get())) entry = &objects_.add(key, source);
+    source->setClip(clip);
+    source->setLoop(loop);
+    source->setVolume(volume);
+    source->setPitch(pitch);
+    source->play();
+    if (!loop) {
+        if (MgrTool* tool = App::GetMgrTool()) {
+            entry->play = ++plays_;
+            dt::Weak<MgrAudio> self(this);
+            dt::Weak<dt::AudioSource> played(source);
+            // Only this play's timer may drop the registration; the clip itself is freed with
+            // its last holder.
+            tool->DelayCall(go, clip->length(), [self, key, played, play = entry->play] {
+                MgrAudio* m = self.get();
+                if (!m || !played.get()) return;
+                if (Entry* e = m->objects_.find(key); e && e->play == play) m->objects_.forget(key);
+            });
+        }
+    }
+    return source;
+}
+
+dt::AudioSource* MgrAudio::PlayRandomOnObject(dt::GameObject* go, const std::vector<std::string>& names, bool loop) {
+    if (names.empty()) {
+        dt::Log::warning("MgrAudio.PlayRandomOnObject: the list of clip names is empty");
+        return nullptr;
+    }
+    return PlayOnObject(go, names[static_cast<size_t>(dt::Random::range(0, static_cast<int>(names.size())))], loop);
+}
+
+void MgrAudio::SetObjectMute(const dt::GameObject* go, bool mute) {
+    if (dt::AudioSource* s = GetObjectAudio(go)) s->setMute(mute);
+}
+
+bool MgrAudio::IsObjectPlaying(const dt::GameObject* go) const {
+    const dt::AudioSource* s = GetObjectAudio(go);
+    return s && s->isPlaying();
+}
+
+bool MgrAudio::IsObjectMuted(const dt::GameObject* go) const {
+    const dt::AudioSource* s = GetObjectAudio(go);
+    return s && s->mute();
+}
+
+dt::AudioSource* MgrAudio::GetObjectAudio(const dt::GameObject* go) const {
+    return go ? objects_.source(go->name()) : nullptr;
+}
+
+std::vector<dt::AudioSource*> MgrAudio::GetObjectAudios() const {
+    std::vector<dt::AudioSource*> out;
+    for (const std::string& key : objects_.order)
+        if (dt::AudioSource* s = objects_.source(key)) out.push_back(s);
+    return out;
+}
+
+// --- sequence channel
+
+dt::AudioSource* MgrAudio::PlayJointAudio(const std::string& key, const std::vector<std::string>& clips,
+                                          const std::vector<float>& gaps, const PlayCallback& onPlay, float volume,
+                                          float pitch) {
+    if (Entry* entry = joints_.find(key)) {
+        if (!gone(entry->source.get())) return nullptr;
+        joints_.forget(key);
+    }
+    dt::GameObject* g = dt::GameObject::create("JointAudio:" + key, AudioRoot());
+    auto* source = g->addComponent<dt::AudioSource>();
+    joints_.add(key, source);
+    source->setVolume(startVolume(*source, volume, ducked_));
+    source->setPitch(pitch);
+    source->play();  // no clip yet: the sequence sets each one
+    startRoutine(PlayClipSequence(dt::Weak<MgrAudio>(this), key, dt::Weak<dt::AudioSource>(source), clips, gaps));
+    if (onPlay) onPlay(source);
+    return source;
+}
+
+dt::Routine MgrAudio::PlayClipSequence(dt::Weak<MgrAudio> self, std::string key, dt::Weak<dt::AudioSource> source,
+                                       std::vector<std::string> clips, std::vector<float> gaps) {
+    for (size_t i = 0;; ++i) {
+        if (i >= clips.size()) {
+            dt::Log::info("JointAudio:" + key + " done, time:" + seconds(dt::Time::time()));
+            co_return;
+        }
+        MgrAudio* m = self.get();
+        if (!m || gone(source.get())) co_return;
+        auto clip = m->loadClip(clips[i]);
+        if (!clip) co_return;
+        dt::Log::info("i: " + std::to_string(i) + " clipName: " + clip->name() + ",time:" + seconds(dt::Time::time()));
+        dt::AudioSource* s = source.get();
+        s->setClip(clip);
+        s->play();
+        co_await dt::WaitSeconds{clip->length() + (i < gaps.size() ? gaps[i] : 0.0f)};
+    }
+}
+
+void MgrAudio::StopJointAudio(const std::string& key) {
+    if (!joints_.find(key)) return;
+    destroySound(joints_.source(key), "JointAudio:");
+    joints_.forget(key);
+}
+
+// --- bundle channel
+
+namespace {
+// Decodes the bytes of a WAV or OGG file. The decoder reads files only, so the bytes pass
+// through a private temporary file that is removed at once.
+std::shared_ptr<dt::AudioClip> clipFromBytes(const std::string& name, const std::string& bytes,
+                                             const std::string& source) {
+    static std::atomic<unsigned> serial{0};
+    std::error_code ec;
+    const auto file = std::filesystem::temp_directory_path(ec) /
+                      ("dinotrek-clip-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+    std::string err;
+    if (ec || !dt::Files::writeAtomic(file, bytes, &err)) {
+        dt::Log::warning("MgrAudio: cannot decode the clip " + name + " of " + source + ": " +
+                         (ec ? ec.message() : err));
+        return nullptr;
+    }
+    auto clip = dt::AudioClip::loadFile(file);
+    std::filesystem::remove(file, ec);
+    if (!clip) return nullptr;
+    // Named after the asset, not after the temporary file.
+    return dt::AudioClip::create(name, clip->sampleRate(), clip->channels(), clip->samples());
+}
+
+std::shared_ptr<dt::AudioClip> clipOf(const MgrAudio::ClipAsset& asset, const std::string& name) {
+    if (auto* clip = std::get_if<std::shared_ptr<dt::AudioClip>>(&asset)) return *clip;
+    if (auto* b = std::get_if<std::shared_ptr<dt::BundleAsset>>(&asset)) {
+        if (!*b || (*b)->unloaded() || (*b)->data().empty()) return nullptr;
+        return clipFromBytes(name, (*b)->data(), "bundle " + (*b)->bundle());
+    }
+    return nullptr;
+}
+}  // namespace
+
+void MgrAudio::PlayBundleAudio(const std::string& name, const PlayCallback& onPlay, bool loop, float volume) {
+    if (loop) {
+        const dt::AudioSource* s = bundles_.source(name);
+        if (s && !gone(s) && s->isPlaying()) return;
+    }
+    App* app = App::GetInstance();
+    if (!app) return;
+    dt::Weak<MgrAudio> self(this);
+    switch (app->_AssetType) {
+        case AssetType::Bundle: {
+            MgrBundle* bundles = App::GetMgrBundle();
+            if (!bundles) return;
+            startRoutine(bundles->LoadAssetRoutineA<dt::BundleAsset>(
+                MgrBundle::BundleNameOf(name), name,
+                [self, onPlay, name, loop, volume](std::shared_ptr<dt::BundleAsset> asset) {
+                    if (MgrAudio* m = self.get()) m->PlayLoadedClip(ClipAsset(std::move(asset)), onPlay, name, loop, volume);
+                },
+                true));
+            break;
+        }
+        case AssetType::Resource: {
+            std::shared_ptr<dt::AudioClip> clip;
+            if (MgrResource* res = App::GetMgrResource()) clip = res->Load<dt::AudioClip>("BundleAudios/" + name, ResourceRoot::Root);
+            else clip = dt::AudioClips::load("BundleAudios/" + name);
+            MgrTool* tool = App::GetMgrTool();
+            if (!tool) return;
+            tool->DelayCall(this, 0.1f, [self, clip, onPlay, name, loop, volume] {
+                if (MgrAudio* m = self.get()) m->PlayLoadedClip(ClipAsset(clip), onPlay, name, loop, volume);
+            }, true);
+            break;
+        }
+    }
+}
+
+void MgrAudio::PlayBundleAudio(const std::string& name, bool loop, float volume) {
+    PlayBundleAudio(name, nullptr, loop, volume);
+}
+void MgrAudio::PlayBundleAudio(const std::string& name, float volume) { PlayBundleAudio(name, nullptr, false, volume); }
+void MgrAudio::PlayBundleAudio(const std::string& name) { PlayBundleAudio(name, nullptr, false, 1); }
+
+void MgrAudio::PlayRandomBundleAudio(const std::vector<std::string>& names, const PlayCallback& onPlay, bool loop) {
+    if (names.empty()) {
+        dt::Log::warning("MgrAudio.PlayRandomBundleAudio: the list of clip names is empty");
+        return;
+    }
+    PlayBundleAudio(names[static_cast<size_t>(dt::Random::range(0, static_cast<int>(names.size())))], onPlay, loop, 1);
+}
+
+dt::AudioSource* MgrAudio::PlayLoadedClip(const ClipAsset& asset, const PlayCallback& onPlay, const std::string& name,
+                                          bool loop, float volume) {
+    dt::AudioSource* source = nullptr;
+    if (Entry* entry = bundles_.find(name)) {
+        source = entry->source.get();
+        if (gone(source)) {
+            bundles_.forget(name);
+            return PlayLoadedClip(asset, onPlay, name, loop, volume);
+        }
+        if (!source->isPlaying()) source->play();
+    } else {
+        bundleAssets_[name] = asset;
+        auto clip = clipOf(asset, name);
+        if (!clip) {
+            dt::Log::warning("There is no this audio clip : " + name);
+            return nullptr;
+        }
+        dt::GameObject* g = dt::GameObject::create("Audio:" + name, AudioRoot());
+        source = g->addComponent<dt::AudioSource>();
+        bundles_.add(name, source);
+        source->setClip(clip);
+        source->setLoop(loop);
+        source->setVolume(startVolume(*source, volume, ducked_));
+        source->play();
+        if (!loop) ReleaseAfter(name, clip->length(), false);
+    }
+    if (onPlay) onPlay(source);
+    return source;
+}
+
+// --- persistent channel
+
+dt::AudioSource* MgrAudio::PlayPersistentAudio(const std::string& name, bool loop, float volume, float pitch) {
+    if (Entry* entry = persistents_.find(name)) {
+        dt::AudioSource* source = entry->source.get();
+        if (gone(source)) {
+            persistents_.forget(name);
+            return PlayPersistentAudio(name, loop, volume, pitch);
+        }
+        if (!source->isPlaying()) source->play();
+        return source;
+    }
+    auto clip = loadClip(name);
+    if (!clip) return nullptr;
+    dt::GameObject* g = dt::GameObject::create("Audio:" + name);
+    g->markSurviveSceneChange();
+    auto* source = g->addComponent<dt::AudioSource>();
+    persistents_.add(name, source);
+    source->setClip(clip);
+    source->setLoop(loop);
+    source->setVolume(startVolume(*source, volume, ducked_));
+    source->setPitch(pitch);
+    source->play();
+    if (!loop) ReleaseAfter(name, clip->length(), true);
+    return source;
+}
+
+// --- look-ups and batch operations
+
+dt::AudioSource* MgrAudio::GetAudio(const std::string& name) const {
+    for (const Channel* c : {&effects_, &bundles_, &persistents_})
+        if (c->table.contains(name)) return c->source(name);
+    return nullptr;
+}
+
+bool MgrAudio::IsPlaying(const std::string& name) const {
+    for (const Channel* c : {&effects_, &persistents_, &bundles_}) {
+        if (!c->table.contains(name)) continue;
+        const dt::AudioSource* s = c->source(name);
+        return s && s->isPlaying();
+    }
+    return false;
+}
+
+void MgrAudio::eachSource(unsigned which, const char* what, const std::function<void(dt::AudioSource&)>& fn) {
+    if (s_multAudioRoot.alive()) {
+        for (auto& child : s_multAudioRoot->children()) {
+            try {
+                if (auto* s = child->getComponent<dt::AudioSource>()) fn(*s);
+            } catch (const std::exception& ex) {
+                dt::Log::error(std::string("MgrAudio.") + what + ": a one-shot failed: " + ex.what());
+            }
+        }
+    }
+    auto walk = [&fn](Channel& c) {
+        // A copy: fn may not change the channel, but a sound's own callbacks might.
+        const std::vector<std::string> keys = c.order;
+        for (const std::string& key : keys)
+            if (dt::AudioSource* s = c.source(key)) fn(*s);
+    };
+    walk(effects_);
+    if (which & kBundle) walk(bundles_);
+    if (which & kPersistent) walk(persistents_);
+    if (which & kObject) walk(objects_);
+    if (which & kSequence) walk(joints_);
+}
+
+void MgrAudio::PauseAll(bool bundle, bool persistent) {
+    eachSource(flags(bundle, persistent), "PauseAll", [](dt::AudioSource& s) { s.pause(); });
+}
+
+void MgrAudio::ResumeAll(bool bundle, bool persistent) {
+    eachSource(flags(bundle, persistent), "ResumeAll", [](dt::AudioSource& s) {
+        if (s.isPaused()) s.unPause();
+        else if (!s.isPlaying()) s.play();
+    });
+}
+
+void MgrAudio::StopAll(bool bundle, bool persistent) {
+    eachSource(flags(bundle, persistent), "StopAll", [](dt::AudioSource& s) { s.stop(); });
+}
+
+void MgrAudio::MuteAll(bool mute, bool bundle, bool persistent) {
+    eachSource(flags(bundle, persistent), "MuteAll", [mute](dt::AudioSource& s) { s.setMute(mute); });
+}
+
+void MgrAudio::SyncPitch(bool normal, bool bundle, bool persistent, bool object, bool sequence) {
+    const float pitch = normal ? 1.0f : dt::Time::timeScale();
+    eachSource(flags(bundle, persistent, object, sequence), "SyncPitch", [pitch](dt::AudioSource& s) { s.setPitch(pitch); });
 }
