@@ -231,6 +231,9 @@ void MgrAudio::releaseNow(const std::string& name, bool persistent) {
         effects_.forget(name);
     }
     if (bundles_.find(name)) {
+        // The object goes at the end of the frame; its clip is let go now so that the unload
+        // below can free it.
+        if (dt::AudioSource* s = bundles_.source(name)) s->setClip(nullptr);
         destroySound(bundles_.source(name), "Audio:");
         bundleAssets_.erase(name);
         bundles_.forget(name);

@@ -154,11 +154,14 @@ TEST_F(AudioChannelsTest, BundleClipsFromTheResourceFolderArriveAfterATenthOfASe
     EXPECT_EQ(audio->GetAudio("hum"), got);
     EXPECT_TRUE(audio->IsPlaying("hum"));
 
-    // Released after its clip (real time while the game's clock stands).
+    // Released after its clip (real time while the game's clock stands), and the clip with it:
+    // nothing holds it any more once the unused assets are unloaded.
     Weak<GameObject> obj(got->gameObject());
+    std::weak_ptr<AudioClip> clip = got->clip();
     stepSeconds(got->clip()->length() + 0.1);
     EXPECT_FALSE(obj);
     EXPECT_EQ(audio->GetAudio("hum"), nullptr);
+    EXPECT_TRUE(clip.expired());
 
     audio->PlayBundleAudio("nothing_here");
     step(10);
@@ -237,8 +240,13 @@ TEST_F(AudioChannelsTest, LookUpsSearchTheChannelsInTheirOrder) {
     audio->StopAudio("dragonfly_loop");
     EXPECT_FALSE(bundled->isPlaying());
     EXPECT_TRUE(kept->isPlaying());
+    GameObject* car = GameObject::create("car");
+    audio->PlayOnObject(car, "wheel_loop", true);
+    audio->PlayJointAudio("row", {"index_loop"}, {0}, nullptr);
     audio->ClearAll();
     EXPECT_EQ(audio->GetAudio("dragonfly_loop"), kept);
+    EXPECT_EQ(audio->GetObjectAudio(car), nullptr);
+    EXPECT_NE(audio->PlayJointAudio("row", {"index_loop"}, {0}, nullptr), nullptr);
 }
 
 // One live sound on every channel, and the batch operations over them.
