@@ -28,6 +28,7 @@
 #include "game/play/dino.h"
 #include "game/play/drag_object.h"
 #include "game/play/food.h"
+#include "game/play/mechanisms.h"
 #include "game/play/pointer_drag.h"
 #include "game/core/view_base.h"
 #include "game/menus/menus.h"
@@ -103,5 +104,6 @@ void RegisterGame() {
     add<QuickTest, Restart, Menu, MyBrixCompoment, FireBaseAnalytic, FireBaseLog, HideAndroidButtons, TestUilabe>();
     add<Collider2DEvent>();
     add<Dino, PointerDrag, DragObject, Food, GuanMu, Apple>();
+    RegisterMechanisms();
     RegisterMenus();
 }
