@@ -72,7 +72,7 @@ protected:
         io.MouseDown[0] = false;
         step();
     }
-    static void guiClick(DebugConsoleTest& t, const Rect& r) { t.guiClick(r.x + r.w / 2, r.y + r.h / 2); }
+    void guiClick(const Rect& r) { guiClick(r.x + r.w / 2, r.y + r.h / 2); }
     std::string sceneName() { return engine->scenes().activeScene().name(); }
 
     InputSystem* input = nullptr;
@@ -134,6 +134,7 @@ TEST_F(DebugConsoleTest, CapturesEachTypeWithItsColourWhenSwitchedOnAndErrorsOpe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.type) * 2 + c.on);
+        // Only the case's own switch varies; the others stay on.
         TestConsole* con = makeConsole(c.type != T::Log || c.on, c.type != T::Warning || c.on,
                                        c.type != T::Error || c.on, c.type != T::Exception || c.on);
         Console::Clear();
@@ -183,6 +184,7 @@ TEST_F(DebugConsoleTest, EngineLogLevelsReachTheConsoleAndWarningsCanBeLeftOut) 
 TEST_F(DebugConsoleTest, ADestroyedConsoleStopsListeningAndTakesItsToolsButTheEntriesStay) {
     for (bool wholeObject : {false, true}) {
         SCOPED_TRACE(wholeObject);
+        // Only the case's own switch varies; the others stay on.
         TestConsole* con = makeConsole();
         GameObject* obj = con->gameObject();
         obj->addComponent<ShowFPS>();
@@ -266,24 +268,24 @@ TEST_F(DebugConsoleTest, ButtonsOnScreenClearToggleAndStepTheLanguage) {
         step(2);
         ASSERT_EQ(list->scale, w / 720);
 
-        guiClick(*this, list->toggleButton());
+        guiClick(list->toggleButton());
         EXPECT_TRUE(Console::Show);
         EXPECT_EQ(Console::btnstr, "Hide");
         step();  // the language button appears with the list
         EXPECT_EQ(list->languageLabel, "Language：\nChinese");
-        guiClick(*this, list->languageButton());
+        guiClick(list->languageButton());
         EXPECT_EQ(lang->CurrentLanguage(), LT::English);
         step();  // the label is rebuilt in the next pass
         EXPECT_EQ(list->languageLabel, "Language：\nEnglish");
 
         ASSERT_FALSE(Console::names.empty());
-        guiClick(*this, list->clearButton());
+        guiClick(list->clearButton());
         EXPECT_TRUE(Console::names.empty());
-        guiClick(*this, list->toggleButton());
+        guiClick(list->toggleButton());
         EXPECT_FALSE(Console::Show);
         EXPECT_EQ(Console::btnstr, "Show");
         // Hidden: the language button is gone, so a click there changes nothing.
-        guiClick(*this, list->languageButton());
+        guiClick(list->languageButton());
         EXPECT_EQ(lang->CurrentLanguage(), LT::English);
         EXPECT_FALSE(Console::Show);
     }
