@@ -99,7 +99,7 @@ class MS_Exp : public MgrScene {
 public:
     static void describe(dt::TypeBuilder<MS_Exp>& b);
 
-    // The level's Dino (its object).
+    // The level's Dino, by its object (the Dino's code finds its component there).
     dt::Weak<dt::GameObject> _Dino;
     dt::Weak<CameraFollow> _CameraFollow;
 

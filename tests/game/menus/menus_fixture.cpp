@@ -67,11 +67,15 @@ bool MenusTest::runUntilScene(const std::string& scene, double seconds) {
 }
 
 Vec2 MenusTest::screenOf(const GameObject* go) const {
-    for (Camera* cam : Camera::all())
-        if (cam->seesLayer(go->layer())) {
-            Vec3 s = cam->worldToScreen(go->transform().position());
-            return {s.x, s.y};
-        }
+    // The front-most camera that shows the object's layer and has it in view.
+    std::vector<Camera*> cams = Camera::all();
+    for (auto it = cams.rbegin(); it != cams.rend(); ++it) {
+        Camera* cam = *it;
+        Vec3 v = cam->worldToViewport(go->transform().position());
+        if (!cam->seesLayer(go->layer()) || v.x < 0 || v.x > 1 || v.y < 0 || v.y > 1) continue;
+        Vec3 s = cam->worldToScreen(go->transform().position());
+        return {s.x, s.y};
+    }
     ADD_FAILURE() << "no camera shows " << go->name();
     return {};
 }

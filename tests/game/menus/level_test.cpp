@@ -1,0 +1,101 @@
+// In a level: the back key's exit confirmation, the home button and the level's end.
+#include <gtest/gtest.h>
+
+#include "engine/core/time.h"
+#include "game/core/app.h"
+#include "game/core/managers.h"
+#include "game/menus/quit_app.h"
+#include "game/play/home.h"
+#include "game/play/meet.h"
+#include "tests/game/menus/menus_fixture.h"
+
+using namespace dt;
+
+namespace {
+
+class LevelTest : public MenusTest {
+protected:
+    ConfirmView* confirm() const { return findObjectOfType<ConfirmView>(); }
+    Home* home() const { return findObjectOfType<Home>(); }
+};
+
+TEST_F(LevelTest, BackOpensOneConfirmationThatPausesAndBackClosesIt) {
+    start("e_3");
+    back();
+    step();
+    ASSERT_NE(confirm(), nullptr);
+    EXPECT_EQ(Time::timeScale(), 0);
+    EXPECT_EQ(confirm()->_BackLevelName, "select");
+    back();
+    step();
+    EXPECT_EQ(confirm(), nullptr);
+    EXPECT_EQ(Time::timeScale(), 1);
+    back();
+    step();
+    back(KeyCode::Back);
+    step();
+    EXPECT_EQ(findObjectsOfType<ConfirmView>().size(), 0u) << "a second back closes it; never two";
+    EXPECT_EQ(sceneName(), "e_3");
+}
+
+TEST_F(LevelTest, StayResumesTheLevelAndLeaveGoesToSelect) {
+    start("e_3");
+    back();
+    step();
+    tap(confirm()->closeButton.get());
+    stepSeconds(0.3);
+    ASSERT_NE(confirm(), nullptr) << "the stay button closes 0.4 s after its click";
+    stepSeconds(0.2);
+    EXPECT_EQ(confirm(), nullptr);
+    EXPECT_EQ(Time::timeScale(), 1);
+    stepSeconds(1);
+    EXPECT_EQ(sceneName(), "e_3");
+
+    back();
+    step();
+    tap(confirm()->trueButton.get());
+    ASSERT_TRUE(runUntilScene("select"));
+    EXPECT_EQ(Time::timeScale(), 1);
+}
+
+TEST_F(LevelTest, HomeOpensOnlyForAnAcceptedLoadAndOnlyOnce) {
+    start("e_4");
+    GameObject* button = home()->gameObject();
+    tap(button);
+    EXPECT_TRUE(home()->Locked()) << "the first second after the level starts is ignored";
+    stepSeconds(1);
+
+    level()->_IsLoading = true;  // another load is running: the lock stays shut
+    tap(button);
+    EXPECT_TRUE(home()->Locked());
+    level()->_IsLoading = false;
+    stepSeconds(0.6);
+
+    int loads = 0;
+    level()->LoadStarted.Subscribe(home(), [&](const std::string&) { ++loads; });
+    tap(button);
+    tap(button);
+    EXPECT_FALSE(home()->Locked());
+    EXPECT_EQ(loads, 1);
+    ASSERT_TRUE(runUntilScene("select"));
+}
+
+TEST_F(LevelTest, TheLevelEndShowsTheMaskAndGoesToSelectWithOrWithoutABackKeyHandler) {
+    for (bool withQuit : {true, false}) {
+        SCOPED_TRACE(withQuit);
+        start("e_2");
+        stepSeconds(0.4);  // the load that brought the level has ended
+        if (!withQuit) destroyImmediate(QuitApp::Find()->gameObject());
+        Meet* meet = findObjectOfType<Meet>();
+        ASSERT_NE(meet, nullptr);
+        meet->gameObject()->sendMessage("MeetBegin");
+        stepSeconds(1.5);
+        EXPECT_EQ(obj("Well Done"), nullptr) << "the closing animation runs first";
+        stepSeconds(0.2);
+        EXPECT_NE(obj("Well Done"), nullptr);
+        EXPECT_EQ(QuitApp::Find(), nullptr);
+        ASSERT_TRUE(runUntilScene("select", 8));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+// From the start-up scene to a level and back, through scripted taps and the manual clock,
+// and what the title and select screens do on the way.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "engine/core/time.h"
+#include "engine/ui/event_listener.h"
+#include "game/core/app.h"
+#include "game/core/managers.h"
+#include "game/menus/quit_app.h"
+#include "game/menus/scene_scripts.h"
+#include "game/play/dino.h"
+#include "game/play/meet.h"
+#include "tests/game/menus/menus_fixture.h"
+
+using namespace dt;
+
+namespace {
+
+class SceneFlowTest : public MenusTest {};
+
+TEST_F(SceneFlowTest, SplashToTitleToSelectToALevelAndBackBySelect) {
+    const char* jingles[] = {"tarnwick_idea", "tarnwick_aha", "tarnwick_water", "tarnwick_new_brand", "tarnwick_end"};
+    std::map<std::string, float> heard;
+    engine->scenes().loadScene("Start");
+    step();
+    start("Start");
+    const float t0 = Time::time();
+    GameObject* tarn = obj("Tarn");
+    ASSERT_NE(tarn, nullptr);
+    const float tarnY = tarn->transform().position().y;
+    float dropped = 0;
+    ASSERT_TRUE(runUntil([&] {
+        for (const char* j : jingles)
+            if (!heard.count(j) && App::GetMgrAudio()->FindAudio(j)) heard[j] = Time::time() - t0;
+        if (GameObject* t = obj("Tarn")) dropped = tarnY - t->transform().position().y;
+        return sceneName() != "Start";
+    }));
+    const float expected[] = {0, 0.7f, 1.3f, 1.8f, 3.3f};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(jingles[i]);
+        ASSERT_TRUE(heard.count(jingles[i]));
+        EXPECT_NEAR(heard[jingles[i]] - heard[jingles[0]], expected[i], 1.5 / 60);
+    }
+    EXPECT_NEAR(dropped, 15, 0.5) << "the logo drops before the title";
+    ASSERT_TRUE(runUntilScene("title"));
+    stepSeconds(0.5);  // the load that brought the title ends 0.3 s after it
+
+    GameObject* play = obj("Play");
+    tap(play);
+    tap(play);  // a second press does nothing more
+    ASSERT_TRUE(runUntilScene("select"));
+
+    tap(obj("Button 2"));
+    stepSeconds(0.5);
+    EXPECT_EQ(sceneName(), "select") << "the level buttons answer 2 s after the scene started";
+    stepSeconds(1.6);
+    tap(obj("Button 2"));
+    tap(obj("Button 3"));  // only one level can be started
+    ASSERT_TRUE(runUntilScene("e_2"));
+
+    // Walk to the destination with a finger held at the right edge of the screen.
+    Dino* dino = findObjectOfType<Dino>();
+    ASSERT_NE(dino, nullptr);
+    Meet* meet = findObjectOfType<Meet>();
+    ASSERT_NE(meet, nullptr);
+    input->script().touchDown({620, 180});
+    ASSERT_TRUE(runUntil([&] { return meet->Begun(); }, 40));
+    input->script().touchUp();
+    ASSERT_TRUE(runUntil([&] { return QuitApp::Find() == nullptr; }, 3)) << "the level's end retires the back key";
+    EXPECT_TRUE(obj("Well Done") != nullptr);
+    ASSERT_TRUE(runUntilScene("select", 8));
+}
+
+TEST_F(SceneFlowTest, TitleShowsTheArtOfItsLanguage) {
+    struct Case {
+        LanguageType language;
+        bool chinese;
+    } cases[] = {{LanguageType::Chinese, true}, {LanguageType::English, false}, {LanguageType::German, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.language));
+        language = c.language;
+        start("title");
+        EXPECT_EQ(obj("Title CN") != nullptr, c.chinese);
+        EXPECT_EQ(obj("Title EN") != nullptr, !c.chinese);
+    }
+}
+
+TEST_F(SceneFlowTest, TitleBackgroundWrapsIntoAnEndlessStrip) {
+    start("title");
+    auto* title = findObjectOfType<MS_Title>();
+    GameObject* m1 = title->_Map1.get();
+    GameObject* m2 = title->_Map2.get();
+    stepSeconds(1);
+    EXPECT_NEAR(m1->transform().localPosition().x, -5, 0.2) << "5 units a second";
+    EXPECT_NEAR(m2->transform().localPosition().x - m1->transform().localPosition().x, 110, 1e-3);
+    m1->transform().setLocalPosition({-109.99f, 3, 2});
+    step();
+    EXPECT_NEAR(m1->transform().localPosition().x, m2->transform().localPosition().x + 110, 1e-3);
+    EXPECT_EQ(m1->transform().localPosition().y, 0);
+    EXPECT_EQ(m1->transform().localPosition().z, 0);
+    // The Dino runs in place.
+    GameObject* dino = title->_Dino.get();
+    float x = dino->transform().localPosition().x;
+    dino->transform().setLocalPosition({x + 2, 0, 0});
+    stepSeconds(0.1);
+    EXPECT_FLOAT_EQ(dino->transform().localPosition().x, x);
+}
+
+TEST_F(SceneFlowTest, ButtonsOfARefusedLoadKeepAnswering) {
+    start("title");
+    GameObject* play = obj("Play");
+    level()->_IsLoading = true;  // another load is running
+    tap(play);
+    EXPECT_TRUE(play->getComponent<UIEventListener>()->hasPress());
+    level()->_IsLoading = false;
+    stepSeconds(0.6);
+    tap(play);
+    EXPECT_FALSE(play->getComponent<UIEventListener>()->hasPress());
+    ASSERT_TRUE(runUntilScene("select"));
+
+    stepSeconds(2.1);
+    level()->_IsLoading = true;
+    tap(obj("Button 4"));
+    level()->_IsLoading = false;
+    stepSeconds(0.6);
+    EXPECT_EQ(obj("Button 4")->getComponent<UIEventListener>()->clickCount(), 1u);
+    tap(obj("Button 4"));
+    ASSERT_TRUE(runUntilScene("e_4"));
+}
+
+}  // namespace
