@@ -1,0 +1,133 @@
+// The Dino's state machine and physics step on the real level: the tilt clamp, the fall-out
+// reset, auto-walk arrival, refused and repeated entries, idle animations and the control lock.
+#include <gtest/gtest.h>
+
+#include "engine/anim/animator.h"
+#include "engine/audio/audio.h"
+#include "engine/physics/physics.h"
+#include "engine/tween/tween.h"
+#include "game/core/app.h"
+#include "game/core/mgr_audio.h"
+#include "tests/game/play/dino_level.h"
+
+using namespace dt;
+
+namespace {
+struct TiltCase {
+    float set, expect;
+};
+class TiltTest : public DinoLevelTest, public ::testing::WithParamInterface<TiltCase> {};
+}  // namespace
+
+TEST_P(TiltTest, ThePhysicsStepClampsTheTiltToSixtyDegrees) {
+    // Held still in the air so that only the clamp turns it.
+    auto* rb = dino->getComponent<Rigidbody2D>();
+    rb->setBodyType(RigidbodyType2D::Kinematic);
+    dino->transform().setPosition({-5, 2, 0});
+    dino->transform().setEulerAngles({0, 0, GetParam().set});
+    step(3);
+    EXPECT_NEAR(dino->transform().angle(), GetParam().expect, 0.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Angles, TiltTest,
+                         ::testing::Values(TiltCase{75, 60}, TiltCase{179, 60}, TiltCase{200, 300}, TiltCase{299, 300},
+                                           TiltCase{350, 350}, TiltCase{30, 30}));
+
+TEST_F(DinoLevelTest, FallingOutOfTheLevelPutsItBackAboveTheSameX) {
+    dino->transform().setPosition({3, -31, 0});
+    step(3);
+    EXPECT_NEAR(dino->transform().position().x, 3, 0.1f);
+    EXPECT_GT(dino->transform().position().y, 19.0f);
+}
+
+TEST_F(DinoLevelTest, AnAutoWalkStartedAtItsTargetArrivesAtTheNextStepWithoutTurning) {
+    dino->SetDirection({-1, 0, 0});
+    Vec3 p = dino->transform().position();
+    int arrived = 0;
+    dino->AutoWalkTo({p.x + 0.3f, p.y, 0}, nullptr, [&] {
+        ++arrived;
+        dino->SetState(Dino::State::Eat);  // callers leave AutoWalk at once
+    });
+    EXPECT_EQ(dino->GetState(), Dino::State::AutoWalk);
+    EXPECT_TRUE(dino->ControlLocked());
+    step(3);
+    EXPECT_EQ(arrived, 1);
+    EXPECT_EQ(dino->GetDirection().x, -1.0f);
+    // Without a callback the walk ends in Stop, facing what it was sent to look at.
+    GameObject* melon = obj("Melon 1");
+    dino->SetState(Dino::State::Stop);
+    dino->AutoWalkTo({p.x - 2.0f, p.y, 0}, melon, nullptr);
+    ASSERT_TRUE(stepUntil([&] { return dino->GetState() == Dino::State::Stop; }, 200));
+    EXPECT_NEAR(dino->transform().position().x, p.x - 2.0f, 0.5f);
+    EXPECT_EQ(dino->GetDirection().x, 1.0f) << "turned to the melon on its right";
+}
+
+TEST_F(DinoLevelTest, RefusedAndRepeatedEntriesChangeNothing) {
+    // Re-entering Walk restarts neither the walk loop nor the speed.
+    fingers().touchDown({1180, 660});
+    step(30);
+    ASSERT_EQ(dino->GetState(), Dino::State::Walk);
+    AudioSource* loop = App::GetMgrAudio()->FindAudio("dino_walking_loop");
+    ASSERT_TRUE(loop && loop->isPlaying());
+    const float t = loop->time();
+    ASSERT_GT(t, 0.1f);
+    dino->SetState(Dino::State::Walk);
+    EXPECT_GE(loop->time(), t);
+
+    // FadeToStop twice starts one slow-down.
+    fingers().touchUp();
+    step(1);
+    ASSERT_EQ(dino->GetState(), Dino::State::FadeToStop);
+    const int tweens = Tween::count(dino->gameObject());
+    dino->SetState(Dino::State::FadeToStop);
+    EXPECT_EQ(Tween::count(dino->gameObject()), tweens);
+    ASSERT_TRUE(stepUntil([&] { return dino->GetState() == Dino::State::Stop; }, 120));
+
+    // FadeToStop only comes from Walk; AutoWalk never from Eat or Jump.
+    dino->SetState(Dino::State::FadeToStop);
+    EXPECT_EQ(dino->GetState(), Dino::State::Stop);
+    for (Dino::State busy : {Dino::State::Eat, Dino::State::Jump}) {
+        dino->SetState(busy);
+        dino->AutoWalkTo({10, 0, 0}, nullptr, nullptr);
+        EXPECT_EQ(dino->GetState(), busy);
+        EXPECT_FALSE(dino->ControlLocked());
+        dino->SetState(Dino::State::Stop);
+    }
+}
+
+TEST_F(DinoLevelTest, CallingTheDinoWhileItWalksReachesTheStandPoint) {
+    // A finger walks the Dino right; a second finger taps the melon ahead of it.
+    dino->transform().setPosition({-8, dino->transform().position().y, 0});
+    step(10);
+    fingers().touchDown({1180, 660}, 0);
+    step(10);
+    ASSERT_EQ(dino->GetState(), Dino::State::Walk);
+    GameObject* melon = obj("Melon 1");
+    const float stand = melon->transform().position().x - 3.5f;
+    fingers().tap(screenOf(melon), 1);
+    ASSERT_TRUE(stepUntil([&] { return dino->GetState() == Dino::State::AutoWalk; }, 10));
+    fingers().touchUp(0);  // ignored: the walk to the food holds the control
+    ASSERT_TRUE(stepUntil([&] { return dino->GetState() != Dino::State::AutoWalk; }, 400));
+    EXPECT_EQ(dino->GetState(), Dino::State::Eat);
+    EXPECT_NEAR(dino->transform().position().x, stand, 0.5f);
+    waitUntilFedAndFree();
+}
+
+TEST_F(DinoLevelTest, IdleAnimationsPlayOnlyWhileStandingOutOfTheWater) {
+    Animator* anim = dino->getComponent<Animator>();
+    auto idling = [&] {
+        std::string s = anim->currentState().name;
+        return s.rfind("Idle", 0) == 0 && s != "Idle";
+    };
+    ASSERT_TRUE(stepUntil(idling, 9 * 60)) << "no idle within the repeater's 3 to 7 s";
+    // Walking: a running idle gives way at once, and no other starts.
+    fingers().touchDown({1180, 660});
+    step(3);
+    bool seen = false;
+    for (int i = 0; i < 450; ++i) {  // longer than the longest repeater interval
+        step();
+        seen = seen || idling();
+    }
+    EXPECT_FALSE(seen);
+    fingers().touchUp();
+}
