@@ -32,6 +32,7 @@
 #include "game/play/pointer_drag.h"
 #include "game/core/view_base.h"
 #include "game/menus/menus.h"
+#include "game/ads/ads.h"
 
 namespace {
 template <class... T>
@@ -106,4 +107,5 @@ void RegisterGame() {
     add<Dino, PointerDrag, DragObject, Food, GuanMu, Apple>();
     RegisterMechanisms();
     RegisterMenus();
+    RegisterAds();
 }

@@ -1,0 +1,142 @@
+#include "game/ads/ad_picture.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/core/files.h"
+#include "engine/core/log.h"
+#include "engine/core/platform.h"
+#include "engine/core/random.h"
+#include "engine/net/web.h"
+#include "engine/ui/widgets.h"
+#include "game/ads/mgr_data.h"
+#include "game/core/app.h"
+#include "game/core/fade_scene.h"
+#include "game/core/mgr_audio.h"
+#include "game/core/mgr_language.h"
+#include "game/core/mgr_prefab.h"
+
+namespace ads {
+
+namespace {
+// Pictures go before other transfers that wait for a free slot.
+constexpr int kPicturePriority = 10;
+}  // namespace
+
+ChannelGroup CurrentGroup() {
+    App* app = App::GetInstance();
+    if (!app) return ChannelGroup::None;
+    switch (app->_ExportType) {
+        case ExportType::GoogleFree:
+        case ExportType::GooglePaid: return ChannelGroup::Google;
+        case ExportType::AmazonFree:
+        case ExportType::AmazonPaid: return ChannelGroup::Amazon;
+        case ExportType::HuaWeiFree:
+        case ExportType::HuaWeiPaid: return ChannelGroup::HuaWei;
+        case ExportType::ApplePay: return ChannelGroup::Apple;
+    }
+    return ChannelGroup::None;
+}
+
+int OwnAppId() {
+    App* app = App::GetInstance();
+    return app ? app->_AppID : 0;
+}
+
+bool IsChinese() {
+    MgrLanguage* l = App::GetMgrLanguage();
+    return l && l->CurrentLanguage() == LanguageType::Chinese;
+}
+
+void PlayButtonPress() {
+    if (MgrAudio* a = App::GetMgrAudio()) a->MultPlayAudio("button_press", 1, 1, false);
+}
+
+dt::Routine LoadPicture(dt::Weak<dt::Object> owner, std::string cacheFolder, std::string base, std::string name, std::shared_ptr<Picture> out) {
+    Picture result;
+    MgrData* data = App::GetMgrData();
+    const auto local = MgrData::LocalTextureName(name);
+    if (data && local) {
+        const std::filesystem::path file = data->LocalCachaUrl + cacheFolder + *local;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(file, ec)) {
+            dt::Log::info(file.string());
+            if (auto bytes = dt::Files::readBytes(file)) {
+                result.ok = true;
+                result.bytes = std::move(*bytes);
+                result.source = file.string();
+                *out = std::move(result);
+                co_return;
+            }
+            dt::Log::warning("ads: cannot read the cached picture " + file.string() + "; asking the server");
+        }
+    }
+    result.source = base + "Texture/" + name;
+    dt::Log::info(result.source);
+    dt::Web* web = dt::Web::instance();
+    if (!web || base.empty()) {
+        result.error = base.empty() ? "no ad server for this store channel" : "no web module";
+        *out = std::move(result);
+        co_return;
+    }
+    dt::WebRequestDef def;
+    def.url = result.source;
+    def.priority = kPicturePriority;
+    auto req = web->send(std::move(def), owner);
+    co_await req;
+    if (req->ok()) {
+        result.ok = true;
+        result.bytes.assign(req->bytes().begin(), req->bytes().end());
+    } else {
+        result.error = req->error();
+    }
+    *out = std::move(result);
+}
+
+bool ShowPicture(dt::UITexture* widget, const Picture& picture) {
+    if (!widget) {
+        dt::Log::warning("ads: no picture widget for " + picture.source);
+        return false;
+    }
+    return widget->setTextureFromBytes(picture.bytes.data(), picture.bytes.size(), picture.source);
+}
+
+void OpenStoreLink(const std::string& google, const std::string& amazon, const std::string& huawei) {
+    PlayButtonPress();
+    App* app = App::GetInstance();
+    const bool kidLock = app && app->_UseKidLock;
+    MgrPrefab* prefab = App::GetMgrPrefab();
+    std::string link;
+    switch (CurrentGroup()) {
+        case ChannelGroup::Google: link = google; break;
+        case ChannelGroup::Amazon: link = amazon; break;
+        case ChannelGroup::HuaWei: link = huawei; break;
+        case ChannelGroup::Apple:
+            FadeScene::Clear();
+            if (kidLock && prefab) prefab->ShowNumLock(nullptr);
+            return;
+        case ChannelGroup::None: return;
+    }
+    if (!kidLock) {
+        dt::Platform::openUrl(link);
+    } else if (prefab) {
+        prefab->ShowNumLock([link] { dt::Platform::openUrl(link); });
+    }
+}
+
+void ShuffleToFront(std::vector<int32_t>& list, int32_t times) {
+    const int32_t n = std::min<int64_t>(std::max(0, times), static_cast<int64_t>(list.size()));
+    for (int32_t k = 0; k < n; ++k) {
+        const int i = dt::Random::range(0, static_cast<int>(list.size()));
+        std::rotate(list.begin(), list.begin() + i, list.begin() + i + 1);
+    }
+}
+
+void TrimRandomly(std::vector<int32_t>& list, int32_t count) {
+    const size_t keep = static_cast<size_t>(std::max(0, count));
+    while (list.size() > keep) list.erase(list.begin() + dt::Random::range(0, static_cast<int>(list.size())));
+}
+
+void RemoveId(std::vector<int32_t>& list, int32_t id) { std::erase(list, id); }
+
+}  // namespace ads

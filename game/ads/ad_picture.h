@@ -1,0 +1,62 @@
+// What the ad views share: the channel group of the build, the picture loading of icons and
+// posters (cache folder first, else the feed's server) and the store-link tap.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "engine/core/routine.h"
+
+enum class ExportType;
+
+namespace dt {
+class UITexture;
+}
+
+namespace ads {
+
+// The group of store members a build reads (GoogleAdd, GoogleList, GoogleMaxNum, ...).
+enum class ChannelGroup { Google, Amazon, HuaWei, Apple, None };
+ChannelGroup CurrentGroup();
+// The application object's own app id (0 without one).
+int OwnAppId();
+bool IsChinese();
+// "button_press" as a game one-shot.
+void PlayButtonPress();
+
+// The outcome of one picture load.
+struct Picture {
+    bool ok = false;
+    std::vector<uint8_t> bytes;
+    std::string source;  // the file or address it came from
+    std::string error;
+};
+
+// Loads the picture `name` of a feed: from the cache folder (`cacheFolder` under the data
+// manager's LocalCachaUrl, e.g. "AD/Texture/") when the file stored under that name is there,
+// else by a high-priority request of base + "Texture/" + name. Logs where it reads from.
+// The request belongs to `owner` (cancelled with it). `out` is filled when the routine ends; a
+// routine that is dropped leaves it as it was.
+dt::Routine LoadPicture(dt::Weak<dt::Object> owner, std::string cacheFolder, std::string base, std::string name, std::shared_ptr<Picture> out);
+
+// Shows the picture on the widget; false (one line naming the source) when it does not decode.
+bool ShowPicture(dt::UITexture* widget, const Picture& picture);
+
+// The store tap of an icon or poster: "button_press", then the link of the build's group
+// (Google, Amazon, HuaWei) opens in the browser at once, or behind the number lock when the
+// build's kid lock is on. The Apple group clears the screen fade and, with the kid lock on,
+// shows the number lock, which opens nothing.
+void OpenStoreLink(const std::string& google, const std::string& amazon, const std::string& huawei);
+
+// At most `times` moves (clamped to the list's length) of an element at a uniformly drawn
+// position to the front.
+void ShuffleToFront(std::vector<int32_t>& list, int32_t times);
+// Removes elements at uniformly drawn positions until the list holds at most max(0, count).
+void TrimRandomly(std::vector<int32_t>& list, int32_t count);
+// Removes every occurrence of id.
+void RemoveId(std::vector<int32_t>& list, int32_t id);
+
+}  // namespace ads
