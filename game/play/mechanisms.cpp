@@ -9,6 +9,7 @@
 #include "game/core/mgr_audio.h"
 #include "game/core/mgr_tool.h"
 #include "game/play/dino.h"
+#include "game/play/stones.h"
 #include "game/play/up_down_bridge.h"
 
 using namespace dt;
@@ -22,6 +23,7 @@ void add() {
 
 void RegisterMechanisms() {
     add<UpDownBridge>();
+    add<Stones, StoneCreature, LittleDino, WeiboDino>();
 }
 
 namespace mech {

@@ -1,7 +1,9 @@
 #include "tests/game/mechanisms/mechanism_fixture.h"
 
+#include "engine/anim/animator.h"
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
+#include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "game/core/ui_camera.h"
 #include "game/play/camera_follow.h"
@@ -69,6 +71,13 @@ bool MechanismTest::stepUntil(const std::function<bool()>& cond, int maxFrames) 
 
 void MechanismTest::placeDino(float x, float y) {
     dino->transform().setPosition({x, y + 1, 0});
+    dino->transform().setRotation(Quat{});
+    if (auto* rb = dino->getComponent<Rigidbody2D>()) {
+        rb->setVelocity({0, 0});
+        rb->setAngularVelocity(0);
+    }
+    // Whatever it was playing (a jump's push) is over.
+    if (auto* a = dino->getComponent<Animator>()) a->play("Idle");
     dino->SetState(Dino::State::FallDown);
     ASSERT_TRUE(stepUntil([&] { return dino->GetState() == Dino::State::Stop; }, 120)) << "at x " << x;
     step(5);
