@@ -9,6 +9,7 @@
 #include "game/core/mgr_audio.h"
 #include "game/core/mgr_tool.h"
 #include "game/play/dino.h"
+#include "game/play/creatures.h"
 #include "game/play/stones.h"
 #include "game/play/up_down_bridge.h"
 
@@ -24,6 +25,8 @@ void add() {
 void RegisterMechanisms() {
     add<UpDownBridge>();
     add<Stones, StoneCreature, LittleDino, WeiboDino>();
+    add<Creature, Squirrel, Crab, Snake, Dragonfly, Crocodile, ReactingCreature, Spider, Mouse, Chameleon, EatFlower,
+        Cabrite>();
 }
 
 namespace mech {
