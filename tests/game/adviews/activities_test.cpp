@@ -4,6 +4,7 @@
 #include "engine/core/log.h"
 #include "game/ads/mgr_activities.h"
 #include "game/core/app.h"
+#include "tests/game/ads/ad_server.h"
 #include "tests/support/game_fixture.h"
 
 using namespace dt;
@@ -63,6 +64,33 @@ TEST_F(ActivitiesTest, NoAddressSendsNothing) {
     m->SendActivityRequest();
     EXPECT_TRUE(log->contains("苹果活动服务器地址为空！"));
     EXPECT_FALSE(log->contains("url:"));
+}
+
+// The request against a loopback activity server that records the form it receives.
+class ActivityServerTest : public test::AdServerTest {
+protected:
+    void SetUp() override {
+        server.Post("/product-activity/getActivitiesById", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(formMutex);
+            form = {req.get_param_value("productId"), req.get_param_value("platform")};
+            res.set_content(R"({"code":200,"data":[{"actionName":"Action_202302","startDate":"s","expiringDate":"e"}]})",
+                            "application/json");
+        });
+        AdServerTest::SetUp();
+    }
+    std::mutex formMutex;
+    std::pair<std::string, std::string> form;
+};
+
+TEST_F(ActivityServerTest, TheRequestPostsTheAppAndPlatformAndTakesTheReply) {
+    data();
+    MgrActivities* m = App::GetMgrActivities();
+    m->_RequestUrl = base + "/product-activity/getActivitiesById";
+    m->SendActivityRequest();
+    ASSERT_TRUE(stepUntil([&] { return !m->GetActivities().empty(); }, std::chrono::milliseconds(8000)));
+    EXPECT_EQ(m->GetActivities(), (std::vector<ActivityInfo>{{ActivityType::Action_202302, "s", "e"}}));
+    std::lock_guard lock(formMutex);
+    EXPECT_EQ(form, (std::pair<std::string, std::string>{"101", "苹果"}));
 }
 
 }  // namespace

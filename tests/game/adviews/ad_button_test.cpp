@@ -6,6 +6,7 @@
 
 #include "engine/core/find.h"
 #include "engine/core/platform.h"
+#include "engine/gestures/gesture_controller.h"
 #include "engine/net/web.h"
 #include "engine/ui/box_collider.h"
 #include "engine/ui/event_listener.h"
@@ -108,6 +109,32 @@ TEST_F(AdButtonTest, RandomModeDrawsOtherAppsOnlyAndNeedsFourPosters) {
     EXPECT_EQ(AdView::RandomPosterList.size(), 4u);
 }
 
+TEST_F(AdButtonTest, TheLoopChangesThePictureAndAsksForTheConfigurationUntilItHasOne) {
+    boot();
+    put("/ad2/AdConfig.json", {500, "busy"});
+    AdButton* b = makeButton(true);
+    ASSERT_TRUE(until([&] { return hits("/ad2/AdConfig.json") == 1; }));
+    stepSeconds(0.5);
+    EXPECT_TRUE(b->_NeedLoadConfig);
+    EXPECT_EQ(AdView::Message, nullptr);
+    EXPECT_EQ(picture(b)->mainTexture, nullptr);
+
+    serveConfig(fixedConfig({7, 9}));
+    stepSeconds(5.6);  // the next cycle asks again
+    ASSERT_TRUE(until([&] { return picture(b)->mainTexture != nullptr; }));
+    EXPECT_EQ(hits("/ad2/AdConfig.json"), 2);
+    EXPECT_FALSE(b->_NeedLoadConfig);
+    UITweenPosition* tween = b->_Tween.get();
+    EXPECT_GT(tween->direction(), 0);
+
+    // A cycle later the button slides out, and 0.3 s after that the picture is fetched again
+    // from the configuration already read.
+    ASSERT_TRUE(until([&] { return tween->direction() < 0; }));
+    ASSERT_TRUE(until([&] { return hits("/ad2/Texture/a7_en.png") == 2; }));
+    ASSERT_TRUE(until([&] { return tween->direction() > 0; }));
+    EXPECT_EQ(hits("/ad2/AdConfig.json"), 2);
+}
+
 TEST_F(AdButtonTest, ATapOpensOneViewAndClosingItResumesTheLoop) {
     boot();
     serveConfig(fixedConfig({7, 9, 101}));
@@ -126,9 +153,13 @@ TEST_F(AdButtonTest, ATapOpensOneViewAndClosingItResumesTheLoop) {
     EXPECT_EQ(listener(b)->clickCount(), 0u);
     stepSeconds(0.35);
     EXPECT_EQ(listener(b)->clickCount(), 1u);
+    auto* gestures = findObjectOfType<GestureController>(true);
+    ASSERT_NE(gestures, nullptr);
+    EXPECT_FALSE(gestures->enabled());  // while the view is open
 
     QuitApp::Find()->OnBack();  // the back key closes the view
     EXPECT_TRUE(b->isShow);
+    EXPECT_TRUE(gestures->enabled());
     view->Close();  // a second close of the same view changes nothing
     step();
     EXPECT_TRUE(findObjectsOfType<AdView>().empty());
@@ -209,6 +240,22 @@ TEST_F(AdViewTest, PostersDropTheOwnAppAndTheSpareAndStandAroundTheCentre) {
         v->Close();
         step();
     }
+}
+
+TEST_F(AdViewTest, RandomModeShowsTheButtonsLastDraw) {
+    boot();
+    json c = config({1, 2, 3}, {1, 2, 3}, 4);
+    c["Type"] = 1;
+    AdView::RandomPosterList = {6, 5, 4, 3};
+    AdView::RandomList = {9, 8};
+    AdView* v = open(c);
+    ASSERT_NE(v, nullptr);
+    stepSeconds(0.6);
+    std::vector<int> posterApps, iconApps;
+    for (auto& [app, x] : posters(v)) posterApps.push_back(app);
+    for (AdItem* cell : v->_MoveView.get()->getComponentsInChildren<AdItem>(true)) iconApps.push_back(cell->_AdMessage->AppID);
+    EXPECT_EQ(posterApps, (std::vector<int>{6, 5, 4, 3}));
+    EXPECT_EQ(iconApps, (std::vector<int>{9, 8}));
 }
 
 TEST_F(AdViewTest, IconsFillRowsOfSixAndTheContentReachesBelowTheLastRow) {
