@@ -53,8 +53,15 @@ dt::Routine SplashScreen::splash(dt::Weak<SplashScreen> self) {
             dt::UITweenPosition::Begin(tarn, 0.5f, {p.x, p.y - 15, p.z});
         }
     co_await dt::WaitSeconds{0.5f};
-    // The seasonal activities have no list of their own yet; with none running there is
-    // nothing to wait for.
+    if (MgrActivities* acts = App::GetMgrActivities()) {
+        if (acts->GetActivities().empty()) {
+            acts->_isCheckActivitiesFinish = true;
+        } else {
+            nlohmann::json kind;
+            dt::FieldCodec<ActivityType>::write(acts->GetActivities().front().Type, kind);
+            dt::Log::info("ios活动" + (kind.is_string() ? kind.get<std::string>() : kind.dump()) + "正在进行中...");
+        }
+    }
     load("title", 0.1f, LoadType::StreamFadeAsync);
 }
 

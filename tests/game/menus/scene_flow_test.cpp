@@ -132,3 +132,23 @@ TEST_F(SceneFlowTest, ButtonsOfARefusedLoadKeepAnswering) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SceneFlowTest, TheSplashNotesARunningActivityOrMarksTheCheckDone) {
+    for (bool running : {false, true}) {
+        SCOPED_TRACE(running);
+        MgrActivities* acts = App::GetMgrActivities();
+        acts->_isCheckActivitiesFinish = false;
+        acts->_Activities.clear();
+        if (running) acts->_Activities.push_back({ActivityType::Christmas_2022, "", ""});
+        log->clear();
+        start("Start");
+        ASSERT_TRUE(runUntilScene("title", 6));
+        EXPECT_EQ(acts->_isCheckActivitiesFinish, !running);
+        EXPECT_EQ(log->contains("ios活动Christmas_2022正在进行中..."), running);
+        stepSeconds(0.5);
+    }
+}
+
+}  // namespace
