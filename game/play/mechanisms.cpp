@@ -10,6 +10,7 @@
 #include "game/core/mgr_tool.h"
 #include "game/play/dino.h"
 #include "game/play/creatures.h"
+#include "game/play/props.h"
 #include "game/play/stones.h"
 #include "game/play/up_down_bridge.h"
 
@@ -27,6 +28,7 @@ void RegisterMechanisms() {
     add<Stones, StoneCreature, LittleDino, WeiboDino>();
     add<Creature, Squirrel, Crab, Snake, Dragonfly, Crocodile, ReactingCreature, Spider, Mouse, Chameleon, EatFlower,
         Cabrite>();
+    add<Balloon, Firework, Flower, Fruit, Ball, CloudMove, E_1_Bone, E_2_DinoHead, E_2_Tree>();
 }
 
 namespace mech {
