@@ -26,6 +26,9 @@
 #include "game/core/ui_camera.h"
 #include "game/play/camera_follow.h"
 #include "game/play/dino.h"
+#include "game/play/drag.h"
+#include "game/play/player_control.h"
+#include "game/play/rope_control.h"
 #include "game/play/drag_object.h"
 #include "game/play/food.h"
 #include "game/play/mechanisms.h"
@@ -105,6 +108,7 @@ void RegisterGame() {
     add<QuickTest, Restart, Menu, MyBrixCompoment, FireBaseAnalytic, FireBaseLog, HideAndroidButtons, TestUilabe>();
     add<Collider2DEvent>();
     add<Dino, PointerDrag, DragObject, Food, GuanMu, Apple>();
+    add<PlayerControl, RopeControl, Drag>();
     RegisterMechanisms();
     RegisterMenus();
     RegisterAds();
