@@ -51,6 +51,17 @@ TEST_F(LevelTest, StayResumesTheLevelAndLeaveGoesToSelect) {
     stepSeconds(1);
     EXPECT_EQ(sceneName(), "e_3");
 
+    // Stay, then the back key before the stay step is due: the step finds the view gone.
+    back();
+    step();
+    tap(confirm()->closeButton.get());
+    back();
+    step();
+    EXPECT_EQ(confirm(), nullptr);
+    EXPECT_EQ(Time::timeScale(), 1);
+    stepSeconds(0.5);
+    EXPECT_EQ(sceneName(), "e_3");
+
     back();
     step();
     tap(confirm()->trueButton.get());
