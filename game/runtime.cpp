@@ -26,6 +26,7 @@
 #include "game/core/ui_camera.h"
 #include "game/play/camera_follow.h"
 #include "game/play/dino.h"
+#include "game/play/floating_object.h"
 #include "game/play/drag.h"
 #include "game/play/player_control.h"
 #include "game/play/rope_control.h"
@@ -33,6 +34,9 @@
 #include "game/play/food.h"
 #include "game/play/mechanisms.h"
 #include "game/play/pointer_drag.h"
+#include "game/play/tortoise.h"
+#include "game/play/up_water.h"
+#include "game/play/water.h"
 #include "game/core/view_base.h"
 #include "game/menus/menus.h"
 #include "game/ads/ads.h"
@@ -108,6 +112,7 @@ void RegisterGame() {
     add<QuickTest, Restart, Menu, MyBrixCompoment, FireBaseAnalytic, FireBaseLog, HideAndroidButtons, TestUilabe>();
     add<Collider2DEvent>();
     add<Dino, PointerDrag, DragObject, Food, GuanMu, Apple>();
+    add<Water, WaterDetector, WaterParticleDepth, FloatingObject, Tortoise, UpWater>();
     add<PlayerControl, RopeControl, Drag>();
     RegisterMechanisms();
     RegisterMenus();

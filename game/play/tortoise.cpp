@@ -1,0 +1,151 @@
+#include "game/play/tortoise.h"
+
+#include "engine/anim/animator.h"
+#include "engine/core/find.h"
+#include "engine/core/layers.h"
+#include "engine/core/time.h"
+#include "engine/gestures/gesture_controller.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "engine/tween/tween.h"
+#include "game/core/app.h"
+#include "game/core/mgr_audio.h"
+#include "game/core/ui_camera.h"
+#include "game/play/dino.h"
+
+using namespace dt;
+
+DT_DEFINE_COMPONENT(Tortoise)
+
+namespace {
+// The scene's tortoise that the Dino's ferry hooks reach (the first one found).
+Tortoise* sceneTortoise() { return findObjectOfType<Tortoise>(); }
+// The tortoise that installed the hooks; compared only, never followed.
+const Tortoise* s_HookOwner = nullptr;
+}  // namespace
+
+void Tortoise::describe(TypeBuilder<Tortoise>& b) {
+    b.field("_Colliders", &Tortoise::_Colliders);
+    b.message("OnCollisionEnter2D", &Tortoise::OnCollisionEnter2D);
+}
+
+void Tortoise::start() {
+    Dino* dino = Dino::Level();
+    if (!dino) dino = findObjectOfType<Dino>();
+    m_Dino = dino;
+    m_Animator = getComponent<Animator>();
+    m_Body = getComponent<Rigidbody2D>();
+    if (auto* own = getComponent<Collider2D>())
+        for (auto& c : _Colliders)
+            if (Collider2D* other = c.get()) Physics2D::ignoreCollision(own, other, true);
+
+    s_HookOwner = this;
+    Dino::FerryHooks& hooks = Dino::Ferry();
+    hooks.onPickedUp = [] {
+        if (Tortoise* t = sceneTortoise()) t->SetState(TortoiseState::Idle);
+    };
+    hooks.onBoarded = [] {
+        if (Tortoise* t = sceneTortoise()) t->SetState(TortoiseState::WalkIdle);
+    };
+
+    Weak<Tortoise> self(this);
+    m_FingerDown = Gestures::onFingerDown(this, [self](const Finger& f) {
+        if (Tortoise* t = self.get()) t->OnFingerDown(f);
+    });
+    m_FingerUp = Gestures::onFingerUp(this, [self](const Finger& f) {
+        if (Tortoise* t = self.get()) t->OnFingerUp(f);
+    });
+}
+
+void Tortoise::onDestroy() {
+    Gestures::unsubscribe(m_FingerDown);
+    Gestures::unsubscribe(m_FingerUp);
+    if (s_HookOwner == this) {
+        s_HookOwner = nullptr;
+        Dino::Ferry() = {};
+    }
+}
+
+void Tortoise::SetState(TortoiseState s) {
+    if (s == m_State) return;
+    Animator* anim = m_Animator.get();
+    switch (s) {
+        case TortoiseState::Idle:
+            if (anim) anim->play("Idle");
+            m_RideTimer = 0;
+            stopSwimLoop();
+            break;
+        case TortoiseState::Walk:
+            playSwimLoop();
+            if (anim) anim->play("Swim");
+            break;
+        case TortoiseState::WalkIdle:
+            stopSwimLoop();
+            if (anim) anim->play("SwimIdle");
+            break;
+    }
+    m_State = s;
+}
+
+void Tortoise::SetFacing(Vec3 d) {
+    if (d == m_Facing) return;
+    m_Facing = d;
+    transform().setLocalScale({d.x, 1, 1});
+}
+
+void Tortoise::playSwimLoop() {
+    if (MgrAudio* audio = App::GetMgrAudio()) audio->PlayAudio(kSwimLoop, true, 1.0f, 1.0f, {}, false);
+}
+
+void Tortoise::stopSwimLoop() {
+    if (MgrAudio* audio = App::GetMgrAudio()) audio->StopAudio(kSwimLoop);
+}
+
+void Tortoise::fixedUpdate() {
+    if (m_State == TortoiseState::Idle) return;
+    m_RideTimer += Time::fixedDeltaTime();
+    if (m_State == TortoiseState::Walk)
+        if (Rigidbody2D* rb = m_Body.get()) rb->setVelocity(m_SwimVelocity.xy());
+}
+
+void Tortoise::OnFingerDown(const Finger& finger) {
+    if (m_State != TortoiseState::Walk && m_State != TortoiseState::WalkIdle) return;
+    UICamera::ProcessInputNow();
+    if (GameObject* hovered = UICamera::hoveredObject.get())
+        if (hovered->tag() == "Dino" || hovered->tag() == "Prop") return;
+    Camera* cam = Camera::main();
+    float ownX = cam ? cam->worldToScreen(transform().position()).x : 0;
+    Vec3 dir = finger.screenPosition.x > ownX ? Vec3{1, 0, 0} : Vec3{-1, 0, 0};
+    SetFacing(dir);
+    m_SwimVelocity = dir * kSwimSpeed;
+    SetState(TortoiseState::Walk);
+}
+
+void Tortoise::OnFingerUp(const Finger& finger) {
+    if (finger.index != 0 || m_State != TortoiseState::Walk) return;
+    m_SwimVelocity = {};
+    SetState(TortoiseState::WalkIdle);
+}
+
+void Tortoise::OnCollisionEnter2D(const Collision2D& c) {
+    if (!c.gameObject || c.gameObject->tag() != "Land") return;
+    if (m_State == TortoiseState::Idle || m_RideTimer < kLandingDelay) return;
+    landDino();
+}
+
+void Tortoise::landDino() {
+    Dino* dino = m_Dino.get();
+    if (!dino) dino = Dino::Level();
+    if (dino) {
+        dino->SetState(Dino::State::Stop);
+        dino->gameObject()->setParent(nullptr, true);
+        if (auto* rb = dino->getComponent<Rigidbody2D>()) {
+            rb->setBodyType(RigidbodyType2D::Dynamic);
+            rb->setSimulated(true);
+        }
+    }
+    SetState(TortoiseState::Idle);
+    if (dino) Tween::stopAll(dino->gameObject());
+    int dl = Layers::index("Dino"), tl = Layers::index("Tortoise");
+    if (dl >= 0 && tl >= 0) Physics2D::ignoreLayerCollision(dl, tl, false);
+}
