@@ -11,6 +11,7 @@
 #include "game/play/dino.h"
 #include "game/play/creatures.h"
 #include "game/play/props.h"
+#include "game/play/sheng_dan.h"
 #include "game/play/stones.h"
 #include "game/play/up_down_bridge.h"
 
@@ -29,6 +30,7 @@ void RegisterMechanisms() {
     add<Creature, Squirrel, Crab, Snake, Dragonfly, Crocodile, ReactingCreature, Spider, Mouse, Chameleon, EatFlower,
         Cabrite>();
     add<Balloon, Firework, Flower, Fruit, Ball, CloudMove, E_1_Bone, E_2_DinoHead, E_2_Tree>();
+    add<ShengDanShu, ShengDan>();
 }
 
 namespace mech {
