@@ -5,6 +5,7 @@
 #include "game/core/app.h"
 #include "game/core/managers.h"
 #include "game/menus/quit_app.h"
+#include "game/play/dino.h"
 #include "game/play/home.h"
 #include "game/play/meet.h"
 #include "tests/game/menus/menus_fixture.h"
@@ -42,7 +43,10 @@ TEST_F(LevelTest, StayResumesTheLevelAndLeaveGoesToSelect) {
     start("e_3");
     back();
     step();
+    Dino* dino = findObjectOfType<Dino>();
+    const Dino::State before = dino->GetState();
     tap(confirm()->closeButton.get());
+    EXPECT_EQ(dino->GetState(), before) << "a finger on the pop-up never walks the Dino";
     stepSeconds(0.3);
     ASSERT_NE(confirm(), nullptr) << "the stay button closes 0.4 s after its click";
     stepSeconds(0.2);
