@@ -152,3 +152,18 @@ TEST_F(SceneFlowTest, TheSplashNotesARunningActivityOrMarksTheCheckDone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SceneFlowTest, TheLogoBuildShowsTheTitleAfterThreeSecondsWithoutJingles) {
+    App::GetInstance()->_UseLogoScene = true;
+    start("Start");
+    EXPECT_NE(findObjectOfType<MS_Logo>(), nullptr);
+    EXPECT_EQ(findObjectOfType<SplashScreen>(), nullptr);
+    stepSeconds(2.9);
+    EXPECT_EQ(sceneName(), "Start");
+    EXPECT_EQ(App::GetMgrAudio()->FindAudio("tarnwick_idea"), nullptr);
+    ASSERT_TRUE(runUntilScene("title", 1));
+}
+
+}  // namespace
