@@ -25,6 +25,7 @@
 #include "game/core/sprite_animation.h"
 #include "game/core/ui_camera.h"
 #include "game/play/camera_follow.h"
+#include "game/play/car.h"
 #include "game/play/dino.h"
 #include "game/play/floating_object.h"
 #include "game/play/drag.h"
@@ -113,6 +114,7 @@ void RegisterGame() {
     add<Collider2DEvent>();
     add<Dino, PointerDrag, DragObject, Food, GuanMu, Apple>();
     add<Water, WaterDetector, WaterParticleDepth, FloatingObject, Tortoise, UpWater>();
+    add<Car>();
     add<PlayerControl, RopeControl, Drag>();
     RegisterMechanisms();
     RegisterMenus();
