@@ -8,6 +8,7 @@
 #include "game/core/app.h"
 #include "game/core/mgr_audio.h"
 #include "game/core/mgr_tool.h"
+#include "game/play/dan_gao.h"
 #include "game/play/dino.h"
 #include "game/play/creatures.h"
 #include "game/play/props.h"
@@ -31,6 +32,7 @@ void RegisterMechanisms() {
         Cabrite>();
     add<Balloon, Firework, Flower, Fruit, Ball, CloudMove, E_1_Bone, E_2_DinoHead, E_2_Tree>();
     add<ShengDanShu, ShengDan>();
+    add<DanGao>();
 }
 
 namespace mech {
