@@ -22,12 +22,23 @@ void Drag::start() {
         dragger = g;
     }
     spring_ = dragger->getComponent<SpringJoint2D>();
+    // The spring is on only while it holds a body: a spring tied to the world from a kinematic
+    // dragger has no mass to work on, and the physics step turns the dragger's speed into NaN.
+    if (SpringJoint2D* s = spring_.get()) s->setEnabled(false);
 }
 
 void Drag::release() {
-    if (SpringJoint2D* s = spring_.get()) s->setConnectedBody(nullptr);
+    if (SpringJoint2D* s = spring_.get()) {
+        s->setConnectedBody(nullptr);
+        s->setEnabled(false);
+    }
     if (Rigidbody2D* b = dragged_.get())
-        if (!b->gameObject()->compareTag("candy")) b->setBodyType(RigidbodyType2D::Kinematic);
+        if (!b->gameObject()->compareTag("candy")) {
+            // Fixed again where it was let go, not drifting on with the pull's last speed.
+            b->setBodyType(RigidbodyType2D::Kinematic);
+            b->setVelocity({0, 0});
+            b->setAngularVelocity(0);
+        }
     dragged_.reset();
     grabbing_ = false;
     movingTack_ = false;
@@ -59,6 +70,11 @@ void Drag::update() {
         spring->setAnchor(drag->transform().inverseTransformPoint(at).xy());
         spring->setConnectedAnchor(hitObject->transform().inverseTransformPoint(at).xy());
         spring->setConnectedBody(body);
+        spring->setEnabled(true);
+        if (auto* own = drag->getComponent<Rigidbody2D>()) {  // clears what a world-tied spring left
+            own->setVelocity({0, 0});
+            own->setAngularVelocity(0);
+        }
         dragged_ = body;
         body->setBodyType(RigidbodyType2D::Dynamic);
         grabbing_ = true;
