@@ -26,6 +26,10 @@
 #include "game/core/ui_camera.h"
 #include "game/play/camera_follow.h"
 #include "game/play/car.h"
+#include "game/play/double_door.h"
+#include "game/play/spring_bridge.h"
+#include "game/play/stone_and_wood.h"
+#include "game/play/stone_fall.h"
 #include "game/play/dino.h"
 #include "game/play/floating_object.h"
 #include "game/play/drag.h"
@@ -114,7 +118,7 @@ void RegisterGame() {
     add<Collider2DEvent>();
     add<Dino, PointerDrag, DragObject, Food, GuanMu, Apple>();
     add<Water, WaterDetector, WaterParticleDepth, FloatingObject, Tortoise, UpWater>();
-    add<Car>();
+    add<Car, SpringBridge, StoneAndWood, DoubleDoor, RollStone, BoneFall>();
     add<PlayerControl, RopeControl, Drag>();
     RegisterMechanisms();
     RegisterMenus();
