@@ -24,6 +24,7 @@ const char* kLevelHead = R"({"objects": [
 
 void WaterTest::SetUp() {
     GameTest::SetUp();
+    appStarted_ = false;
     UICamera::ResetState();
     Random::seed(7);
     RuntimeOptions o;
