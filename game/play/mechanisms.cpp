@@ -80,7 +80,8 @@ GameObject* Spawn(const TemplateRef& tpl, Vec3 position, const std::string& who)
     }
     auto t = Resources::loadTemplate(tpl.path);
     if (!t) {
-        Log::warning(who + ": no template \"" + tpl.path + "\"");
+        // A bad file was logged by the loader with its key; only a missing one is told here.
+        if (!Resources::findResource(tpl.path, {".json"})) Log::warning(who + ": no template \"" + tpl.path + "\"");
         return nullptr;
     }
     GameObject* g = instantiate(*t);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/anim/animator.h"
+#include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/physics/physics.h"
 #include "engine/ui/event_listener.h"
@@ -95,6 +96,7 @@ struct RewardCase {
     const char* name;
     const char* fields;
     const char* expected;  // clone name, or nullptr for none
+    const char* logged;    // a log line's text, or nullptr for a quiet break
 };
 class StonesRewardTest : public StonesTest, public ::testing::WithParamInterface<RewardCase> {};
 }  // namespace
@@ -103,6 +105,7 @@ TEST_P(StonesRewardTest, TheBreakGivesTheRewardOfItsTypeOrNone) {
     loadPile("StonePileFood", 4, GetParam().fields);
     Weak<GameObject> pileObj(pile->gameObject());
     dino->transform().setPosition({pile->transform().position().x, 1.5f, 0});
+    Log::setEnabled(true);  // the release build model of the game silences it
     pile->SetState(SS::End);
     step();
     const char* expected = GetParam().expected;
@@ -115,16 +118,23 @@ TEST_P(StonesRewardTest, TheBreakGivesTheRewardOfItsTypeOrNone) {
     }
     for (const char* n : {"Melon(Clone)", "Leaf(Clone)", "LittleDino(Clone)", "WeiboDino(Clone)"})
         if (!expected || std::string(n) != expected) EXPECT_FALSE(obj(n)) << n;
+    if (GetParam().logged) {
+        int lines = 0;
+        for (const LogEntry& e : log->entries()) lines += e.text.find(GetParam().logged) != std::string::npos;
+        EXPECT_EQ(lines, 1) << "one line names the pile's template";
+    }
     stepSeconds(1.7);
     EXPECT_FALSE(pileObj) << "the stones break whatever the reward";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Types, StonesRewardTest,
-    ::testing::Values(RewardCase{"Food", R"({"_FoodPrefabs": ["Prefabs/Food/Melon"]})", "Melon(Clone)"},
-                      RewardCase{"EmptyFoodList", R"({"_FoodPrefabs": []})", nullptr},
-                      RewardCase{"UnknownType", R"({"_Type": 7})", nullptr},
-                      RewardCase{"Weibo", R"({"_Type": "WeiboDino"})", "WeiboDino(Clone)"}),
+    ::testing::Values(RewardCase{"Food", R"({"_FoodPrefabs": ["Prefabs/Food/Melon"]})", "Melon(Clone)", nullptr},
+                      RewardCase{"EmptyFoodList", R"({"_FoodPrefabs": []})", nullptr, nullptr},
+                      RewardCase{"MissingTemplate", R"({"_FoodPrefabs": ["Prefabs/Food/Nothing"]})", nullptr,
+                                 "Prefabs/Food/Nothing"},
+                      RewardCase{"UnknownType", R"({"_Type": 7})", nullptr, nullptr},
+                      RewardCase{"Weibo", R"({"_Type": "WeiboDino"})", "WeiboDino(Clone)", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 namespace {
