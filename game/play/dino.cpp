@@ -70,11 +70,12 @@ void Dino::describe(TypeBuilder<Dino>& b) {
 }
 
 Dino* Dino::Level() {
-    if (auto* scene = dynamic_cast<MS_Exp*>(App::GetMgrScene()))
-        if (GameObject* g = scene->_Dino.get())
-            if (Dino* d = g->getComponent<Dino>()) return d;
     if (Dino* d = g_level.get()) return d;
-    Dino* d = findObjectOfType<Dino>();
+    // The level's scene script names its Dino; without one (tests, tool scenes) any Dino will do.
+    Dino* d = nullptr;
+    if (auto* scene = findObjectOfType<MS_Exp>())
+        if (GameObject* g = scene->_Dino.get()) d = g->getComponent<Dino>();
+    if (!d) d = findObjectOfType<Dino>();
     g_level = d;
     return d;
 }

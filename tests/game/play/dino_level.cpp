@@ -42,6 +42,10 @@ Vec2 DinoLevelTest::screenOf(Vec3 world) const {
 
 bool DinoLevelTest::stepUntil(const std::function<bool()>& cond, int maxFrames) {
     for (int i = 0; i < maxFrames; ++i) {
+        if (!dino) {
+            ADD_FAILURE() << "the Dino is gone";
+            return false;
+        }
         if (cond()) return true;
         step();
     }

@@ -36,5 +36,7 @@ protected:
     // Plays until the Dino has eaten and stands again with its control back.
     void waitUntilFedAndFree();
 
-    Dino* dino = nullptr;
+    // The level's Dino; a handle, so that a Dino gone by surprise fails the test instead of
+    // being read after it was freed.
+    dt::Weak<Dino> dino;
 };

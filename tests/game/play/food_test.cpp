@@ -134,3 +134,29 @@ TEST_F(DinoLevelTest, FoodThatGoesWhileTheDinoWalksToItLeavesTheDinoFree) {
     EXPECT_EQ(dino->GetState(), Dino::State::Stop);
     EXPECT_FALSE(dino->ControlLocked());
 }
+
+TEST_F(DinoLevelTest, AnAppleDroppedIntoTheLandIsPushedOutBeforeItTurnsSolid) {
+    placeDino(6);
+    Weak<GameObject> apple(obj("Apple 1"));
+    auto* rb = apple->getComponent<Rigidbody2D>();
+    auto* col = apple->getComponent<Collider2D>();
+    fingers().tap(screenOf(apple.get()));  // comes loose, falls and rolls to rest
+    step(130);
+    ASSERT_TRUE(stepUntil([&] { return rb->velocity().length() < 0.05f; }, 300));
+    auto inLand = [&] {
+        for (Collider2D* c : Physics2D::overlapPointAll(apple->transform().position().xy()))
+            if (c->gameObject()->compareTag("Land")) return true;
+        return false;
+    };
+    ASSERT_FALSE(inLand());
+
+    Vec2 from = screenOf(apple.get());
+    dragHeld(from, from - Vec2{0, 160}, 16);
+    ASSERT_TRUE(inLand()) << "pressed into the ground";
+    fingers().touchUp();
+    step(2);
+    EXPECT_FALSE(col->enabled());
+    EXPECT_NEAR(rb->velocity().y, 20.0f, 1.0f) << "pushed up while in the land";
+    ASSERT_TRUE(stepUntil([&] { return col->enabled(); }, 120));
+    EXPECT_FALSE(inLand()) << "solid again only once clear of the land";
+}
