@@ -64,6 +64,10 @@ TEST_F(ParentsTest, WithoutKidLockEachLinkOpensItsPageAfterTheWait) {
         EXPECT_EQ(opened, std::vector<std::string>{c.url});
     }
     EXPECT_EQ(lock(), nullptr);
+    tap(page->_Close.get());
+    stepSeconds(0.6);
+    EXPECT_EQ(findObjectOfType<ParentInterface>(), nullptr);
+    EXPECT_TRUE(gesturesOn());
 }
 
 TEST_F(ParentsTest, AddressesFollowLanguageAndChannel) {
