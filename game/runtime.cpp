@@ -31,6 +31,7 @@
 #include "game/play/stone_and_wood.h"
 #include "game/play/stone_fall.h"
 #include "game/play/dino.h"
+#include "game/play/rope_cutter.h"
 #include "game/play/floating_object.h"
 #include "game/play/drag.h"
 #include "game/play/player_control.h"
@@ -119,7 +120,7 @@ void RegisterGame() {
     add<Dino, PointerDrag, DragObject, Food, GuanMu, Apple>();
     add<Water, WaterDetector, WaterParticleDepth, FloatingObject, Tortoise, UpWater>();
     add<Car, SpringBridge, StoneAndWood, DoubleDoor, RollStone, BoneFall>();
-    add<PlayerControl, RopeControl, Drag>();
+    add<PlayerControl, RopeControl, Drag, RopeCutter>();
     RegisterMechanisms();
     RegisterMenus();
     RegisterAds();
