@@ -146,6 +146,10 @@ void DanGao::RemoveCake(GameObject* cake) {
 void DanGao::OnCakeEaten() {
     Weak<DanGao> self(this);
     mech::DelayCall(this, kRearmAfterEaten, [self] {
-        if (DanGao* d = self.get()) d->rearm();
+        DanGao* d = self.get();
+        // An older cake eaten while a new one waits must not take the button from it: making
+        // is refused while a cake waits, so the button would do nothing until that cake is
+        // dragged away. The waiting cake's own cycle keeps the button.
+        if (d && !d->m_Food.get()) d->rearm();
     });
 }

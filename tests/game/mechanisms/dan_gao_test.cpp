@@ -108,3 +108,21 @@ TEST_F(DanGaoTest, DroppingANinthCakeShrinksAwayTheOldestOnly) {
     EXPECT_TRUE(made[1]);
     EXPECT_EQ(machine->Cakes().size(), 8u);
 }
+
+TEST_F(DanGaoTest, AnOlderCakeEatenWhileANewOneWaitsLeavesTheButtonFeeding) {
+    press();
+    step(65);
+    Weak<Food> old(machine->WaitingCake());
+    dropWaitingAt(-2);
+    step(5);
+    press();
+    Weak<Food> waiting(machine->WaitingCake());
+    ASSERT_TRUE(waiting);
+    step(65);  // ready: the button feeds
+    old->EatNow();
+    ASSERT_TRUE(stepUntil([&] { return !old; }, 60));
+    placeDino(-5);
+    step(4 * 60);  // past the re-arm of the eaten cake
+    press();
+    EXPECT_EQ(dino->GetState(), Dino::State::AutoWalk) << "the waiting cake can still be fed";
+}
