@@ -30,6 +30,7 @@
 #include "game/play/spring_bridge.h"
 #include "game/play/stone_and_wood.h"
 #include "game/play/stone_fall.h"
+#include "game/play/use_line_renderer.h"
 #include "game/play/dino.h"
 #include "game/play/rope_cutter.h"
 #include "game/play/floating_object.h"
@@ -119,7 +120,7 @@ void RegisterGame() {
     add<Collider2DEvent>();
     add<Dino, PointerDrag, DragObject, Food, GuanMu, Apple>();
     add<Water, WaterDetector, WaterParticleDepth, FloatingObject, Tortoise, UpWater>();
-    add<Car, SpringBridge, StoneAndWood, DoubleDoor, RollStone, BoneFall>();
+    add<Car, SpringBridge, StoneAndWood, DoubleDoor, RollStone, BoneFall, UseLineRenderer, Breakable>();
     add<PlayerControl, RopeControl, Drag, RopeCutter>();
     RegisterMechanisms();
     RegisterMenus();
