@@ -171,8 +171,10 @@ TEST_F(CarTest, DroppedAtTheLowerStopItDrivesUpLikeAWalkIn) {
 }
 
 TEST_F(CarTest, SettingTheCurrentStateAgainDoesNothing) {
+    dino->LockControl();
     car->SetState(CS::Up);
     step(80);
+    EXPECT_TRUE(dino->ControlLocked()) << "no release was scheduled";
     EXPECT_EQ(sounds("handle_turn"), 0);
     EXPECT_EQ(car->State(), CS::Up);
     EXPECT_NEAR(leverAngle("Upper Lever"), 90, 0.01f);
