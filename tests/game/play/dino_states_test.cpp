@@ -131,3 +131,17 @@ TEST_F(DinoLevelTest, IdleAnimationsPlayOnlyWhileStandingOutOfTheWater) {
     EXPECT_FALSE(seen);
     fingers().touchUp();
 }
+
+TEST_F(DinoLevelTest, AJumpFliesLandsInASlideAndEndsStanding) {
+    dino->LockControl();  // as the stone pile's walk would have left it
+    const float x0 = dino->transform().position().x;
+    auto* rb = dino->getComponent<Rigidbody2D>();
+    dino->SetState(Dino::State::Jump);
+    ASSERT_TRUE(stepUntil([&] { return dino->GetState() == Dino::State::JumpFly; }, 60)) << "AE_JumpFly";
+    EXPECT_GT(rb->velocity().x, 1.0f) << "AE_Jump pushes along the facing";
+    EXPECT_GT(rb->velocity().y, 1.0f);
+    ASSERT_TRUE(stepUntil([&] { return dino->GetState() == Dino::State::Slide; }, 180)) << "touching land";
+    EXPECT_GT(dino->transform().position().x, x0);
+    ASSERT_TRUE(stepUntil([&] { return dino->GetState() == Dino::State::Stop; }, 120)) << "AE_ResetState";
+    EXPECT_FALSE(dino->ControlLocked());
+}
