@@ -41,7 +41,7 @@ TEST_P(SpringEntryTest, OnlyAFastOrFallingDinoBouncesTheDeckAndOnlyARunningOneIs
     const EntryCase& c = GetParam();
     loadAt(0);
     bridge->_DownTri = c.downTri;
-    bridge->_AddForce = {0, 9};
+    bridge->_AddForce = {0, 9 * dinoBody->mass()};  // an upward kick of 9 units per second
     // The Dino stands far from the bridge, so only the handler and the throw move it.
     dinoBody->setVelocity(c.velocity);
     bridge->OnEnterTriEnter(nullptr, dino->getComponent<Collider2D>());
