@@ -33,6 +33,7 @@
 #include "game/play/use_line_renderer.h"
 #include "game/play/dino.h"
 #include "game/play/rope_cutter.h"
+#include "game/play/runtime_rope.h"
 #include "game/play/floating_object.h"
 #include "game/play/drag.h"
 #include "game/play/player_control.h"
@@ -121,7 +122,7 @@ void RegisterGame() {
     add<Dino, PointerDrag, DragObject, Food, GuanMu, Apple>();
     add<Water, WaterDetector, WaterParticleDepth, FloatingObject, Tortoise, UpWater>();
     add<Car, SpringBridge, StoneAndWood, DoubleDoor, RollStone, BoneFall, UseLineRenderer, Breakable>();
-    add<PlayerControl, RopeControl, Drag, RopeCutter>();
+    add<PlayerControl, RopeControl, Drag, RopeCutter, RuntimeRope>();
     RegisterMechanisms();
     RegisterMenus();
     RegisterAds();

@@ -13,6 +13,14 @@ void Drag::describe(TypeBuilder<Drag>& b) {
     b.field("forTouchScreen", &Drag::forTouchScreen).field("dragger", &Drag::dragger).field("layerMask", &Drag::layerMask);
 }
 
+void Drag::awake() {
+    // The spring is on only while it holds a body: a spring tied to the world from a kinematic
+    // dragger has no mass to work on, and the physics step turns the dragger's pose into NaN,
+    // which spoils the whole world. Off before the first physics step.
+    if (GameObject* g = dragger.get())
+        if (auto* s = g->getComponent<SpringJoint2D>()) s->setEnabled(false);
+}
+
 void Drag::start() {
     if (!dragger) {
         GameObject* g = GameObject::create("dragger");
@@ -22,8 +30,6 @@ void Drag::start() {
         dragger = g;
     }
     spring_ = dragger->getComponent<SpringJoint2D>();
-    // The spring is on only while it holds a body: a spring tied to the world from a kinematic
-    // dragger has no mass to work on, and the physics step turns the dragger's speed into NaN.
     if (SpringJoint2D* s = spring_.get()) s->setEnabled(false);
 }
 

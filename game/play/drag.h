@@ -12,7 +12,8 @@
 //
 // `dragger` is an object carrying a SpringJoint2D (its stiffness, damping and the dragger's body
 // are the scene's to set); without one a "dragger" object with a kinematic body and a spring
-// is made on the first frame. Main thread only.
+// is made on the first frame. The spring is switched on only while it holds a body. Main thread
+// only.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,7 @@ public:
     dt::Rigidbody2D* draggedBody() const { return dragged_.get(); }
 
 protected:
+    void awake() override;
     void start() override;
     void update() override;
 

@@ -9,6 +9,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderers.h"
+#include "game/play/use_line_renderer.h"
 
 using namespace dt;
 
@@ -110,4 +111,6 @@ void RopeCutter::showEffect(GameObject* link) {
     }
 }
 
-void RopeCutter::cutLine(GameObject* /*link*/) {}
+void RopeCutter::cutLine(GameObject* link) {
+    if (auto* line = link->parent()->getComponent<UseLineRenderer>()) line->CutAt(link->name(), newMatPerChunk);
+}

@@ -7,7 +7,9 @@
 #include "engine/physics/joints.h"
 #include "engine/physics/physics.h"
 #include "engine/render/renderers.h"
+#include "engine/render/renderers.h"
 #include "game/play/rope_cutter.h"
+#include "game/play/use_line_renderer.h"
 #include "tests/game/ropes/ropes_fixture.h"
 
 using namespace dt;
@@ -197,4 +199,24 @@ TEST_F(RopesTest, ACutterWithoutItsSoundOrTrailSaysSoAndStaysOff) {
     auto* c = comp<RopeCutter>("Bare Cutter");
     EXPECT_FALSE(c->enabled());
     EXPECT_EQ(log->count("RopeCutter on \"Bare Cutter\": needs an AudioSource and a TrailRenderer"), 1);
+}
+
+TEST_F(CutterTest, ALineDrawnRopeIsCutInTwoAtTheLinkLeft) {
+    loadWithCutter(R"({"template": "Prefabs/Ropes/RopePoint", "name": "P1", "id": "p1", "position": [-3, 6, 0]},
+        {"template": "Prefabs/Ropes/RopePoint", "name": "P2", "id": "p2", "position": [3, 6, 0]},
+        {"name": "Rope Maker", "components": [{"type": "RuntimeRope", "fields": {"chainObject": "Prefabs/Ropes/RopeLink",
+          "pointA": {"ref": "p1"}, "pointB": {"ref": "p2"}, "useLineRenderer": true,
+          "ropeMat": {"texture": "Sprites/ropes/rope_line", "textureScale": [12, 1]}}}]})");
+    input().keyPress(KeyCode::C);
+    step(90);
+    GameObject* holder = obj("Chains Holder");
+    ASSERT_TRUE(holder && holder->getComponent<UseLineRenderer>());
+    const size_t links = holder->children().size();
+    swipe({0, 7.5f}, {0, 2}, 60);
+    GameObject* part = obj("new part");
+    ASSERT_TRUE(part) << "the links after the cut draw themselves";
+    EXPECT_TRUE(part->getComponent<UseLineRenderer>());
+    EXPECT_LT(holder->children().size(), links);
+    EXPECT_GT(holder->children().size(), 1u);
+    EXPECT_GT(part->children().size(), 1u);
 }

@@ -3,6 +3,8 @@
 // else is left alone. By the right mouse button or by the first touch.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/physics/joints.h"
 #include "engine/physics/physics.h"
 #include "game/play/drag.h"
@@ -65,6 +67,11 @@ TEST_P(DragTest, PullsCandiesAndTacksAndMovesBodylessTacks) {
     auto* spring = obj("dragger")->getComponent<SpringJoint2D>();
     Rigidbody2D* body = g->getComponent<Rigidbody2D>();
 
+    // The idle spring holds nothing: the physics world stays sound (no NaN from a massless pair).
+    step(5);
+    const Vec2 idle = obj("dragger")->getComponent<Rigidbody2D>()->velocity();
+    EXPECT_TRUE(std::isfinite(idle.x) && std::isfinite(idle.y));
+
     const Vec2 target{2, 4};
     pressAndMove(c.touch, {0, 0.5f}, target, 60);
     const Vec3 p = g->transform().position();
@@ -124,4 +131,5 @@ TEST_F(RopesTest, DragMakesItsOwnDraggerWhenNoneIsSet) {
     EXPECT_TRUE(d->getComponent<SpringJoint2D>());
     step(30);
     EXPECT_FLOAT_EQ(d->transform().position().y, 0) << "its body is kinematic: it does not fall";
+    EXPECT_TRUE(std::isfinite(d->getComponent<Rigidbody2D>()->velocity().x));
 }
