@@ -2,10 +2,14 @@
 
 #include "engine/core/component_type.h"
 #include "game/menus/detection.h"
+#include "game/menus/menu_buttons.h"
 #include "game/menus/num_lock_view.h"
 #include "game/menus/parent_interface.h"
+#include "game/menus/privacy.h"
 #include "game/menus/quit_app.h"
+#include "game/menus/rate.h"
 #include "game/menus/scene_scripts.h"
+#include "game/menus/select_intro.h"
 #include "game/menus/start_screen.h"
 #include "game/play/apply_custom_shader.h"
 #include "game/play/home.h"
@@ -24,5 +28,6 @@ void add() {
 void RegisterMenus() {
     add<Detection, QuitApp, ConfirmView, NumLockView, ParentButton, ParentInterface>();
     add<StartScreen, SplashScreen, MS_Logo, MS_Title, MS_Select, MS_Exp>();
+    add<PrivacyButton, PrivacyPolicy, PrivacyView, Rate, CenterRate, ContactUs, AppUIButton, PlayView, SelDino>();
     add<Destination, Meet, Home, VisibleEvent, VisibleRange, ParticleDepth, ApplyCustomShader>();
 }

@@ -1,0 +1,99 @@
+// Small buttons of the menu scenes: the contact button that opens the in-app contact page, the
+// corner navigation button, and PlayView, a marker without behaviour that scenes may carry.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/fields.h"
+#include "engine/core/game_object.h"
+#include "game/core/mgr_level.h"
+
+namespace dt {
+class BoxCollider;
+}
+
+// An event whose listeners are set in the scene file, each a message by method name to an
+// object of the same file: [{"target": {"ref": "<id>"}, "method": "Name"}, ...]. Code may add
+// listeners too. Listeners whose object is gone are skipped.
+struct MenuEvent {
+    struct Call {
+        dt::Weak<dt::GameObject> target;
+        std::string method;
+    };
+    std::vector<Call> calls;
+    std::vector<std::function<void()>> actions;
+
+    size_t listenerCount() const { return calls.size() + actions.size(); }
+    void add(std::function<void()> fn) { actions.push_back(std::move(fn)); }
+    void invoke() const;
+};
+
+template <>
+struct dt::FieldCodec<MenuEvent> {
+    static bool read(const json& j, MenuEvent& v, LoadContext& ctx, std::string& err);
+    static void write(const MenuEvent& v, json& out);
+};
+
+class ContactUs : public dt::Component {
+    DT_COMPONENT(ContactUs, dt::Component)
+public:
+    static void describe(dt::TypeBuilder<ContactUs>& b);
+
+    static constexpr const char* kPageChinese = "contactus_cn";
+    static constexpr const char* kPageEnglish = "contactus_en";
+
+    dt::Weak<dt::GameObject> _Button;  // the clickable object, with an event listener
+    dt::Weak<dt::GameObject> _OK;      // the graphic, moved on wide screens
+    dt::Weak<dt::GameObject> _Center;  // the part that bounces
+    dt::Weak<dt::GameObject> _Chinese, _English;
+
+    void OnButtonClick(dt::GameObject* = nullptr);
+    static dt::GameObject* OpenPage(const std::string& name);
+    void PlaceForWideScreen();
+    void SetReady() { ready_ = true; }
+    bool Ready() const { return ready_; }
+
+protected:
+    void start() override;
+
+private:
+    bool ready_ = true;
+};
+
+// A corner button that loads `_NextLevel` (or raises `_Event` when that has a listener). It
+// answers 1 s of game time after its scene started and again 0.5 s after each click.
+class AppUIButton : public dt::Component {
+    DT_COMPONENT(AppUIButton, dt::Component)
+public:
+    enum class ButtonSide { TopLeft = 0, TopRight = 1 };
+    static void describe(dt::TypeBuilder<AppUIButton>& b);
+
+    ButtonSide _Side = ButtonSide::TopLeft;
+    LoadType _LoadType = LoadType::LoadingCacheStreamFadeAsync;
+    dt::Weak<dt::GameObject> back;  // the visible graphic
+    std::string _NextLevel;
+    MenuEvent _Event;
+
+    void OnClick();
+    void PlaceForWideScreen();
+    bool Busy() const { return busy_; }
+
+protected:
+    void start() override;
+
+private:
+    bool busy_ = true;
+    dt::Weak<dt::BoxCollider> collider_;
+};
+
+class PlayView : public dt::Component {
+    DT_COMPONENT(PlayView, dt::Component)
+public:
+    static void describe(dt::TypeBuilder<PlayView>&) {}
+};
+
+DT_ENUM_NAMES(AppUIButton::ButtonSide,
+              {{"TopLeft", AppUIButton::ButtonSide::TopLeft}, {"TopRight", AppUIButton::ButtonSide::TopRight}})

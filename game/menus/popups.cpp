@@ -1,0 +1,54 @@
+#include "game/menus/popups.h"
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/resources.h"
+#include "engine/ui/widgets.h"
+#include "game/ads/mgr_data.h"
+#include "game/core/app.h"
+#include "game/core/managers.h"
+#include "game/menus/quit_app.h"
+#include "game/menus/ui_roots.h"
+
+namespace menus {
+
+dt::GameObject* OpenPopup(const char* who, const std::string& name) {
+    MgrResource* res = App::GetMgrResource();
+    auto t = res ? res->Load<const dt::Template>(name, ResourceRoot::Root) : nullptr;
+    if (!t) {
+        dt::Log::warning(std::string(who) + ": no template \"" + name + "\"");
+        return nullptr;
+    }
+    dt::GameObject* root = SceneUIRoot();
+    if (!root) {
+        dt::Log::warning(std::string(who) + ": the scene has no UI root for \"" + name + "\"");
+        return nullptr;
+    }
+    dt::GameObject* page = dt::addChild(root, *t);
+    if (!page) return nullptr;
+    if (QuitApp* q = QuitApp::Find()) q->AddView(page);
+    return page;
+}
+
+bool IsChinese() {
+    MgrLanguage* l = App::GetMgrLanguage();
+    return l && l->CurrentLanguage() == LanguageType::Chinese;
+}
+
+void PlayClick() {
+    if (MgrAudio* a = App::GetMgrAudio()) a->MultPlayAudio("button_press", 1.0f, 1.0f, false);
+}
+
+bool KidLockOn() {
+    App* app = App::GetInstance();
+    return app && app->_UseKidLock;
+}
+
+void StartAdCaches() {
+    if (MgrData* d = App::GetMgrData()) {
+        d->StartCacheAd();
+        d->StartCacheAiAd();
+    }
+}
+
+}  // namespace menus

@@ -1,0 +1,181 @@
+#include "game/menus/privacy.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/platform.h"
+#include "engine/core/prefs.h"
+#include "engine/core/time.h"
+#include "engine/core/type_builder.h"
+#include "engine/ui/event_listener.h"
+#include "game/core/app.h"
+#include "game/core/managers.h"
+#include "game/menus/detection.h"
+#include "game/menus/popups.h"
+
+DT_DEFINE_COMPONENT(PrivacyButton)
+DT_DEFINE_COMPONENT(PrivacyPolicy)
+DT_DEFINE_COMPONENT(PrivacyView)
+
+// ---- PrivacyButton ----
+
+void PrivacyButton::describe(dt::TypeBuilder<PrivacyButton>& b) {
+    b.field("_OK", &PrivacyButton::_OK)
+        .field("_Center", &PrivacyButton::_Center)
+        .field("_Chinese", &PrivacyButton::_Chinese)
+        .field("_English", &PrivacyButton::_English);
+}
+
+void PrivacyButton::start() {
+    Detection::IfWideScreen([this] { PlaceForWideScreen(); });
+    const bool cn = menus::IsChinese();
+    dt::GameObject* on = cn ? _Chinese.get() : _English.get();
+    if (!on) return;
+    on->setActive(true);
+    if (auto* l = dt::UIEventListener::Get(on)) l->addClick(this, [this](dt::GameObject* g) { OnButtonClick(g); });
+}
+
+void PrivacyButton::PlaceForWideScreen() {
+    if (auto* ok = _OK.get()) ok->transform().setLocalPosition({-225, -49, 0});
+}
+
+void PrivacyButton::OnButtonClick(dt::GameObject*) {
+    if (!ready_) return;
+    ready_ = false;
+    MgrTool* tool = App::GetMgrTool();
+    if (tool) tool->Bounce(_Center.get(), 0, false);
+    menus::PlayClick();
+    if (tool) {
+        dt::Weak<PrivacyButton> me(this);
+        tool->DelayCall(this, 0.5f, [me] { if (auto* p = me.get()) p->SetReady(); });
+    }
+    OpenPage(menus::IsChinese() ? kPageChinese : kPageEnglish);
+}
+
+dt::GameObject* PrivacyButton::OpenPage(const std::string& name) { return menus::OpenPopup("PrivacyButton", name); }
+
+// ---- PrivacyPolicy ----
+
+void PrivacyPolicy::describe(dt::TypeBuilder<PrivacyPolicy>& b) {
+    b.field("_CloseButton", &PrivacyPolicy::_CloseButton)
+        .field("_Mask", &PrivacyPolicy::_Mask)
+        .field("_UrlButton", &PrivacyPolicy::_UrlButton)
+        .field("_Url", &PrivacyPolicy::_Url);
+}
+
+void PrivacyPolicy::start() {
+    if (auto* l = dt::UIEventListener::Get(_CloseButton.get()))
+        l->addClick(this, [this](dt::GameObject* g) { OnCloseClick(g); });
+    if (auto* l = dt::UIEventListener::Get(_Mask.get())) l->addClick(this, [this](dt::GameObject* g) { OnMaskClick(g); });
+    if (auto* l = dt::UIEventListener::Get(_UrlButton.get()))
+        l->setPress(this, [this](dt::GameObject* g, bool down) { OnUrlPress(g, down); });
+}
+
+void PrivacyPolicy::close() {
+    if (MgrPrefab* prefab = App::GetMgrPrefab()) prefab->DestroyAndUnload(gameObject(), 0);
+    else dt::destroy(gameObject());
+}
+
+void PrivacyPolicy::OnCloseClick(dt::GameObject*) { close(); }
+void PrivacyPolicy::OnMaskClick(dt::GameObject*) { close(); }
+
+void PrivacyPolicy::OnUrlPress(dt::GameObject*, bool pressed) {
+    if (!pressed) return;
+    if (!menus::KidLockOn()) {
+        OpenUrl();
+        return;
+    }
+    if (MgrPrefab* prefab = App::GetMgrPrefab()) {
+        dt::Weak<PrivacyPolicy> me(this);
+        prefab->ShowNumLock([me] { if (auto* p = me.get()) p->OpenUrl(); });
+    }
+}
+
+void PrivacyPolicy::OpenUrl() { dt::Platform::openUrl(_Url); }
+
+// ---- PrivacyView ----
+
+void PrivacyView::describe(dt::TypeBuilder<PrivacyView>& b) {
+    b.field("_View", &PrivacyView::_View)
+        .field("_Agree", &PrivacyView::_Agree)
+        .field("_Refuse", &PrivacyView::_Refuse)
+        .field("_Url", &PrivacyView::_Url)
+        .field("_ChildUrl", &PrivacyView::_ChildUrl)
+        .field("m_url", &PrivacyView::m_url)
+        .field("m_ChildUrl", &PrivacyView::m_ChildUrl);
+}
+
+bool PrivacyView::HasConsent() { return dt::Prefs::hasKey(kKey); }
+
+void PrivacyView::SetConsent(bool agreed) {
+    if (agreed) dt::Prefs::setString(kKey, "true");
+    else dt::Prefs::deleteKey(kKey);
+}
+
+void PrivacyView::start() {
+    if (auto* v = _View.get()) v->setActive(false);
+    App* app = App::GetInstance();
+    if (!app || app->_ExportType != ExportType::HuaWeiFree) return;
+    MgrTool* tool = App::GetMgrTool();
+    if (!tool) return;
+    MgrLanguage* lang = App::GetMgrLanguage();
+    const LanguageType t = lang ? lang->CurrentLanguage() : LanguageType::English;
+    dt::Weak<PrivacyView> me(this);
+    if (t == LanguageType::Chinese || t == LanguageType::ChineseTraditional)
+        tool->DelayCall(this, kChineseWait, [me] { if (auto* p = me.get()) p->ShowIfNeeded(); });
+    else
+        tool->DelayCall(this, kOtherWait, [me] { if (auto* p = me.get()) p->SkipDialog(); });
+}
+
+void PrivacyView::SkipDialog() {
+    App::Log("其他语言");
+    menus::StartAdCaches();
+}
+
+void PrivacyView::ShowIfNeeded() {
+    const bool show = !HasConsent();
+    if (auto* v = _View.get()) v->setActive(show);
+    if (!show) {
+        menus::StartAdCaches();
+        return;
+    }
+    dt::Time::setTimeScale(0);
+    if (auto* l = dt::UIEventListener::Get(_Agree.get()))
+        agreeClick_ = l->addClick(this, [this](dt::GameObject* g) { OnAgreeClick(g); });
+    if (auto* l = dt::UIEventListener::Get(_Refuse.get()))
+        refuseClick_ = l->addClick(this, [this](dt::GameObject* g) { OnRefuseClick(g); });
+    if (auto* l = dt::UIEventListener::Get(_Url.get())) l->addClick(this, [this](dt::GameObject* g) { OnUrlClick(g); });
+    for (auto& c : _ChildUrl)
+        if (auto* l = dt::UIEventListener::Get(c.get())) l->addClick(this, [this](dt::GameObject* g) { OnChildUrlClick(g); });
+}
+
+void PrivacyView::OnAgreeClick(dt::GameObject*) {
+    App::Log("同意");
+    if (auto* g = _Refuse.get())
+        if (auto* l = g->getComponent<dt::UIEventListener>()) l->removeClick(refuseClick_);
+    if (auto* g = _Agree.get())
+        if (auto* l = g->getComponent<dt::UIEventListener>()) l->removeClick(agreeClick_);
+    SetConsent(true);
+    if (MgrTool* tool = App::GetMgrTool()) {
+        tool->Bounce(_Agree.get(), 0, true);
+        dt::Weak<PrivacyView> me(this);
+        tool->DelayCall(this, 1.0f, [me] { if (auto* p = me.get()) p->Close(); }, true);
+    }
+}
+
+void PrivacyView::Close() {
+    dt::Time::setTimeScale(1);
+    menus::StartAdCaches();
+    dt::destroy(gameObject());
+}
+
+void PrivacyView::OnRefuseClick(dt::GameObject*) {
+    App::Log("拒绝");
+    dt::Engine::current().requestQuit();
+}
+
+void PrivacyView::OnUrlClick(dt::GameObject*) {
+    App::Log("跳转");
+    dt::Platform::openUrl(m_url);
+}
+
+void PrivacyView::OnChildUrlClick(dt::GameObject*) { dt::Platform::openUrl(m_ChildUrl); }
