@@ -92,3 +92,14 @@ TEST_F(SpringBridgeTest, OffScreenTheBridgeSleepsAndItsSpringsStay) {
     step(3);
     EXPECT_FLOAT_EQ(bridge->_LeftSprings[3]->transform().position().y, before.y);
 }
+
+TEST_F(SpringBridgeTest, AWalkingDinoCrossesOverTheRampsAndTheDeck) {
+    loadAt(0);
+    placeDino(-12);
+    dino->SetDirection({1, 0, 0});
+    dino->SetState(Dino::State::Walk);
+    ASSERT_TRUE(stepUntil([&] { return dino->transform().position().x > 10; }, 900))
+        << "stuck at x " << dino->transform().position().x;
+    EXPECT_FLOAT_EQ(deck->mass(), SpringBridge::kSlowMass) << "it stepped on through the enter zone";
+    EXPECT_EQ(sounds("spring_boing"), 0) << "walking pace does not bounce it";
+}
