@@ -2,12 +2,14 @@
 
 #include <vector>
 
+#include "engine/core/find.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
 #include "engine/input/input.h"
 #include "engine/physics/joints.h"
 #include "engine/physics/physics.h"
 #include "engine/render/renderers.h"
+#include "game/play/rope_control.h"
 
 using namespace dt;
 
@@ -72,7 +74,17 @@ void RuntimeRope::start() {
 
 void RuntimeRope::update() {
     if (Input::keyDown(KeyCode::C)) buildAll();
-    if (Input::keyDown(KeyCode::R)) builder_.ClearChain();
+    if (Input::keyDown(KeyCode::R)) clearLast();
+}
+
+void RuntimeRope::clearLast() {
+    // A climber hanging on the rope is a child of one of its links: it lets go first, or it would
+    // be destroyed with the rope or parked inactive in the pool with a released link.
+    if (GameObject* holder = builder_.chainHolder.get())
+        for (RopeControl* climber : findObjectsOfType<RopeControl>())
+            if (GameObject* link = climber->hanging() ? climber->currentLink() : nullptr; link && link->parent() == holder)
+                climber->LetGo();
+    builder_.ClearChain();
 }
 
 void RuntimeRope::buildAll() {

@@ -5,8 +5,9 @@
 // hierarchy order) and, with `connectEndPoints`, one from the last back to the first; otherwise
 // one rope from `pointA` to `pointB`. Each rope gets a new top-level "Chains Holder" and grows
 // one link per `delay` seconds (game time) as a routine on this component; the ropes of one
-// press grow at the same time. Key R takes the rope built last apart. A missing point or link
-// template, or the same object at both ends, gives a warning and builds nothing.
+// press grow at the same time. Key R takes the rope built last apart; a climber hanging on it
+// lets go first. A missing point or link template, or the same object at both ends, gives a
+// warning and builds nothing.
 //
 // `chainObject` is the link template (a Rigidbody2D, a Collider2D, a Renderer and a hinge joint);
 // its hinge is switched off in the copies this rope makes until the builder joins them. Copies
@@ -56,6 +57,7 @@ protected:
 
 private:
     void buildAll();
+    void clearLast();
     float linkWidth() const;
 
     ChainBuilder builder_;

@@ -4,6 +4,8 @@
 
 #include "engine/physics/joints.h"
 #include "engine/physics/physics.h"
+#include "engine/core/resources.h"
+#include "game/play/rope_control.h"
 #include "game/play/runtime_rope.h"
 #include "tests/game/ropes/ropes_fixture.h"
 
@@ -97,6 +99,23 @@ TEST_F(RuntimeRopeTest, RTakesTheLastRopeApart) {
     step(2);
     ASSERT_EQ(holders().size(), 1u);
     EXPECT_EQ(holders()[0], first);
+}
+
+TEST_F(RuntimeRopeTest, AClimberHangingOnTheLastRopeLetsGoBeforeItIsTakenApart) {
+    loadRope(std::string("{") + kLink + R"(, "pointA": {"ref": "p1"}, "pointB": {"ref": "p2"}})");
+    // The climber is not part of loadRope's scene: it joins the running one.
+    GameObject* climber = instantiate(*Resources::loadTemplate("Prefabs/Ropes/Climber"));
+    climber->transform().setPosition({-1, 9, 0});
+    build();
+    auto* rc = climber->getComponent<RopeControl>();
+    ASSERT_TRUE(stepUntil([&] { return rc->hanging(); }, 120)) << "falls onto the rope and catches it";
+    input().keyPress(KeyCode::R);
+    step(2);
+    EXPECT_TRUE(holders().empty());
+    ASSERT_TRUE(Weak<GameObject>(climber).alive()) << "not destroyed with the rope";
+    EXPECT_TRUE(climber->activeInHierarchy()) << "not parked in the pool with a link";
+    EXPECT_EQ(climber->parent(), nullptr);
+    EXPECT_FALSE(rc->hanging());
 }
 
 namespace {
