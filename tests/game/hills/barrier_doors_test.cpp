@@ -161,3 +161,13 @@ TEST_F(HillPartsTest, TheBoneFallsOnlyForATouchFasterThanTwo) {
     step(20);
     EXPECT_LT(bone->transform().position().y, y) << "still falling after the layer change";
 }
+
+TEST_F(DoorTest, AWalkingDinoPushesThroughTheDoors) {
+    placeDino(-5);
+    dino->SetDirection({1, 0, 0});
+    dino->SetState(Dino::State::Walk);
+    ASSERT_TRUE(stepUntil([&] { return dino->transform().position().x > 3; }, 600))
+        << "stuck at x " << dino->transform().position().x;
+    EXPECT_TRUE(door->Open());
+    ASSERT_TRUE(stepUntil([&] { return !door->Open(); }, 200));
+}
