@@ -1,5 +1,6 @@
 #include "game/play/drag.h"
 
+#include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/physics/joints.h"
 #include "engine/physics/physics.h"
@@ -31,6 +32,8 @@ void Drag::start() {
     }
     spring_ = dragger->getComponent<SpringJoint2D>();
     if (SpringJoint2D* s = spring_.get()) s->setEnabled(false);
+    else Log::error("Drag on \"" + name() + "\": its dragger \"" + dragger->name() + "\" has no SpringJoint2D; nothing is pulled");
+    if (!getComponent<Camera>()) Log::error("Drag on \"" + name() + "\": no Camera on its object; it follows no pointer");
 }
 
 void Drag::release() {

@@ -133,3 +133,12 @@ TEST_F(RopesTest, DragMakesItsOwnDraggerWhenNoneIsSet) {
     EXPECT_FLOAT_EQ(d->transform().position().y, 0) << "its body is kinematic: it does not fall";
     EXPECT_TRUE(std::isfinite(d->getComponent<Rigidbody2D>()->velocity().x));
 }
+
+TEST_F(RopesTest, ADragWithoutItsCameraOrSpringSaysSo) {
+    loadScene(R"({"name": "No Spring", "id": "bare"},
+                 {"name": "Stray Drag", "components": [{"type": "Drag", "fields": {"dragger": {"ref": "bare"}}}]})");
+    EXPECT_EQ(log->count("Drag on \"Stray Drag\": its dragger \"No Spring\" has no SpringJoint2D"), 1);
+    EXPECT_EQ(log->count("Drag on \"Stray Drag\": no Camera on its object"), 1);
+    input().mouseButton(1, true);
+    step(3);  // and nothing breaks while pressed
+}
