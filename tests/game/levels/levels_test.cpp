@@ -1,0 +1,125 @@
+// The river (e_2) and winter (e_4) levels as a child plays them: a finger held to the right
+// walks the Dino to the destination, food lies within the first screen, whatever a finger
+// presses is tagged so that the press never walks the Dino, and the mechanisms on the way
+// answer a finger.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "engine/core/component_type.h"
+#include "engine/core/scene.h"
+#include "engine/render/camera.h"
+#include "game/play/dan_gao.h"
+#include "game/play/dino.h"
+#include "game/play/food.h"
+#include "game/play/meet.h"
+#include "game/play/tortoise.h"
+#include "game/play/up_water.h"
+#include "tests/game/menus/menus_fixture.h"
+
+using namespace dt;
+
+namespace {
+
+class LevelsTest : public MenusTest {
+protected:
+    Dino* dino() const { return findObjectOfType<Dino>(); }
+    // Screen x of the right edge, well right of the Dino wherever the camera follows it.
+    static constexpr Vec2 kRight{620, 180};
+    static constexpr Vec2 kLeft{20, 180};
+};
+
+void eachObject(GameObject* go, const std::function<void(GameObject*)>& f) {
+    f(go);
+    for (auto& c : go->children()) eachObject(c.get(), f);
+}
+
+TEST_F(LevelsTest, AFingerHeldRightWalksTheDinoToTheDestination) {
+    for (const char* level : {"e_2", "e_4"}) {
+        SCOPED_TRACE(level);
+        start(level);
+        Meet* meet = findObjectOfType<Meet>();
+        ASSERT_NE(meet, nullptr);
+        input->script().touchDown(kRight);
+        EXPECT_TRUE(runUntil([&] { return meet->Begun(); }, 45))
+            << "the Dino stopped at x " << (dino() ? dino()->transform().position().x : 0);
+        input->script().touchUp();
+        step();
+    }
+}
+
+TEST_F(LevelsTest, FoodInTheFirstScreenAndEveryPressedThingTagged) {
+    for (const char* level : {"e_2", "e_4"}) {
+        SCOPED_TRACE(level);
+        start(level);
+        const float startX = dino()->transform().position().x;
+        const float halfView = Camera::main()->orthographicSize * 4.0f / 3;
+        bool fed = false;
+        for (Food* f : findObjectsOfType<Food>())
+            fed |= std::abs(f->transform().position().x - startX) < 2 * halfView;
+        EXPECT_TRUE(fed) << "no food near the start";
+        for (auto& root : engine->scenes().activeScene().roots())
+            eachObject(root.get(), [](GameObject* go) {
+                for (auto& c : go->components()) {
+                    const ComponentType& t = c->componentType();
+                    if (!t.findMessage("OnClick") && !t.findMessage("OnPress")) continue;
+                    EXPECT_TRUE(go->tag() == "Prop" || go->tag() == "UI")
+                        << go->name() << " answers a press but is tagged " << go->tag();
+                }
+            });
+    }
+}
+
+TEST_F(LevelsTest, RiverTortoiseFerriesADroppedDinoAcrossAndTheWalkGoesOn) {
+    start("e_2");
+    GameObject* tortoiseObj = obj("Tortoise");
+    ASSERT_NE(tortoiseObj, nullptr);
+    Tortoise* tortoise = tortoiseObj->getComponent<Tortoise>();
+    // Let go above the tortoise's back, as a drag ends.
+    dino()->transform().setPosition(tortoiseObj->transform().position() + Vec3{0, 1.8f, 0});
+    dino()->SetState(Dino::State::FallDown);
+    ASSERT_TRUE(runUntil([&] { return tortoise->State() == Tortoise::TortoiseState::WalkIdle; }, 6));
+    EXPECT_EQ(dino()->gameObject()->parent(), tortoiseObj);
+    const float from = tortoiseObj->transform().position().x;
+
+    input->script().touchDown(kRight);
+    step(2);
+    EXPECT_EQ(tortoise->State(), Tortoise::TortoiseState::Walk);
+    ASSERT_TRUE(runUntil([&] { return tortoise->State() == Tortoise::TortoiseState::Idle; }, 15))
+        << "the tortoise never reached the far bank";
+    input->script().touchUp();
+    EXPECT_GT(tortoiseObj->transform().position().x, from + 4);
+    EXPECT_EQ(dino()->gameObject()->parent(), nullptr);
+    EXPECT_EQ(dino()->GetState(), Dino::State::Stop);
+
+    step(30);
+    Meet* meet = findObjectOfType<Meet>();
+    input->script().touchDown(kRight);
+    EXPECT_TRUE(runUntil([&] { return meet->Begun(); }, 30)) << "put ashore where the walk goes on";
+    input->script().touchUp();
+}
+
+TEST_F(LevelsTest, RiverFountainBehindTheStartThrowsTheDinoUp) {
+    start("e_2");
+    input->script().touchDown(kLeft);
+    EXPECT_TRUE(runUntil([&] { return dino()->GetState() == Dino::State::UpWater; }, 10));
+    input->script().touchUp();
+    EXPECT_EQ(findObjectOfType<UpWater>()->State(), UpWater::FountainState::Anim);
+}
+
+TEST_F(LevelsTest, WinterCakeMachineMakesACakeAtATapAndFeedsItAtTheNext) {
+    start("e_4");
+    DanGao* machine = findObjectOfType<DanGao>();
+    ASSERT_NE(machine, nullptr);
+    GameObject* button = obj("Play Button");
+    const Dino::State before = dino()->GetState();
+    tap(button);
+    ASSERT_EQ(machine->Cakes().size(), 1u);
+    EXPECT_EQ(dino()->GetState(), before) << "the press on the button never walks the Dino";
+    stepSeconds(1.2);
+    tap(button);
+    EXPECT_TRUE(runUntil([&] { return machine->Cakes().empty(); }, 15)) << "the Dino never ate the cake";
+}
+
+}  // namespace
