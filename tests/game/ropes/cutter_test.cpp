@@ -171,7 +171,9 @@ TEST_P(CutterLinkTest, CutsOnlyHingedUntriggeredRopeLinksOfAChain) {
     GameObject* g = obj("Link");
     ASSERT_TRUE(g);
     EXPECT_EQ(isCut(g), c.cut);
-    if (!c.cut) EXPECT_TRUE(g->getComponent<Renderer>()->enabled());
+    if (!c.cut) {
+        EXPECT_TRUE(g->getComponent<Renderer>()->enabled());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

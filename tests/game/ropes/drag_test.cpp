@@ -103,10 +103,12 @@ TEST_P(DragTest, PullsCandiesAndTacksAndMovesBodylessTacks) {
     step(20);
     if (body) {
         EXPECT_EQ(body->bodyType(), c.afterRelease);
-        if (c.outcome == Outcome::Pulled && c.afterRelease == RigidbodyType2D::Dynamic)
+        if (c.outcome == Outcome::Pulled && c.afterRelease == RigidbodyType2D::Dynamic) {
             EXPECT_LT(g->transform().position().y, letGo.y - 0.3f) << "a candy falls";
-        if (c.afterRelease == RigidbodyType2D::Kinematic)
+        }
+        if (c.afterRelease == RigidbodyType2D::Kinematic) {
             EXPECT_LT(Vec3::distance(g->transform().position(), letGo), 1e-3f) << "a tack stays where it was let go";
+        }
     } else {
         EXPECT_EQ(g->transform().position(), letGo) << "a body-less tack stays";
     }
