@@ -38,7 +38,7 @@ struct WalkCase {
 class FingerWalkTest : public DinoLevelTest, public ::testing::WithParamInterface<WalkCase> {};
 
 // Empty sky on one side of the screen (nothing there to hit).
-Vec2 skyPoint(bool right) { return right ? Vec2{1180, 660} : Vec2{100, 660}; }
+Vec2 skyPoint(bool right) { return right ? Vec2{1180, 660} : Vec2{300, 660}; }
 }  // namespace
 
 TEST_P(FingerWalkTest, HeldFingerWalksTowardItsSideAndLiftingSlowsToAStop) {
@@ -201,7 +201,7 @@ TEST_F(DinoLevelTest, StayingInTheDestinationEndsTheLevel) {
     ASSERT_TRUE(meet);
     auto* atFlag = obj("Destination")->addComponent<MeetProbe>();
     auto* atMeet = meet->addComponent<MeetProbe>();
-    placeDino(62);
+    placeDino(obj("Destination")->transform().position().x - 5);
     fingers().touchDown(skyPoint(true));
     ASSERT_TRUE(stepUntil([&] { return dino->GetState() == Dino::State::End; }, 300));
     fingers().touchUp();
