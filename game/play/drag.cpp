@@ -15,9 +15,8 @@ void Drag::describe(TypeBuilder<Drag>& b) {
 }
 
 void Drag::awake() {
-    // The spring is on only while it holds a body: a spring tied to the world from a kinematic
-    // dragger has no mass to work on, and the physics step turns the dragger's pose into NaN,
-    // which spoils the whole world. Off before the first physics step.
+    // The spring is on only while it holds a body: tied to the world from a kinematic dragger
+    // it has nothing to pull. Off before the first physics step.
     if (GameObject* g = dragger.get())
         if (auto* s = g->getComponent<SpringJoint2D>()) s->setEnabled(false);
 }

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
 #include "engine/core/game_object.h"
@@ -241,6 +240,10 @@ b2Joint* SpringJoint2D::create(b2Body* own, b2Body* other, Vec2 ownAnchor, Vec2 
     return make(*own->GetWorld(), d);
 }
 
+namespace {
+constexpr float kSpringFreeLength = 1.0e5f * b2_lengthUnitsPerMeter;  // world units
+}
+
 void SpringJoint2D::tune(b2Joint* j) {
     auto* d = static_cast<b2DistanceJoint*>(j);
     float len = std::max(distance_, b2_linearSlop);
@@ -249,7 +252,11 @@ void SpringJoint2D::tune(b2Joint* j) {
         float k, c;
         b2LinearStiffness(k, c, frequency_, std::max(0.0f, damping_), d->GetBodyA(), d->GetBodyB());
         d->SetMinLength(0);
-        d->SetMaxLength(FLT_MAX);
+        // Far beyond any level, yet finite: the distance joint turns its upper limit into a
+        // bias of (length - max) / dt, and between two massless bodies (a kinematic dragger
+        // tied to the world) a bias of -inf times a mass of 0 is NaN, which would spread
+        // through the world.
+        d->SetMaxLength(kSpringFreeLength);
         d->SetStiffness(k);
         d->SetDamping(c);
     } else {

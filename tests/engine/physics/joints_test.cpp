@@ -128,3 +128,19 @@ TEST_F(Joints, JointsWaitForTheirBodiesAndDropWithThem) {
     steps(100);
     EXPECT_NEAR(c->transform().position().y, 10.0f, 0.3f);
 }
+
+TEST_F(Joints, ASpringOnAKinematicBodyToTheWorldLeavesItsMotionAlone) {
+    // Both ends massless: the spring has nothing to pull, and nothing must turn to NaN.
+    GameObject* dragger = GameObject::create("dragger");
+    auto* rb = dragger->addComponent<Rigidbody2D>();
+    rb->setBodyType(RigidbodyType2D::Kinematic);
+    dragger->addComponent<SpringJoint2D>()->setFrequency(5);
+    GameObject* faller = box("faller", {5, 0}, {1, 1}, RigidbodyType2D::Dynamic);
+    steps(3);
+    ASSERT_TRUE(dragger->getComponent<SpringJoint2D>()->isActive());
+    rb->setVelocity({1, 0});
+    steps(10);
+    EXPECT_NEAR(rb->velocity().x, 1.0f, 1e-5f);
+    EXPECT_NEAR(dragger->transform().position().x, 0.2f, 1e-4f);
+    EXPECT_LT(faller->transform().position().y, -0.1f);  // the world goes on
+}
