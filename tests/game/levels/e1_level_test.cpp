@@ -6,72 +6,20 @@
 #include <functional>
 #include <string>
 
-#include "engine/core/engine.h"
 #include "engine/core/find.h"
-#include "engine/input/input.h"
-#include "engine/render/camera.h"
-#include "game/core/ui_camera.h"
-#include "game/play/camera_follow.h"
 #include "game/play/dino.h"
 #include "game/play/meet.h"
 #include "game/play/stones.h"
 #include "game/play/up_down_bridge.h"
-#include "game/runtime.h"
-#include "tests/support/game_fixture.h"
+#include "tests/game/play/dino_level.h"
 
 using namespace dt;
 
 namespace {
 
-class MeadowLevelTest : public test::GameTest {
+class MeadowLevelTest : public DinoLevelTest {
 protected:
-    void SetUp() override {
-        GameTest::SetUp();
-        UICamera::ResetState();
-        RuntimeOptions o;
-        o.headless = true;
-        InstallModules(*engine, o);
-        engine->scenes().loadScene("e_1");
-        step(2);
-        GameObject* g = findGameObject("Dino");
-        ASSERT_TRUE(g);
-        dino = g->getComponent<Dino>();
-        ASSERT_TRUE(dino);
-        step(60);
-        ASSERT_EQ(dino->GetState(), Dino::State::Stop);
-    }
-    void TearDown() override {
-        GameTest::TearDown();
-        UICamera::ResetState();
-        CameraFollow::SetHeldQuery(nullptr);
-    }
-
-    ScriptedInput& fingers() { return InputSystem::get()->script(); }
-    Vec2 screenOf(const GameObject* g) const {
-        Vec3 s = Camera::main()->worldToScreen(g->transform().position());
-        return {s.x, s.y};
-    }
-    bool stepUntil(const std::function<bool()>& cond, int maxFrames) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (!dino) {
-                ADD_FAILURE() << "the Dino is gone";
-                return false;
-            }
-            if (cond()) return true;
-            step();
-        }
-        return cond();
-    }
     float dinoX() const { return dino->transform().position().x; }
-    // Drops the Dino just above the ground at x and waits until it stands.
-    void placeDino(float x) {
-        dino->transform().setPosition({x, 0, 0});
-        dino->SetState(Dino::State::FallDown);
-        step(90);
-        ASSERT_EQ(dino->GetState(), Dino::State::Stop) << "at x " << dinoX();
-    }
-
-    Weak<Dino> dino;
 };
 
 TEST_F(MeadowLevelTest, AFingerHeldOnTheRightWalksFromTheStartOverTheLiftBridgeToTheEnd) {
