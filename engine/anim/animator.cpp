@@ -187,14 +187,24 @@ void Animator::applyPose() {
     if (i == lastSprite_) return;
     lastSprite_ = i;
     const SpriteKey& k = c.sprites[static_cast<size_t>(i)];
-    if (!k.loaded && !k.failed) {
-        k.loaded = Sprites::load(k.sprite);
-        if (!k.loaded) {
-            k.failed = true;
-            Log::error(ctl_->source + ": state \"" + s.name + "\": no sprite \"" + k.sprite + "\"");
-        }
+    if (!frameOptionsTaken_) {
+        // Frames are cut like the sprite the scene gave the renderer (its size in units and its
+        // pivot), so that a frame change does not resize or shift the picture.
+        if (r->sprite) frameOptions_ = r->sprite->options();
+        frameOptionsTaken_ = true;
     }
-    if (k.loaded) r->sprite = k.loaded;
+    if (k.failed) return;
+    // The controller keeps the default cut, which every animator on default sprites shares;
+    // other cuts come from the sprite cache by key and options.
+    const bool shared = frameOptions_ == SpriteOptions{};
+    std::shared_ptr<Sprite> sprite = shared && k.loaded ? k.loaded : Sprites::load(k.sprite, frameOptions_);
+    if (!sprite) {
+        k.failed = true;
+        Log::error(ctl_->source + ": state \"" + s.name + "\": no sprite \"" + k.sprite + "\"");
+        return;
+    }
+    if (shared) k.loaded = sprite;
+    r->sprite = std::move(sprite);
 }
 
 bool Animator::fireEvents(float from, float to, bool includeFrom) {

@@ -26,7 +26,9 @@
 //     "color":    [ { "time": 0, "value": [r, g, b(, a)] | "#RRGGBB[AA]" } ],
 //     "events":   [ { "time": 0.5, "function": "AE_Jump", "string": "a" | "int": 1 | "float": 0.5 } ] }
 // Times are seconds from the clip's start. Sprite keys are those of engine/render/texture.h.
-// Sprite frames and colours go to the SpriteRenderer of the animator's own object.
+// Sprite frames and colours go to the SpriteRenderer of the animator's own object. Frames are
+// cut with the pixels-per-unit, pivot and raster size of the sprite the renderer held when the
+// animator first gave it a frame, so frames drawn at one scale keep the scene's size and anchor.
 //
 // Conditions: If / IfNot (bool or trigger), Greater / Less (int or float against "threshold"),
 // Equals / NotEqual (int). All conditions of a transition must hold. A trigger stays set until
@@ -59,6 +61,7 @@
 #include "engine/core/component.h"
 #include "engine/core/fields.h"
 #include "engine/core/math.h"
+#include "engine/render/texture.h"
 
 namespace dt {
 
@@ -136,6 +139,10 @@ private:
     bool freshState_ = true;  // events at the state's start time still to send
     uint64_t entries_ = 0;    // bumped on every state entry, to see changes made by handlers
     int lastSprite_ = -1;     // sprite key index last given to the renderer
+    // How sprite frames are cut: the options of the renderer's sprite when the first frame is
+    // given to it.
+    SpriteOptions frameOptions_;
+    bool frameOptionsTaken_ = false;
 };
 
 // Shared, parsed controllers.

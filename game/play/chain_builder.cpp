@@ -56,7 +56,7 @@ struct Build {
     bool lockFirst, lockLast, connectA, connectB, hideEnds, useLine;
     bool stepwise;  // the routine form: adds each link to the line, makes B's joint if missing
 
-    Weak<GameObject> prev;
+    Weak<GameObject> prev{};
     int index = 0;
     int remaining = 0;
     float e = 0;

@@ -312,6 +312,39 @@ TEST_F(AnimatorTest, SpriteFramesAndColourDriveTheRenderer) {
     EXPECT_EQ(log->count("Sprites/walk/none"), 1);
 }
 
+TEST_F(AnimatorTest, FramesKeepTheSizeAndPivotOfTheRenderersSprite) {
+    const char* svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20"><rect width="40" height="20" fill="#0a0"/></svg>)";
+    write("Sprites/snake/s_0.svg", svg);
+    write("Sprites/snake/s_1.svg", svg);
+    const char* controller = R"({"states": [ {"name": "Walk", "clip": {"loop": true, "frameRate": 10,
+                                   "frames": ["Sprites/snake/s_0", "Sprites/snake/s_1"]}} ]})";
+    struct Case {
+        const char* name;
+        SpriteOptions cut;  // what the scene gave the renderer
+    } cases[] = {{"default cut", {}}, {"feet anchored, half scale", {50, {0.5f, 0.1f}, 0, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("Animations/Snake.json", controller);
+        GameObject* g = GameObject::create("snake");
+        auto* r = g->addComponent<SpriteRenderer>();
+        r->sprite = Sprites::load("Sprites/snake/s_0", c.cut);
+        ASSERT_TRUE(r->sprite);
+        ASSERT_TRUE(r->worldBounds());
+        const Rect bounds = *r->worldBounds();
+        ASSERT_TRUE(g->addComponent<Animator>()->setController("Animations/Snake"));
+        step(7);  // the second frame
+        ASSERT_EQ(r->sprite->key(), "Sprites/snake/s_1");
+        EXPECT_EQ(r->sprite->options(), c.cut);
+        const Rect now = r->worldBounds().value_or(Rect{});
+        EXPECT_NEAR(now.x, bounds.x, 1e-4f);
+        EXPECT_NEAR(now.y, bounds.y, 1e-4f);
+        EXPECT_NEAR(now.w, bounds.w, 1e-4f);
+        EXPECT_NEAR(now.h, bounds.h, 1e-4f);
+        destroy(g);
+        step();
+    }
+}
+
 TEST_F(AnimatorTest, BadControllerFilesAreLoggedWithTheirKeyAndLeaveTheAnimatorInert) {
     struct Case {
         const char* doc;

@@ -137,7 +137,9 @@ TEST_F(UIWidgetsTest, BoxColliderRayHits) {
         g->transform().setLocalEulerAngles({0, 0, c.rotZ});
         float d = -1;
         EXPECT_EQ(box->raycast({c.origin, fwd}, d), c.hit);
-        if (c.hit) EXPECT_NEAR(d, 10, 1e-4f);
+        if (c.hit) {
+            EXPECT_NEAR(d, 10, 1e-4f);
+        }
         // Inverse transforms of the squashed object stay finite, too.
         Vec3 back = g->transform().inverseTransformPoint(c.origin);
         EXPECT_TRUE(std::isfinite(back.x) && std::isfinite(back.y) && std::isfinite(back.z));

@@ -385,7 +385,9 @@ TEST_F(AdCacheTest, NamesThatAreNotPlainFileNamesAreRefused) {
     EXPECT_EQ(missing(Kind::AIAD), "");
     for (const std::string& n : hostile) {
         // A name with nothing before its first '.' names no picture and is skipped silently.
-        if (n.front() != '.') EXPECT_TRUE(log->contains("MgrData: refused the picture name \"" + n + ".png\"")) << n;
+        if (n.front() != '.') {
+            EXPECT_TRUE(log->contains("MgrData: refused the picture name \"" + n + ".png\"")) << n;
+        }
     }
     expectOnlyCacheFiles();
 }

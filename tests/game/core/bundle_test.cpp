@@ -188,7 +188,9 @@ TEST_F(BundleTest, WriteBundleFileWritesOnlyWhatTheArrayHoldsAndNeverOverwrites)
         MgrBundle::WriteBundleFile(path, bytes, c.count);
         auto read = Files::readBytes(path);
         EXPECT_EQ(read.has_value(), c.written);
-        if (read) EXPECT_EQ(*read, std::vector<uint8_t>(bytes.begin(), bytes.begin() + c.count));
+        if (read) {
+            EXPECT_EQ(*read, std::vector<uint8_t>(bytes.begin(), bytes.begin() + c.count));
+        }
     }
     MgrBundle::WriteBundleFile((dir / "part").string(), bytes, 4);
     EXPECT_TRUE(log->contains("file is exists ! path: " + (dir / "part").string()));

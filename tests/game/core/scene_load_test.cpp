@@ -159,7 +159,9 @@ TEST_P(SceneLoadTimeline, LoadingCacheStreamFadeAsync) {
 
     // Busy on "Loading" too, until 0.3 s after the target scene arrived.
     for (auto& f : v)
-        if (f.t < *onTarget) EXPECT_TRUE(f.busy) << "at " << f.t;
+        if (f.t < *onTarget) {
+            EXPECT_TRUE(f.busy) << "at " << f.t;
+        }
     auto idle = first(v, *onTarget, [](const Frame& f) { return !f.busy; });
     ASSERT_TRUE(idle);
     EXPECT_NEAR(*idle - *onTarget, 0.3f, kSlack);
@@ -217,7 +219,9 @@ TEST_P(SceneLoadFailure, LogsOneLineAndLeavesTheGameUsable) {
     EXPECT_FALSE(level->_IsLoading);
     EXPECT_EQ(active(), "Home");
     EXPECT_NE(findGameObject("HomeThing"), nullptr);
-    if (FadeScene* f = FadeScene::Existing()) EXPECT_FLOAT_EQ(f->alpha(), 0.0f);
+    if (FadeScene* f = FadeScene::Existing()) {
+        EXPECT_FLOAT_EQ(f->alpha(), 0.0f);
+    }
     EXPECT_EQ(level->_Request, nullptr);
 
     // The next load works.

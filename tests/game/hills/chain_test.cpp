@@ -136,7 +136,9 @@ TEST_F(ChainTest, PointsTooCloseGiveTheWarningAndAShortUntreatedChain) {
         build();
         EXPECT_EQ(links().size(), count);
         EXPECT_TRUE(logs.contains("Distance from pointA to pointB is very small, increase distance"));
-        if (count == 2) EXPECT_FALSE(links()[1]->getComponent<Collider2D>()->isTrigger()) << "no end treatment";
+        if (count == 2) {
+            EXPECT_FALSE(links()[1]->getComponent<Collider2D>()->isTrigger()) << "no end treatment";
+        }
     }
 }
 

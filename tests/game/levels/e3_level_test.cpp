@@ -1,25 +1,19 @@
 // The hills level "e_3" as a child plays it: the real scene through the menu scenarios' fixture
 // (640 x 360 off-screen, scripted fingers, 1/60 s frames). A finger held to the right takes the
 // Dino down in the cart, through the barrier, over the spring bridge, through the doors and over
-// the chain bridge to the destination; a tap on the stone pile lets the Dino break it.
+// the chain bridge to the destination.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
 
-#include "engine/core/component_type.h"
-#include "engine/core/scene.h"
-#include "engine/render/camera.h"
 #include "engine/render/render.h"
 #include "game/play/car.h"
 #include "game/play/dino.h"
-#include "game/play/food.h"
 #include "game/play/meet.h"
 #include "game/play/stone_and_wood.h"
-#include "game/play/stones.h"
 #include "tests/game/menus/menus_fixture.h"
 
 using namespace dt;
@@ -60,11 +54,6 @@ protected:
     int frames = 0;
 };
 
-void eachObject(GameObject* go, const std::function<void(GameObject*)>& f) {
-    f(go);
-    for (auto& c : go->children()) eachObject(c.get(), f);
-}
-
 TEST_F(HillsLevelTest, AFingerHeldRightRidesTheCartAndCrossesEveryMechanismToTheDestination) {
     Meet* meet = findObjectOfType<Meet>();
     Car* car = findObjectOfType<Car>();
@@ -98,23 +87,6 @@ TEST_F(HillsLevelTest, AFingerHeldRightRidesTheCartAndCrossesEveryMechanismToThe
     input->script().touchUp();
     EXPECT_TRUE(rode) << "the way down is the cart";
     EXPECT_GT(furthest, startX + 100);
-}
-
-TEST_F(HillsLevelTest, FoodInTheFirstScreenAndEveryPressedThingTagged) {
-    const float startX = dinoX();
-    const float halfView = Camera::main()->orthographicSize * 16.0f / 9;
-    bool fed = false;
-    for (Food* f : findObjectsOfType<Food>()) fed |= std::abs(f->transform().position().x - startX) < halfView;
-    EXPECT_TRUE(fed) << "no food near the start";
-    for (auto& root : engine->scenes().activeScene().roots())
-        eachObject(root.get(), [](GameObject* go) {
-            for (auto& c : go->components()) {
-                const ComponentType& t = c->componentType();
-                if (!t.findMessage("OnClick") && !t.findMessage("OnPress")) continue;
-                EXPECT_TRUE(go->tag() == "Prop" || go->tag() == "UI")
-                    << go->name() << " answers a press but is tagged " << go->tag();
-            }
-        });
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST_F(LevelsTest, AFingerHeldRightWalksTheDinoToTheDestination) {
 }
 
 TEST_F(LevelsTest, FoodInTheFirstScreenAndEveryPressedThingTagged) {
-    for (const char* level : {"e_2", "e_4"}) {
+    for (const char* level : {"e_2", "e_3", "e_4"}) {
         SCOPED_TRACE(level);
         start(level);
         const float startX = dino()->transform().position().x;

@@ -168,7 +168,9 @@ TEST_F(CreatureTest, TheSnakeWandersAroundItsStartHoweverFarItWent) {
         step(40);
         const float x = g->transform().position().x;
         EXPECT_LE(std::fabs(x - 3), Snake::kWanderRange + 0.01f);
-        if (std::fabs(x - from) > 0.1f) EXPECT_EQ(x > from, right) << "faces where it goes";
+        if (std::fabs(x - from) > 0.1f) {
+            EXPECT_EQ(x > from, right) << "faces where it goes";
+        }
         EXPECT_FLOAT_EQ(std::fabs(g->transform().localScale().x), Snake::kScale);
     }
     snake->Wander();

@@ -117,7 +117,9 @@ TEST_P(StonesRewardTest, TheBreakGivesTheRewardOfItsTypeOrNone) {
         EXPECT_GT(r->getComponent<Rigidbody2D>()->velocity().y, 0.0f);
     }
     for (const char* n : {"Melon(Clone)", "Leaf(Clone)", "LittleDino(Clone)", "WeiboDino(Clone)"})
-        if (!expected || std::string(n) != expected) EXPECT_FALSE(obj(n)) << n;
+        if (!expected || std::string(n) != expected) {
+            EXPECT_FALSE(obj(n)) << n;
+        }
     if (GetParam().logged) {
         int lines = 0;
         for (const LogEntry& e : log->entries()) lines += e.text.find(GetParam().logged) != std::string::npos;

@@ -78,7 +78,9 @@ TEST_F(ConsentTest, WhenTheDialogComesAndWhenTheCacheStarts) {
         EXPECT_EQ(aiAdStarts(), adStarts());
         EXPECT_EQ(dialog() && dialog()->activeSelf(), c.dialog);
         EXPECT_EQ(Time::timeScale(), c.dialog ? 0.0f : 1.0f) << "the dialog holds the game";
-        if (c.logged) EXPECT_TRUE(log->contains(c.logged));
+        if (c.logged) {
+            EXPECT_TRUE(log->contains(c.logged));
+        }
         EXPECT_EQ(PrivacyView::HasConsent(), c.consented) << "only agreeing stores anything";
     }
 }

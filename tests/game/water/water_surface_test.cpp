@@ -60,8 +60,9 @@ TEST_F(WaterSurfaceTest, BuildShapesNodesMeshCollidersAndDetectors) {
         EXPECT_NEAR(w->m_Tops[5], c.topMid, 1e-4);
         EXPECT_NEAR(w->m_Bottoms[5], c.bottomMid, 1e-4);
         // A flat surface stays at rest through the builder's pre-roll (an arch slumps a little).
-        if (c.top0 == c.topMid)
+        if (c.top0 == c.topMid) {
             for (int i = 0; i < 11; ++i) EXPECT_FLOAT_EQ(w->m_NodeYs[i], w->m_Tops[i]) << i;
+        }
 
         auto mesh = w->SurfaceMesh();
         ASSERT_TRUE(mesh);
@@ -70,7 +71,9 @@ TEST_F(WaterSurfaceTest, BuildShapesNodesMeshCollidersAndDetectors) {
         ASSERT_EQ(mesh->indices.size(), 60u);
         EXPECT_EQ((std::vector<int>(mesh->indices.begin() + 18, mesh->indices.begin() + 24)),
                   (std::vector<int>{6, 7, 8, 8, 7, 9}));
-        if (c.top0 == c.topMid) EXPECT_EQ(mesh->positions[7], Vec3(w->m_NodeXs[3], w->m_Tops[3], 0));
+        if (c.top0 == c.topMid) {
+            EXPECT_EQ(mesh->positions[7], Vec3(w->m_NodeXs[3], w->m_Tops[3], 0));
+        }
         EXPECT_EQ(mesh->positions[6], Vec3(w->m_NodeXs[3], w->m_Bottoms[3], 0));
         EXPECT_FLOAT_EQ(mesh->uvs[7].x, 0.3f);
         EXPECT_FLOAT_EQ(mesh->uvs[7].y, 1);
