@@ -63,13 +63,7 @@ void dt::FieldCodec<MenuEvent>::write(const MenuEvent& v, json& out) {
 
 // ---- ContactUs ----
 
-void ContactUs::describe(dt::TypeBuilder<ContactUs>& b) {
-    b.field("_Button", &ContactUs::_Button)
-        .field("_OK", &ContactUs::_OK)
-        .field("_Center", &ContactUs::_Center)
-        .field("_Chinese", &ContactUs::_Chinese)
-        .field("_English", &ContactUs::_English);
-}
+void ContactUs::describe(dt::TypeBuilder<ContactUs>& b) { b.field("_Button", &ContactUs::_Button); }
 
 void ContactUs::start() {
     Detection::IfWideScreen([this] { PlaceForWideScreen(); });
@@ -78,23 +72,6 @@ void ContactUs::start() {
     if (auto* g = _English.get()) g->setActive(!cn);
     if (auto* l = dt::UIEventListener::Get(_Button.get()))
         l->addClick(this, [this](dt::GameObject* g) { OnButtonClick(g); });
-}
-
-void ContactUs::PlaceForWideScreen() {
-    if (auto* ok = _OK.get()) ok->transform().setLocalPosition({-125, -49, 0});
-}
-
-void ContactUs::OnButtonClick(dt::GameObject*) {
-    if (!ready_) return;
-    ready_ = false;
-    MgrTool* tool = App::GetMgrTool();
-    if (tool) tool->Bounce(_Center.get(), 0, false);
-    menus::PlayClick();
-    if (tool) {
-        dt::Weak<ContactUs> me(this);
-        tool->DelayCall(this, 0.5f, [me] { if (auto* c = me.get()) c->SetReady(); });
-    }
-    OpenPage(menus::IsChinese() ? kPageChinese : kPageEnglish);
 }
 
 dt::GameObject* ContactUs::OpenPage(const std::string& name) { return menus::OpenPopup("ContactUs", name); }

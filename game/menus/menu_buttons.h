@@ -10,6 +10,7 @@
 #include "engine/core/fields.h"
 #include "engine/core/game_object.h"
 #include "game/core/mgr_level.h"
+#include "game/menus/page_button.h"
 
 namespace dt {
 class BoxCollider;
@@ -37,8 +38,10 @@ struct dt::FieldCodec<MenuEvent> {
     static void write(const MenuEvent& v, json& out);
 };
 
-class ContactUs : public dt::Component {
-    DT_COMPONENT(ContactUs, dt::Component)
+// The contact button: `_Button` is what the user taps; `_Chinese` and `_English` are its
+// language variants, one shown.
+class ContactUs : public PageButton {
+    DT_COMPONENT(ContactUs, PageButton)
 public:
     static void describe(dt::TypeBuilder<ContactUs>& b);
 
@@ -46,21 +49,15 @@ public:
     static constexpr const char* kPageEnglish = "contactus_en";
 
     dt::Weak<dt::GameObject> _Button;  // the clickable object, with an event listener
-    dt::Weak<dt::GameObject> _OK;      // the graphic, moved on wide screens
-    dt::Weak<dt::GameObject> _Center;  // the part that bounces
-    dt::Weak<dt::GameObject> _Chinese, _English;
 
-    void OnButtonClick(dt::GameObject* = nullptr);
+    // The pop-up made from template `name`, or null (logged).
     static dt::GameObject* OpenPage(const std::string& name);
-    void PlaceForWideScreen();
-    void SetReady() { ready_ = true; }
-    bool Ready() const { return ready_; }
 
 protected:
     void start() override;
-
-private:
-    bool ready_ = true;
+    std::string PageName(bool chinese) const override { return chinese ? kPageChinese : kPageEnglish; }
+    dt::GameObject* Open(const std::string& page) override { return OpenPage(page); }
+    dt::Vec3 WideScreenPlace() const override { return {-125, -49, 0}; }
 };
 
 // A corner button that loads `_NextLevel` (or raises `_Event` when that has a listener). It

@@ -18,13 +18,6 @@ DT_DEFINE_COMPONENT(PrivacyView)
 
 // ---- PrivacyButton ----
 
-void PrivacyButton::describe(dt::TypeBuilder<PrivacyButton>& b) {
-    b.field("_OK", &PrivacyButton::_OK)
-        .field("_Center", &PrivacyButton::_Center)
-        .field("_Chinese", &PrivacyButton::_Chinese)
-        .field("_English", &PrivacyButton::_English);
-}
-
 void PrivacyButton::start() {
     Detection::IfWideScreen([this] { PlaceForWideScreen(); });
     const bool cn = menus::IsChinese();
@@ -32,23 +25,6 @@ void PrivacyButton::start() {
     if (!on) return;
     on->setActive(true);
     if (auto* l = dt::UIEventListener::Get(on)) l->addClick(this, [this](dt::GameObject* g) { OnButtonClick(g); });
-}
-
-void PrivacyButton::PlaceForWideScreen() {
-    if (auto* ok = _OK.get()) ok->transform().setLocalPosition({-225, -49, 0});
-}
-
-void PrivacyButton::OnButtonClick(dt::GameObject*) {
-    if (!ready_) return;
-    ready_ = false;
-    MgrTool* tool = App::GetMgrTool();
-    if (tool) tool->Bounce(_Center.get(), 0, false);
-    menus::PlayClick();
-    if (tool) {
-        dt::Weak<PrivacyButton> me(this);
-        tool->DelayCall(this, 0.5f, [me] { if (auto* p = me.get()) p->SetReady(); });
-    }
-    OpenPage(menus::IsChinese() ? kPageChinese : kPageEnglish);
 }
 
 dt::GameObject* PrivacyButton::OpenPage(const std::string& name) { return menus::OpenPopup("PrivacyButton", name); }

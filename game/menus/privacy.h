@@ -14,31 +14,25 @@
 #include "engine/core/component.h"
 #include "engine/core/fields.h"
 #include "engine/core/game_object.h"
+#include "game/menus/page_button.h"
 
-class PrivacyButton : public dt::Component {
-    DT_COMPONENT(PrivacyButton, dt::Component)
+// The privacy button: the variant of the current language is shown and is what the user taps.
+class PrivacyButton : public PageButton {
+    DT_COMPONENT(PrivacyButton, PageButton)
 public:
-    static void describe(dt::TypeBuilder<PrivacyButton>& b);
+    static void describe(dt::TypeBuilder<PrivacyButton>&) {}
 
     static constexpr const char* kPageChinese = "privacy_chinese";
     static constexpr const char* kPageEnglish = "privacy_english";
 
-    dt::Weak<dt::GameObject> _OK;      // the graphic, moved on wide screens
-    dt::Weak<dt::GameObject> _Center;  // the part that bounces on a click
-    dt::Weak<dt::GameObject> _Chinese, _English;
-
-    void OnButtonClick(dt::GameObject* = nullptr);
     // The pop-up made from template `name`, or null (logged).
     static dt::GameObject* OpenPage(const std::string& name);
-    void PlaceForWideScreen();
-    void SetReady() { ready_ = true; }
-    bool Ready() const { return ready_; }
 
 protected:
     void start() override;
-
-private:
-    bool ready_ = true;
+    std::string PageName(bool chinese) const override { return chinese ? kPageChinese : kPageEnglish; }
+    dt::GameObject* Open(const std::string& page) override { return OpenPage(page); }
+    dt::Vec3 WideScreenPlace() const override { return {-225, -49, 0}; }
 };
 
 class PrivacyPolicy : public dt::Component {
