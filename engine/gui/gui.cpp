@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/render/render.h"
+#include "engine/render/text.h"
 #include "engine/render/texture.h"
 
 namespace dt {
@@ -51,14 +52,55 @@ GuiSystem::GuiSystem(GuiOptions options) {
     io.LogFilename = nullptr;
     io.BackendRendererName = "dinotrek";
     io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    uploadFontAtlas();
+    RenderSystem* rs = RenderSystem::get();
+    if (rs && rs->sdlWindow()) platformInit_ = ImGui_ImplSDL2_InitForSDLRenderer(rs->sdlWindow());
+    if (previous) ImGui::SetCurrentContext(previous);
+}
+
+void GuiSystem::uploadFontAtlas() {
+    ImGuiIO& io = ImGui::GetIO();
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
     fontTexture_ = Texture::fromPixels(w, h, pixels, "GUI font");
     io.Fonts->SetTexID(static_cast<ImTextureID>(const_cast<Texture*>(fontTexture_.get())));
-    RenderSystem* rs = RenderSystem::get();
-    if (rs && rs->sdlWindow()) platformInit_ = ImGui_ImplSDL2_InitForSDLRenderer(rs->sdlWindow());
-    if (previous) ImGui::SetCurrentContext(previous);
+}
+
+bool GuiSystem::requestChineseGlyphs() {
+    if (!context_ || cjkState_ == Cjk::Failed) return false;
+    if (cjkState_ == Cjk::Off) {
+        std::shared_ptr<Font> label = Font::system(13);
+        if (!label || !label->hasGlyph(U'\u4E2D')) {  // 中
+            Log::warning("GUI: no Chinese-capable font is installed (fonts-wqy-microhei or fonts-noto-cjk); Chinese shows as '?'");
+            cjkState_ = Cjk::Failed;
+            return false;
+        }
+        cjkState_ = Cjk::Requested;
+    }
+    return true;
+}
+
+// Called outside a frame of the immediate-mode GUI, whose atlas is locked between NewFrame and
+// Render.
+void GuiSystem::buildChineseGlyphs() {
+    ImGuiIO& io = ImGui::GetIO();
+    if (io.Fonts->Fonts.empty()) io.Fonts->AddFontDefault();
+    ImFontConfig cfg;
+    cfg.MergeMode = true;
+    cfg.OversampleH = 1;  // a larger atlas for no visible gain at console sizes
+    cfg.PixelSnapH = true;
+    ImFont* merged = io.Fonts->AddFontFromFileTTF(Font::systemFontPath().c_str(), 13.0f, &cfg,
+                                                  io.Fonts->GetGlyphRangesChineseSimplifiedCommon());
+    if (!merged || !io.Fonts->Build()) {
+        Log::error("GUI: could not add the Chinese glyphs of \"" + Font::systemFontPath() + "\"");
+        io.Fonts->Clear();
+        io.Fonts->AddFontDefault();
+        cjkState_ = Cjk::Failed;
+    } else {
+        cjkState_ = Cjk::Built;
+    }
+    uploadFontAtlas();
 }
 
 GuiSystem::~GuiSystem() {
@@ -100,6 +142,7 @@ void GuiSystem::beginGui() {
     inPass_ = true;
     if (!context_) return;
     ImGui::SetCurrentContext(ctx(context_));
+    if (cjkState_ == Cjk::Requested) buildChineseGlyphs();
     ImGuiIO& io = ImGui::GetIO();
     RenderSystem* rs = RenderSystem::get();
     if (platformInit_) {

@@ -52,15 +52,28 @@ public:
     // True between beginGui and endGui.
     bool inPass() const { return inPass_; }
 
+    // Merges the Chinese glyphs of the system label font (see engine/render/text.h) into the
+    // immediate-mode GUI's font, for windows that show Chinese text. The font atlas is rebuilt
+    // before the next pass (never inside one); later calls do nothing. Off by default: the larger
+    // atlas costs start-up time that only such windows need. False when the GUI is off or no
+    // CJK-capable label font is installed (logged once).
+    bool requestChineseGlyphs();
+    // True once the GUI font holds them.
+    bool hasChineseGlyphs() const { return cjkState_ == Cjk::Built; }
+
     void beginGui() override;
     void endGui() override;
 
 private:
+    enum class Cjk { Off, Requested, Built, Failed };
+    void buildChineseGlyphs();
+    void uploadFontAtlas();
     void drawImGui();
     void* context_ = nullptr;  // ImGuiContext
     bool platformInit_ = false;
     bool inPass_ = false;
     std::shared_ptr<Texture> fontTexture_;
+    Cjk cjkState_ = Cjk::Off;
 };
 
 }  // namespace dt

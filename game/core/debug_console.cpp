@@ -109,6 +109,8 @@ void TestConsole::awake() {
         c->HandleLog(e.text, "", t);
     });
     gameObject()->addComponent<MyDebug>();
+    // Its own lines and many log texts are Chinese.
+    if (dt::GuiSystem* g = dt::GuiSystem::get()) g->requestChineseGlyphs();
     MyDebug::AddMessage("调试测试程序", std::string("已启动！") + "isLog : " + boolText(isLog) + "; isWarning : " +
                                             boolText(isWarning) + "; isError : " + boolText(isError) +
                                             "; isException : " + boolText(isException));

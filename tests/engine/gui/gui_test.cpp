@@ -119,3 +119,26 @@ TEST_F(GuiPass, ImGuiWindowsDrawOnTopOfScreenQuads) {
         EXPECT_GT(light, 5);
     }
 }
+
+TEST_F(GuiPass, ChineseGlyphsJoinTheGuiFontBeforeTheNextPass) {
+    start(true);
+    auto glyph = [] { return ImGui::GetFont()->FindGlyphNoFallback(0x4E2D) != nullptr; };  // 中
+    bool before = true, after = false;
+    int passes = 0;
+    onGui([&] {
+        (passes++ == 0 ? before : after) = glyph();
+        // Asked from inside a pass: the locked atlas waits for the next one.
+        if (passes == 1) {
+            EXPECT_TRUE(gui->requestChineseGlyphs());
+        }
+    });
+    step();
+    EXPECT_FALSE(before) << "the default font has no Chinese";
+    EXPECT_FALSE(gui->hasChineseGlyphs());
+    step();
+    EXPECT_TRUE(after);
+    EXPECT_TRUE(gui->hasChineseGlyphs());
+    EXPECT_TRUE(gui->requestChineseGlyphs()) << "a second request is no error";
+    step();
+    EXPECT_TRUE(log->entries().empty());
+}
