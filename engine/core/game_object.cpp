@@ -357,4 +357,15 @@ void destroyImmediate(Object* o) {
     Engine::current().destroyNow(o);
 }
 
+bool destroyPendingInHierarchy(const Object* o) {
+    if (!o) return true;
+    if (o->destroyPending()) return true;
+    const GameObject* g = dynamic_cast<const GameObject*>(o);
+    if (!g)
+        if (auto* c = dynamic_cast<const Component*>(o)) g = c->gameObject();
+    for (; g; g = g->parent())
+        if (g->destroyPending()) return true;
+    return false;
+}
+
 }  // namespace dt

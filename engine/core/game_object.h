@@ -214,5 +214,8 @@ void destroy(Object* o, float delaySeconds = 0);
 // Destroys at once. Never call it on the object (or an ancestor of the object) whose code is
 // running now; use destroy() there.
 void destroyImmediate(Object* o);
+// True for null, and for an object or component marked for destruction itself, through its
+// object (a component) or through any ancestor: what will be gone at the end of this frame.
+bool destroyPendingInHierarchy(const Object* o);
 
 }  // namespace dt

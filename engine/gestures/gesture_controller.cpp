@@ -28,20 +28,10 @@ uint64_t g_nextId = 1;
 uint64_t g_lastFrame = 0;
 Weak<GestureController> g_lastController;
 
-// Gone, or marked for destruction itself or through its object or an ancestor.
-bool dying(const Object* o) {
-    if (!o) return true;
-    if (o->destroyPending()) return true;
-    const GameObject* g = dynamic_cast<const GameObject*>(o);
-    if (!g)
-        if (auto* c = dynamic_cast<const Component*>(o)) g = c->gameObject();
-    for (; g; g = g->parent())
-        if (g->destroyPending()) return true;
-    return false;
-}
-
 void prune(GestureEvent e) {
-    std::erase_if(subs(e), [](const std::shared_ptr<Subscription>& s) { return !s->active || dying(s->owner.get()); });
+    std::erase_if(subs(e), [](const std::shared_ptr<Subscription>& s) {
+        return !s->active || destroyPendingInHierarchy(s->owner.get());
+    });
 }
 
 }  // namespace
@@ -93,12 +83,12 @@ bool GestureController::deliver(GestureEvent event, const Finger& f) {
     auto list = subs(event);
     for (auto& s : list) {
         if (!s->active) continue;
-        if (dying(s->owner.get())) {
+        if (destroyPendingInHierarchy(s->owner.get())) {
             s->active = false;
             continue;
         }
         s->fn(f);
-        if (dying(self.get()) || !isActiveAndEnabled()) return false;
+        if (destroyPendingInHierarchy(self.get()) || !isActiveAndEnabled()) return false;
     }
     prune(event);
     return true;

@@ -13,17 +13,6 @@ TweenSystem* g_tweens = nullptr;
 // Time left below this counts as none (frame times do not add up exactly in floating point).
 constexpr double kTimeEpsilon = 1e-5;
 
-// Gone, or marked for destruction itself or through its object or an ancestor.
-bool dying(const Object* o) {
-    if (!o) return true;
-    if (o->destroyPending()) return true;
-    const GameObject* g = dynamic_cast<const GameObject*>(o);
-    if (!g)
-        if (auto* c = dynamic_cast<const Component*>(o)) g = c->gameObject();
-    for (; g; g = g->parent())
-        if (g->destroyPending()) return true;
-    return false;
-}
 }  // namespace
 
 float applyEase(Ease e, float t) {
@@ -82,7 +71,7 @@ struct TweenSystem::Record {
     std::vector<CompleteCb> completes;
     std::vector<std::pair<std::string, Weak<GameObject>>> updateMessages, completeMessages;
 
-    bool objectAlive() const { return !dying(kind == TweenKind::Value ? owner.get() : target.get()); }
+    bool objectAlive() const { return !destroyPendingInHierarchy(kind == TweenKind::Value ? owner.get() : target.get()); }
     int channel() const {
         switch (kind) {
             case TweenKind::MoveTo:
@@ -260,7 +249,7 @@ void TweenSystem::apply(Record& r, float t, bool last) {
     const uint64_t id = r.id;
     for (size_t i = 0; i < r.updates.size(); ++i) {
         auto cb = r.updates[i];  // a copy: the callback may stop this tween
-        if (cb.bound && dying(cb.owner.get())) continue;
+        if (cb.bound && destroyPendingInHierarchy(cb.owner.get())) continue;
         cb.fn(reported);
         if (!find(id) || !r.objectAlive()) return;
     }
@@ -299,7 +288,7 @@ void TweenSystem::step(Record& r) {
     auto completes = r.completes;
     auto messages = r.completeMessages;
     for (auto& cb : completes) {
-        if (cb.bound && dying(cb.owner.get())) continue;
+        if (cb.bound && destroyPendingInHierarchy(cb.owner.get())) continue;
         cb.fn();
     }
     for (auto& m : messages)

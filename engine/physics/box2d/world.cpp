@@ -34,12 +34,7 @@ Rigidbody2D* nearestBody(GameObject* g) {
     return nullptr;
 }
 
-bool goingAway(const Component* c) {
-    if (c->destroyPending() || !c->isActiveAndEnabled()) return true;
-    for (GameObject* g = c->gameObject(); g; g = g->parent())
-        if (g->destroyPending()) return true;
-    return false;
-}
+bool goingAway(const Component* c) { return !c->isActiveAndEnabled() || destroyPendingInHierarchy(c); }
 
 bool quietTeardown(const Component* c) {
     if (g_world && g_world->shuttingDown) return true;
