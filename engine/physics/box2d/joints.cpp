@@ -121,6 +121,16 @@ float Joint2D::reactionTorque() const { return joint_ ? joint_->GetReactionTorqu
 
 namespace {
 b2Joint* make(b2World& w, b2JointDef& d) { return w.CreateJoint(&d); }
+
+// Body A with its anchor, body B with its, both anchors given in world space.
+template <class Def>
+void attach(Def& d, b2Body* a, Vec2 anchorA, b2Body* b, Vec2 anchorB, bool collide) {
+    d.bodyA = a;
+    d.bodyB = b;
+    d.localAnchorA = a->GetLocalPoint(toB2(anchorA));
+    d.localAnchorB = b->GetLocalPoint(toB2(anchorB));
+    d.collideConnected = collide;
+}
 }  // namespace
 
 // --- Hinge ------------------------------------------------------------------------------------
@@ -135,12 +145,8 @@ void HingeJoint2D::describe(TypeBuilder<HingeJoint2D>& b) {
 b2Joint* HingeJoint2D::create(b2Body* own, b2Body* other, Vec2 ownAnchor, Vec2 otherAnchor) {
     if (!firstMade_) referenceAngle_ = own->GetAngle() - other->GetAngle();
     b2RevoluteJointDef d;
-    d.bodyA = other;
-    d.bodyB = own;
-    d.localAnchorA = other->GetLocalPoint(toB2(otherAnchor));
-    d.localAnchorB = own->GetLocalPoint(toB2(ownAnchor));
+    attach(d, other, otherAnchor, own, ownAnchor, enableCollision());
     d.referenceAngle = referenceAngle_;
-    d.collideConnected = enableCollision();
     return make(*other->GetWorld(), d);
 }
 
@@ -188,14 +194,10 @@ void DistanceJoint2D::describe(TypeBuilder<DistanceJoint2D>& b) {
 b2Joint* DistanceJoint2D::create(b2Body* own, b2Body* other, Vec2 ownAnchor, Vec2 otherAnchor) {
     if (autoDistance_ && !firstMade_) distance_ = Vec2::distance(ownAnchor, otherAnchor);
     b2DistanceJointDef d;
-    d.bodyA = own;
-    d.bodyB = other;
-    d.localAnchorA = own->GetLocalPoint(toB2(ownAnchor));
-    d.localAnchorB = other->GetLocalPoint(toB2(otherAnchor));
+    attach(d, own, ownAnchor, other, otherAnchor, enableCollision());
     d.length = std::max(distance_, b2_linearSlop);
     d.minLength = maxOnly_ ? 0 : d.length;
     d.maxLength = d.length;
-    d.collideConnected = enableCollision();
     return make(*own->GetWorld(), d);
 }
 
@@ -231,12 +233,8 @@ void SpringJoint2D::describe(TypeBuilder<SpringJoint2D>& b) {
 b2Joint* SpringJoint2D::create(b2Body* own, b2Body* other, Vec2 ownAnchor, Vec2 otherAnchor) {
     if (autoDistance_ && !firstMade_) distance_ = Vec2::distance(ownAnchor, otherAnchor);
     b2DistanceJointDef d;
-    d.bodyA = own;
-    d.bodyB = other;
-    d.localAnchorA = own->GetLocalPoint(toB2(ownAnchor));
-    d.localAnchorB = other->GetLocalPoint(toB2(otherAnchor));
+    attach(d, own, ownAnchor, other, otherAnchor, enableCollision());
     d.length = std::max(distance_, b2_linearSlop);
-    d.collideConnected = enableCollision();
     return make(*own->GetWorld(), d);
 }
 
@@ -295,13 +293,9 @@ void WheelJoint2D::describe(TypeBuilder<WheelJoint2D>& b) {
 
 b2Joint* WheelJoint2D::create(b2Body* own, b2Body* other, Vec2 ownAnchor, Vec2 otherAnchor) {
     b2WheelJointDef d;
-    d.bodyA = own;
-    d.bodyB = other;
-    d.localAnchorA = own->GetLocalPoint(toB2(ownAnchor));
-    d.localAnchorB = other->GetLocalPoint(toB2(otherAnchor));
+    attach(d, own, ownAnchor, other, otherAnchor, enableCollision());
     float a = suspension_.angle * kDeg2Rad;
     d.localAxisA = b2Vec2(std::cos(a), std::sin(a));
-    d.collideConnected = enableCollision();
     return make(*own->GetWorld(), d);
 }
 
@@ -345,12 +339,8 @@ void FixedJoint2D::describe(TypeBuilder<FixedJoint2D>& b) {
 b2Joint* FixedJoint2D::create(b2Body* own, b2Body* other, Vec2 ownAnchor, Vec2 otherAnchor) {
     if (!firstMade_) referenceAngle_ = own->GetAngle() - other->GetAngle();
     b2WeldJointDef d;
-    d.bodyA = other;
-    d.bodyB = own;
-    d.localAnchorA = other->GetLocalPoint(toB2(otherAnchor));
-    d.localAnchorB = own->GetLocalPoint(toB2(ownAnchor));
+    attach(d, other, otherAnchor, own, ownAnchor, enableCollision());
     d.referenceAngle = referenceAngle_;
-    d.collideConnected = enableCollision();
     return make(*own->GetWorld(), d);
 }
 
