@@ -276,6 +276,9 @@ private:
     static std::shared_ptr<PointerState> touchRecord(int id);
     static void findFallThrough(UICamera& cam);
     static void notifyObject(dt::GameObject* go, const std::string& message, dt::GameObject* argObject);
+    // "OnDragOut" to the object under the pointer, then "OnDragEnd" to the dragged one (and
+    // their callbacks).
+    static void sendDragEnd(PointerState& t);
     static bool candidate(const dt::GameObject* go, dt::Vec3 point);
     bool castThrough(dt::Camera& cam, dt::Vec2 pos);
 

@@ -246,6 +246,13 @@ void UICamera::ProcessTouch(bool pressed, bool released) {
     }
 }
 
+void UICamera::sendDragEnd(PointerState& t) {
+    if (onDragOut) onDragOut(t.lastObject.get(), t.draggedObject.get());
+    notifyObject(t.lastObject.get(), "OnDragOut", t.draggedObject.get());
+    if (onDragEnd) onDragEnd(t.draggedObject.get());
+    Notify(t.draggedObject.get(), "OnDragEnd");
+}
+
 void UICamera::ProcessPress(bool pressed, float click2, float drag2) {
     PointerState* t = currentTouch;
     if (!t) return;
@@ -258,10 +265,7 @@ void UICamera::ProcessPress(bool pressed, float click2, float drag2) {
             // object is not left in its drag state.
             if (t->dragActive) {
                 t->dragActive = false;
-                if (onDragOut) onDragOut(t->lastObject.get(), t->draggedObject.get());
-                notifyObject(t->lastObject.get(), "OnDragOut", t->draggedObject.get());
-                if (onDragEnd) onDragEnd(t->draggedObject.get());
-                Notify(t->draggedObject.get(), "OnDragEnd");
+                sendDragEnd(*t);
             }
             if (onPress) onPress(t->pressedObject.get(), false);
             Notify(t->pressedObject.get(), "OnPress", false);
@@ -333,12 +337,7 @@ void UICamera::ProcessRelease(bool isMouse, float drag2) {
     t->pressActive = false;
 
     if (t->pressedObject.get()) {
-        if (t->dragActive) {
-            if (onDragOut) onDragOut(t->lastObject.get(), t->draggedObject.get());
-            notifyObject(t->lastObject.get(), "OnDragOut", t->draggedObject.get());
-            if (onDragEnd) onDragEnd(t->draggedObject.get());
-            Notify(t->draggedObject.get(), "OnDragEnd");
-        }
+        if (t->dragActive) sendDragEnd(*t);
         if (onPress) onPress(t->pressedObject.get(), false);
         Notify(t->pressedObject.get(), "OnPress", false);
         if (isMouse) {
