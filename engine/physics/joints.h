@@ -24,6 +24,7 @@
 class b2Joint;
 class b2Body;
 struct b2JointDef;
+struct b2DistanceJointDef;
 
 namespace dt {
 
@@ -123,18 +124,36 @@ private:
     float referenceAngle_ = 0;  // radians, fixed at the first creation
 };
 
-// Keeps the anchors `distance` apart (only at most that far with maxDistanceOnly). With
-// autoConfigureDistance (default) the distance is measured when the joint is first made.
-class DistanceJoint2D : public Joint2D {
-    DT_COMPONENT(DistanceJoint2D, Joint2D)
+// What the distance and spring joints share: a length between the anchors, `distance`, which
+// with autoConfigureDistance (default) is measured when the joint is first made. Neither joint
+// is the other: a search for one type never finds the other.
+class LengthJoint2D : public Joint2D {
+    DT_COMPONENT(LengthJoint2D, Joint2D)
 public:
-    DistanceJoint2D() { autoConnected_ = false; }
-    static void describe(TypeBuilder<DistanceJoint2D>& b);
+    LengthJoint2D() { autoConnected_ = false; }
+    static void describe(TypeBuilder<LengthJoint2D>& b);
     float distance() const { return distance_; }
     // Also turns autoConfigureDistance off.
     void setDistance(float d);
     bool autoConfigureDistance() const { return autoDistance_; }
     void setAutoConfigureDistance(bool on);
+
+protected:
+    // A distance joint definition between the two bodies at the distance (measured first when
+    // configured so), its limits and spring left to the subclass.
+    b2DistanceJointDef lengthDef(b2Body* own, b2Body* other, Vec2 ownAnchor, Vec2 otherAnchor);
+    // The distance as Box2D accepts it (at least its linear slop).
+    float length() const;
+
+    float distance_ = 1;
+    bool autoDistance_ = true;
+};
+
+// Keeps the anchors `distance` apart (only at most that far with maxDistanceOnly).
+class DistanceJoint2D : public LengthJoint2D {
+    DT_COMPONENT(DistanceJoint2D, LengthJoint2D)
+public:
+    static void describe(TypeBuilder<DistanceJoint2D>& b);
     bool maxDistanceOnly() const { return maxOnly_; }
     void setMaxDistanceOnly(bool on);
 
@@ -143,22 +162,15 @@ protected:
     void tune(b2Joint* j) override;
 
 private:
-    float distance_ = 1;
-    bool autoDistance_ = true;
     bool maxOnly_ = false;
 };
 
 // A spring between the anchors with rest length `distance`: "frequency" in Hz (0: rigid) and
 // "dampingRatio" (0: no damping, 1: critical).
-class SpringJoint2D : public Joint2D {
-    DT_COMPONENT(SpringJoint2D, Joint2D)
+class SpringJoint2D : public LengthJoint2D {
+    DT_COMPONENT(SpringJoint2D, LengthJoint2D)
 public:
-    SpringJoint2D() { autoConnected_ = false; }
     static void describe(TypeBuilder<SpringJoint2D>& b);
-    float distance() const { return distance_; }
-    void setDistance(float d);
-    bool autoConfigureDistance() const { return autoDistance_; }
-    void setAutoConfigureDistance(bool on);
     float frequency() const { return frequency_; }
     void setFrequency(float hz);
     float dampingRatio() const { return damping_; }
@@ -169,8 +181,6 @@ protected:
     void tune(b2Joint* j) override;
 
 private:
-    float distance_ = 1;
-    bool autoDistance_ = true;
     float frequency_ = 1, damping_ = 0;
 };
 

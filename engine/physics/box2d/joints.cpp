@@ -10,6 +10,7 @@ using namespace physics_detail;
 DT_DEFINE_COMPONENT(Joint2D)
 DT_DEFINE_COMPONENT(HingeJoint2D)
 DT_DEFINE_COMPONENT(DistanceJoint2D)
+DT_DEFINE_COMPONENT(LengthJoint2D)
 DT_DEFINE_COMPONENT(SpringJoint2D)
 DT_DEFINE_COMPONENT(WheelJoint2D)
 DT_DEFINE_COMPONENT(FixedJoint2D)
@@ -185,17 +186,36 @@ float HingeJoint2D::jointSpeed() const {
 
 // --- Distance and spring ------------------------------------------------------------------------
 
-void DistanceJoint2D::describe(TypeBuilder<DistanceJoint2D>& b) {
-    b.field("distance", &DistanceJoint2D::distance_)
-        .field("autoConfigureDistance", &DistanceJoint2D::autoDistance_)
-        .field("maxDistanceOnly", &DistanceJoint2D::maxOnly_);
+void LengthJoint2D::describe(TypeBuilder<LengthJoint2D>& b) {
+    b.field("distance", &LengthJoint2D::distance_).field("autoConfigureDistance", &LengthJoint2D::autoDistance_);
 }
 
-b2Joint* DistanceJoint2D::create(b2Body* own, b2Body* other, Vec2 ownAnchor, Vec2 otherAnchor) {
+b2DistanceJointDef LengthJoint2D::lengthDef(b2Body* own, b2Body* other, Vec2 ownAnchor, Vec2 otherAnchor) {
     if (autoDistance_ && !firstMade_) distance_ = Vec2::distance(ownAnchor, otherAnchor);
     b2DistanceJointDef d;
     attach(d, own, ownAnchor, other, otherAnchor, enableCollision());
-    d.length = std::max(distance_, b2_linearSlop);
+    d.length = length();
+    return d;
+}
+
+float LengthJoint2D::length() const { return std::max(distance_, b2_linearSlop); }
+
+void LengthJoint2D::setDistance(float v) {
+    distance_ = std::max(0.0f, v);
+    autoDistance_ = false;
+    changed();
+}
+void LengthJoint2D::setAutoConfigureDistance(bool on) {
+    autoDistance_ = on;
+    if (on) remake();
+}
+
+void DistanceJoint2D::describe(TypeBuilder<DistanceJoint2D>& b) {
+    b.field("maxDistanceOnly", &DistanceJoint2D::maxOnly_);
+}
+
+b2Joint* DistanceJoint2D::create(b2Body* own, b2Body* other, Vec2 ownAnchor, Vec2 otherAnchor) {
+    b2DistanceJointDef d = lengthDef(own, other, ownAnchor, otherAnchor);
     d.minLength = maxOnly_ ? 0 : d.length;
     d.maxLength = d.length;
     return make(*own->GetWorld(), d);
@@ -203,38 +223,23 @@ b2Joint* DistanceJoint2D::create(b2Body* own, b2Body* other, Vec2 ownAnchor, Vec
 
 void DistanceJoint2D::tune(b2Joint* j) {
     auto* d = static_cast<b2DistanceJoint*>(j);
-    float len = std::max(distance_, b2_linearSlop);
+    const float len = length();
     d->SetLength(len);
     d->SetMaxLength(len);
     d->SetMinLength(maxOnly_ ? 0 : len);
 }
 
-void DistanceJoint2D::setDistance(float v) {
-    distance_ = std::max(0.0f, v);
-    autoDistance_ = false;
-    changed();
-}
-void DistanceJoint2D::setAutoConfigureDistance(bool on) {
-    autoDistance_ = on;
-    if (on) remake();
-}
 void DistanceJoint2D::setMaxDistanceOnly(bool on) {
     maxOnly_ = on;
     changed();
 }
 
 void SpringJoint2D::describe(TypeBuilder<SpringJoint2D>& b) {
-    b.field("distance", &SpringJoint2D::distance_)
-        .field("autoConfigureDistance", &SpringJoint2D::autoDistance_)
-        .field("frequency", &SpringJoint2D::frequency_)
-        .field("dampingRatio", &SpringJoint2D::damping_);
+    b.field("frequency", &SpringJoint2D::frequency_).field("dampingRatio", &SpringJoint2D::damping_);
 }
 
 b2Joint* SpringJoint2D::create(b2Body* own, b2Body* other, Vec2 ownAnchor, Vec2 otherAnchor) {
-    if (autoDistance_ && !firstMade_) distance_ = Vec2::distance(ownAnchor, otherAnchor);
-    b2DistanceJointDef d;
-    attach(d, own, ownAnchor, other, otherAnchor, enableCollision());
-    d.length = std::max(distance_, b2_linearSlop);
+    b2DistanceJointDef d = lengthDef(own, other, ownAnchor, otherAnchor);
     return make(*own->GetWorld(), d);
 }
 
@@ -244,7 +249,7 @@ constexpr float kSpringFreeLength = 1.0e5f * b2_lengthUnitsPerMeter;  // world u
 
 void SpringJoint2D::tune(b2Joint* j) {
     auto* d = static_cast<b2DistanceJoint*>(j);
-    float len = std::max(distance_, b2_linearSlop);
+    const float len = length();
     d->SetLength(len);
     if (frequency_ > 0) {
         float k, c;
@@ -265,15 +270,6 @@ void SpringJoint2D::tune(b2Joint* j) {
     }
 }
 
-void SpringJoint2D::setDistance(float v) {
-    distance_ = std::max(0.0f, v);
-    autoDistance_ = false;
-    changed();
-}
-void SpringJoint2D::setAutoConfigureDistance(bool on) {
-    autoDistance_ = on;
-    if (on) remake();
-}
 void SpringJoint2D::setFrequency(float hz) {
     frequency_ = std::max(0.0f, hz);
     changed();
