@@ -44,23 +44,26 @@ void MgrTool::CallAtEndOfFrame(const dt::Object* owner, Action action) {
     startRoutine(EndOfFrameRoutine(owner, std::move(action)));
 }
 
-void MgrTool::AddRandomRepeat(dt::GameObject* owner, Action action, float minimum, float maximum) {
-    RandomRepeat r;
+namespace {
+MgrTool::RandomRepeat repeatOf(dt::GameObject* owner, float minimum, float maximum) {
+    MgrTool::RandomRepeat r;
     r.owner = owner;
-    r.action = std::move(action);
     r.minimum = minimum;
     r.maximum = maximum;
     r.interval = dt::Random::range(minimum, maximum);
+    return r;
+}
+}  // namespace
+
+void MgrTool::AddRandomRepeat(dt::GameObject* owner, Action action, float minimum, float maximum) {
+    RandomRepeat r = repeatOf(owner, minimum, maximum);
+    r.action = std::move(action);
     _RepeatLists.push_back(std::move(r));
 }
 
 void MgrTool::AddRandomRepeat(dt::GameObject* owner, TimedAction action, float minimum, float maximum) {
-    RandomRepeat r;
-    r.owner = owner;
+    RandomRepeat r = repeatOf(owner, minimum, maximum);
     r.timedAction = std::move(action);
-    r.minimum = minimum;
-    r.maximum = maximum;
-    r.interval = dt::Random::range(minimum, maximum);
     _RepeatLists.push_back(std::move(r));
 }
 
