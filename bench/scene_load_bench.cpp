@@ -1,6 +1,7 @@
-// The cost of one scene switch from its file: read, parse, build and wake the objects, draw the
-// first frame, and tear the previous copy down. No fades, no interstitial: the engine's direct
-// load, one frame each, for every scene of the game's assets.
+// The cost of one scene switch from its file: read, parse, build and wake the objects, tear the
+// previous copy down, and draw the new scene's first frame (pictures are rasterised when first
+// drawn). No fades, no interstitial: the engine's direct load, then two frames (the switch takes
+// effect at the end of the first), for every scene of the game's assets.
 //   Cold: the first load in a fresh engine, with no picture of the game in the caches.
 //   Warm: the same scene loaded again over itself (its pictures cached).
 #include <benchmark/benchmark.h>
@@ -43,7 +44,7 @@ void BM_LoadCold(benchmark::State& state, const std::string& scene) {
         engine = makeEngine();
         state.ResumeTiming();
         engine->scenes().loadScene(scene);
-        engine->step(1);
+        engine->step(2);
     }
     dropEngine(engine);
     dt::Log::setTerminalSink(true);
@@ -53,10 +54,10 @@ void BM_LoadWarm(benchmark::State& state, const std::string& scene) {
     dt::Log::setTerminalSink(false);
     auto engine = makeEngine();
     engine->scenes().loadScene(scene);
-    engine->step(1);
+    engine->step(2);
     for (auto _ : state) {
         engine->scenes().loadScene(scene);
-        engine->step(1);
+        engine->step(2);
     }
     dropEngine(engine);
     dt::Log::setTerminalSink(true);

@@ -38,6 +38,9 @@ struct RenderOptions {
     // Windowed only: keep a copy of each finished frame so that screenshot() can read it after
     // the frame was shown (costs one frame copy per frame). Headless frames are always readable.
     bool keepLastFrame = false;
+    // False: every frame culls and tells visibility as usual but draws nothing (the picture stays
+    // black), for runs that never look at the picture, such as scenario tests.
+    bool draw = true;
 };
 
 // A picture read back from the renderer: rows from the TOP, 4 bytes per pixel, R G B A.
@@ -87,6 +90,7 @@ private:
 
     bool headless_ = true;
     bool keepLastFrame_ = false;
+    bool draw_ = true;
     int width_ = 0, height_ = 0;
     bool videoInit_ = false;
     SDL_Window* window_ = nullptr;

@@ -73,7 +73,7 @@ Color FrameImage::pixel(int x, int y) const {
 }
 
 RenderSystem::RenderSystem(RenderOptions options)
-    : headless_(options.headless), keepLastFrame_(options.keepLastFrame) {
+    : headless_(options.headless), keepLastFrame_(options.keepLastFrame), draw_(options.draw) {
     width_ = std::max(1, options.width);
     height_ = std::max(1, options.height);
     if (!headless_) {
@@ -153,7 +153,7 @@ void RenderSystem::render() {
         SDL_Rect clip = toSdlRect(cameras_.front()->pixelRect(), height_);
         firstClearsAll = clip.x <= 0 && clip.y <= 0 && clip.x + clip.w >= width_ && clip.y + clip.h >= height_;
     }
-    if (!firstClearsAll) {
+    if (!firstClearsAll && draw_) {
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
     }
@@ -187,7 +187,7 @@ void RenderSystem::drawCamera(Camera& cam) {
     SDL_Rect clip = toSdlRect(pr, height_);
     if (clip.w <= 0 || clip.h <= 0) return;
     SDL_RenderSetClipRect(renderer_, &clip);
-    if (cam.clearFlags == CameraClear::SolidColor) {
+    if (cam.clearFlags == CameraClear::SolidColor && draw_) {
         Color c = cam.backgroundColor;
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(renderer_, byte(c.r), byte(c.g), byte(c.b), byte(c.a));
@@ -203,7 +203,7 @@ void RenderSystem::drawCamera(Camera& cam) {
         if (!b) continue;
         if (!b->overlaps(view)) {
             // Out of view for now: its pictures are made ready for when it comes in.
-            if (!r->prepared_) {
+            if (!r->prepared_ && draw_) {
                 r->prepared_ = true;
                 r->prepare(ctx);
             }
@@ -219,7 +219,7 @@ void RenderSystem::drawCamera(Camera& cam) {
         return a.creation < b.creation;
     });
     for (auto& it : items_) {
-        it.r->draw(ctx);
+        if (draw_) it.r->draw(ctx);
         it.r->seenFrame_ = frameId_;
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
