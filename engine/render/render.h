@@ -99,6 +99,9 @@ private:
     FrameImage kept_;
     uint64_t framesDrawn_ = 0;
     uint64_t frameId_ = 0;  // counts render() calls, for the renderers' per-frame marks
+    // Out-of-view renderers whose pictures are made ready per frame.
+    static constexpr int kPreparedPerFrame = 4;
+    int prepareBudget_ = 0;
     // Buffers kept from frame to frame, so that a steady frame allocates nothing.
     struct DrawItem {
         Renderer* r;

@@ -158,6 +158,7 @@ void RenderSystem::render() {
         SDL_RenderClear(renderer_);
     }
     ++frameId_;
+    prepareBudget_ = kPreparedPerFrame;
     for (Camera* cam : cameras_) drawCamera(*cam);
 
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -202,8 +203,10 @@ void RenderSystem::drawCamera(Camera& cam) {
         auto b = r->worldBounds();
         if (!b) continue;
         if (!b->overlaps(view)) {
-            // Out of view for now: its pictures are made ready for when it comes in.
-            if (!r->prepared_ && draw_) {
+            // Out of view for now: its pictures are made ready for when it comes in, a few a
+            // frame so that a large scene's first frame stays short.
+            if (!r->prepared_ && draw_ && prepareBudget_ > 0) {
+                --prepareBudget_;
                 r->prepared_ = true;
                 r->prepare(ctx);
             }
