@@ -341,6 +341,17 @@ TEST_P(CustomLoad, HoldsThenAnnouncesTheSceneOnceAndDropsTheAnnouncementSubscrib
     EXPECT_EQ(announced.size(), 1u);
     EXPECT_EQ(before, 2);
     EXPECT_TRUE(log->texts(LogLevel::Error).empty());
+
+    // A custom load that fails (a bad scene file; on a bundle build a missing bundle) announces
+    // nothing and leaves the subscribers in place.
+    writeScene("NoBundle", {"X"});
+    writeFile(root / "Scenes" / "Bad.json", "{ \"objects\": [ { \"name\": 3 } ] }");
+    level->CustomLoaded.Subscribe(nullptr, [&](const std::string& s) { announced.push_back({s, active(), Time::time()}); });
+    ASSERT_TRUE(level->LoadLevel(bundle ? "NoBundle" : "Bad", 0, c.type, 0, true, true));
+    step(120);
+    EXPECT_EQ(log->texts(LogLevel::Error).size(), 1u);
+    EXPECT_EQ(announced.size(), 1u);
+    EXPECT_TRUE(level->CustomLoaded.HasSubscribers());
 }
 
 INSTANTIATE_TEST_SUITE_P(
