@@ -13,6 +13,7 @@
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
+#include "engine/render/image_probe.h"
 #include "engine/render/text.h"
 
 namespace dt {
@@ -121,9 +122,16 @@ std::shared_ptr<Texture> Texture::fromBytes(const void* data, size_t size, const
         Log::error("picture \"" + source + "\": " + SDL_GetError());
         return nullptr;
     }
+    // The header decides the decoder and whether the picture is decoded at all.
+    const ImageHeader header = probeImage(data, size);
+    if (std::string why = pictureRefusal(data, size); !why.empty()) {
+        SDL_RWclose(rw);
+        Log::error("picture \"" + source + "\": refused: " + why);
+        return nullptr;
+    }
     SDL_Surface* s = nullptr;
     float scale = 1;
-    if (IMG_isSVG(rw)) {
+    if (header.format == ImageFormat::Svg) {
         int ow = 0, oh = 0;
         if (!svgOwnSize(data, size, ow, oh)) {
             SDL_RWclose(rw);
@@ -134,10 +142,15 @@ std::shared_ptr<Texture> Texture::fromBytes(const void* data, size_t size, const
         if (w <= 0 && h <= 0) { w = ow; h = oh; }
         else if (w <= 0) w = std::max(1, static_cast<int>(std::lround(static_cast<double>(h) * ow / oh)));
         else if (h <= 0) h = std::max(1, static_cast<int>(std::lround(static_cast<double>(w) * oh / ow)));
+        if (std::string why = rasterRefusal(w, h); !why.empty()) {
+            SDL_RWclose(rw);
+            Log::error("picture \"" + source + "\": refused at the asked size: " + why);
+            return nullptr;
+        }
         s = IMG_LoadSizedSVG_RW(rw, w, h);
         scale = static_cast<float>(w) / static_cast<float>(ow);
     } else {
-        s = IMG_Load_RW(rw, 0);
+        s = header.format == ImageFormat::Png ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw);
     }
     SDL_RWclose(rw);
     if (!s || s->w <= 0 || s->h <= 0) {
