@@ -1,6 +1,8 @@
 // Stored settings on disk.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <climits>
 #include <fstream>
 
 #include "engine/core/files.h"
@@ -31,7 +33,7 @@ TEST_F(PrefsTest, ValuesPersistAcrossRunsAndKeepTheirType) {
 }
 
 TEST_F(PrefsTest, ACorruptFileIsKeptAsideAndTheGameStartsWithNoKeys) {
-    for (const char* text : {"{ not json", "[1,2]", R"({"k": {"s": 5}})"}) {
+    for (const char* text : {"{ not json", "[1,2]", "{\"k\": {\"s\": \"cut"}) {
         SCOPED_TRACE(text);
         std::ofstream(dataDir / "prefs.json") << text;
         Prefs::reload();
@@ -44,6 +46,36 @@ TEST_F(PrefsTest, ACorruptFileIsKeptAsideAndTheGameStartsWithNoKeys) {
         EXPECT_EQ(Prefs::getString("k"), "v");
         std::filesystem::remove(dataDir / "prefs.json.corrupt");
     }
+}
+
+TEST_F(PrefsTest, OneBadEntryIsDroppedAloneAndOutOfRangeNumbersAreClamped) {
+    std::ofstream(dataDir / "prefs.json") << R"({
+        "name": {"s": "Dino"}, "wrongType": {"s": 5}, "notAnEntry": 7, "twoValues": {"s": "a", "i": 1},
+        "count": {"i": 3}, "huge": {"i": 99999999999999}, "max64": {"i": 18446744073709551615},
+        "low": {"i": -99999999999999}, "volume": {"f": 0.5}, "far": {"f": 1e300}})";
+    Prefs::reload();
+    log->clear();
+    EXPECT_EQ(Prefs::getString("name"), "Dino");
+    EXPECT_EQ(Prefs::getInt("count"), 3);
+    EXPECT_FLOAT_EQ(Prefs::getFloat("volume"), 0.5f);
+    EXPECT_EQ(Prefs::getInt("huge"), INT_MAX);
+    EXPECT_EQ(Prefs::getInt("max64"), INT_MAX);
+    EXPECT_EQ(Prefs::getInt("low"), INT_MIN);
+    EXPECT_FLOAT_EQ(Prefs::getFloat("far"), FLT_MAX);
+    for (const char* bad : {"wrongType", "notAnEntry", "twoValues"}) {
+        EXPECT_FALSE(Prefs::hasKey(bad)) << bad;
+        EXPECT_EQ(log->count(std::string("stored setting \"") + bad + "\" in " + (dataDir / "prefs.json").string() +
+                             " is not a string, int or float entry; dropped"), 1) << bad;
+    }
+    EXPECT_EQ(log->count("is out of range; read as"), 4);
+    EXPECT_EQ(log->entries().size(), 7u);
+    EXPECT_FALSE(std::filesystem::exists(dataDir / "prefs.json.corrupt"));
+    // The next write keeps what was read.
+    Prefs::setInt("count", 4);
+    Prefs::reload();
+    EXPECT_EQ(Prefs::getString("name"), "Dino");
+    EXPECT_EQ(Prefs::getInt("huge"), INT_MAX);
+    EXPECT_FALSE(Prefs::hasKey("wrongType"));
 }
 
 TEST_F(PrefsTest, AtomicWriteLeavesTheOldFileWhenItCannotWrite) {
