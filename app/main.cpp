@@ -176,6 +176,9 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, o)) return 2;
     if (!o.logFile.empty()) dt::Log::setFile(o.logFile);
     if (!o.dataDir.empty()) dt::Files::setDataDir(o.dataDir);
+    // A file-size limit makes a write fail like any failed write instead of ending the game.
+    std::signal(SIGXFSZ, SIG_IGN);
+    dt::Files::removeStaleTemporaries(dt::Files::dataDir());
     if (!o.assets.empty()) dt::Assets::addRootFront(o.assets);
     if (!o.language.empty()) dt::Platform::setSystemLanguageOverride(o.language);
     // The bundle asset source fetches scenes and templates from the packed bundles.

@@ -91,3 +91,27 @@ TEST_F(PrefsTest, AtomicWriteLeavesTheOldFileWhenItCannotWrite) {
     EXPECT_FALSE(Files::writeAtomic(target / "inner.txt", std::string("x"), &err));
     EXPECT_EQ(*Files::readText(target), "one");
 }
+
+TEST_F(PrefsTest, StaleTemporaryFilesOfInterruptedWritesAreRemoved) {
+    struct Case {
+        const char* file;
+        bool old;
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        {"prefs.json.tmp123456", true, true},     {"AD/AdConfig.json.tmp7", true, true},
+        {"AD/Texture/a_icon.png.tmp42", true, true}, {"prefs.json.tmp99", false, false},  // a write in progress
+        {"prefs.json.tmp1234567", true, false},   {"notes.tmp", true, false},
+        {"x.tmp12a", true, false},                {".tmp123", true, false},
+        {"a/b/c/deep.tmp1", true, false},         {"prefs.json", true, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Files::writeAtomic(dataDir / c.file, std::string("x")));
+        if (c.old) std::filesystem::last_write_time(dataDir / c.file, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    log->clear();
+    EXPECT_EQ(Files::removeStaleTemporaries(dataDir), 3);
+    for (const Case& c : cases) EXPECT_EQ(std::filesystem::exists(dataDir / c.file), !c.removed) << c.file;
+    EXPECT_TRUE(log->contains("removed the temporary file " + (dataDir / "prefs.json.tmp123456").string()));
+    EXPECT_EQ(Files::removeStaleTemporaries(dataDir / "no such folder"), 0);
+}
