@@ -248,7 +248,10 @@ void SpriteRenderer::draw(RenderContext& ctx) {
     float u0 = reg.x / tw, u1 = (reg.x + reg.w) / tw;
     float vTop = 1 - reg.y / th, vBottom = 1 - (reg.y + reg.h) / th;
     Vertex v[4] = {{c[0], color, {u0, vBottom}}, {c[1], color, {u1, vBottom}}, {c[2], color, {u1, vTop}}, {c[3], color, {u0, vTop}}};
-    static const int idx[6] = {0, 1, 2, 0, 2, 3};
+    // Split along the top-left to bottom-right diagonal: the software renderer maps the picture
+    // of the other split wrongly once the quad reaches past the screen edge (wedges cut out of
+    // the picture along the diagonal).
+    static const int idx[6] = {3, 2, 1, 3, 1, 0};
     ctx.drawTriangles(&tex, v, 4, idx, 6);
 }
 
