@@ -31,7 +31,7 @@ ImageHeader probeImage(const void* data, size_t size);
 ImageFormat formatOfName(std::string_view name);
 
 // Largest width x height the game decodes or rasterises a picture at. Default 32 Mi pixels,
-// far above the largest art (1800 x 1000) at any screen size.
+// far above the largest art (2400 x 1000) at any screen size.
 int64_t picturePixelLimit();
 void setPicturePixelLimit(int64_t pixels);
 

@@ -41,7 +41,7 @@ TEST(ImageProbe, ReadsFormatAndSizeFromTheHeaderAlone) {
         {"PNG header", test::greyPngBomb(3, 5).substr(0, 33), ImageFormat::Png, 3, 5},
         {"JPEG frame after APP0", jpegHead(640, 480), ImageFormat::Jpeg, 640, 480},
         {"JPEG without a frame header", std::string("\xFF\xD8\xFF\xD9", 4), ImageFormat::Jpeg, 0, 0},
-        {"SVG in pixels", svg(R"(width="1800" height='1000')"), ImageFormat::Svg, 1800, 1000},
+        {"SVG in pixels", svg(R"(width="2400" height='1000')"), ImageFormat::Svg, 2400, 1000},
         {"SVG in other units", svg(R"(width="2in" height="25.4mm")"), ImageFormat::Svg, 192, 96},
         {"SVG with fractions", svg(R"(width="10.2" height="1e3")"), ImageFormat::Svg, 11, 1000},
         {"SVG sized by its viewBox", svg(R"(width="100%" viewBox="0,0 300 200")"), ImageFormat::Svg, 300, 200},
@@ -100,14 +100,14 @@ TEST_F(PictureLimit, PictureBombsAreRefusedBeforeTheyDecode) {
     }
 
     // The largest art, even rasterised at twice its size, stays well inside the limit.
-    const std::string art = svg(R"(width="1800" height="1000")");
+    const std::string art = svg(R"(width="2400" height="1000")");
     log->clear();
-    auto big = Texture::fromBytes(art.data(), art.size(), "art", 3600, 0);
+    auto big = Texture::fromBytes(art.data(), art.size(), "art", 4800, 0);
     ASSERT_TRUE(big);
     EXPECT_EQ(big->height(), 2000);
     EXPECT_TRUE(log->entries().empty());
     // The limit is a setting.
-    setPicturePixelLimit(3600 * 1999);
-    EXPECT_FALSE(Texture::fromBytes(art.data(), art.size(), "art", 3600, 0));
+    setPicturePixelLimit(4800 * 1999);
+    EXPECT_FALSE(Texture::fromBytes(art.data(), art.size(), "art", 4800, 0));
     setPicturePixelLimit(int64_t{32} << 20);
 }
