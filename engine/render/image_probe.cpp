@@ -80,10 +80,9 @@ std::optional<double> svgLength(std::string_view v) {
     return x;  // the rasteriser takes any other unit as pixels
 }
 
-ImageHeader probeSvg(std::string_view text, size_t svgAt) {
-    ImageHeader h{ImageFormat::Svg};
-    const size_t close = text.find('>', svgAt);
-    std::string_view tag = text.substr(svgAt + 4, close == std::string_view::npos ? std::string_view::npos : close - svgAt - 4);
+// The largest size one <svg ...> tag (the text between "<svg" and its '>') can give: its width
+// and height, or its viewBox size where those are missing, zero or a percentage.
+void svgTagSize(std::string_view tag, double& maxW, double& maxH) {
     std::optional<double> w, hgt, vbW, vbH;
     size_t at = 0;
     while (at < tag.size()) {
@@ -122,15 +121,30 @@ ImageHeader probeSvg(std::string_view text, size_t svgAt) {
         }
         at = qEnd + 1;
     }
-    // A size of zero (or a percentage) falls back to the viewBox, as the rasteriser does.
-    const double fw = w && *w > 0 ? *w : vbW.value_or(0);
-    const double fh = hgt && *hgt > 0 ? *hgt : vbH.value_or(0);
+    maxW = std::max(maxW, w && *w > 0 ? *w : vbW.value_or(0));
+    maxH = std::max(maxH, hgt && *hgt > 0 ? *hgt : vbH.value_or(0));
+}
+
+// The rasteriser reads every <svg> element of the document, the last one setting the size, and
+// skips "<!...>" and "<?...>" tags (a tag ends at its first '>'); the largest size any <svg>
+// element gives is taken, so no later or nested one can raise it unseen.
+ImageHeader probeSvg(std::string_view text) {
+    ImageHeader h{ImageFormat::Svg};
+    double w = 0, hgt = 0;
+    for (size_t lt = text.find('<'); lt != std::string_view::npos; lt = text.find('<', lt + 1)) {
+        const size_t gt = text.find('>', lt);
+        if (gt == std::string_view::npos) break;
+        const std::string_view tag = text.substr(lt + 1, gt - lt - 1);
+        const bool svg = tag.starts_with("svg") && (tag.size() == 3 || std::isspace(static_cast<unsigned char>(tag[3])) || tag[3] == '/');
+        if (svg) svgTagSize(tag.substr(3), w, hgt);
+        lt = gt;
+    }
     auto pixels = [](double v) -> int64_t {
         if (!(v > 0)) return 0;
         return v >= 9e15 ? int64_t{9000000000000000} : static_cast<int64_t>(std::ceil(v));
     };
-    h.width = pixels(fw);
-    h.height = pixels(fh);
+    h.width = pixels(w);
+    h.height = pixels(hgt);
     return h;
 }
 
@@ -154,9 +168,7 @@ ImageHeader probeImage(const void* data, size_t size) {
     if (size >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return probeJpeg(b, size);
     // SVG is recognised the way the decoder recognises it: "<svg" within the first 4096 bytes.
     const std::string_view head(reinterpret_cast<const char*>(b), std::min<size_t>(size, 4095));
-    const size_t svg = head.find("<svg");
-    if (svg != std::string_view::npos)
-        return probeSvg(std::string_view(reinterpret_cast<const char*>(b), size), svg);
+    if (head.find("<svg") != std::string_view::npos) return probeSvg(std::string_view(reinterpret_cast<const char*>(b), size));
     return {};
 }
 

@@ -17,13 +17,13 @@ enum class ImageFormat { Unknown, Png, Jpeg, Svg };
 struct ImageHeader {
     ImageFormat format = ImageFormat::Unknown;
     // Pixels the decoder will make at the picture's own size; 0 when the header does not say.
-    // For SVG: the root element's width and height (units converted at 96 dots per inch), else
-    // its viewBox size.
+    // For SVG: the largest width and height any <svg> element of the document gives (units
+    // converted at 96 dots per inch), an element's viewBox size standing in for a missing one.
     int64_t width = 0, height = 0;
 };
 
 // Reads the format (by content, never by name) and the size. PNG: the IHDR chunk; JPEG: the
-// first frame header; SVG: "<svg" within the first 4096 bytes and its root attributes.
+// first frame header; SVG: "<svg" within the first 4096 bytes, then its <svg> elements.
 ImageHeader probeImage(const void* data, size_t size);
 
 // The format a file name's extension promises (.png, .jpg/.jpeg, .svg; case-insensitive),

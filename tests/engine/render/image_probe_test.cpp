@@ -46,6 +46,10 @@ TEST(ImageProbe, ReadsFormatAndSizeFromTheHeaderAlone) {
         {"SVG with fractions", svg(R"(width="10.2" height="1e3")"), ImageFormat::Svg, 11, 1000},
         {"SVG sized by its viewBox", svg(R"(width="100%" viewBox="0,0 300 200")"), ImageFormat::Svg, 300, 200},
         {"SVG without a size", svg(""), ImageFormat::Svg, 0, 0},
+        {"SVG whose first <svg> is in a comment",
+         "<!-- <svg width=\"1\" height=\"1\"> -->" + svg(R"(width="30" height="40")"), ImageFormat::Svg, 30, 40},
+        {"SVG with a larger nested <svg>",
+         R"(<svg width="10" height="10"><svg width="5000" viewBox="0 0 1 7000"/></svg>)", ImageFormat::Svg, 5000, 7000},
         {"HTML page", "<html><body>maintenance</body></html>", ImageFormat::Unknown, 0, 0},
         {"BMP", std::string("BM\x36\x00\x00\x00", 6), ImageFormat::Unknown, 0, 0},
     };
