@@ -245,15 +245,10 @@ void UIWidget::drawQuad(RenderContext& ctx, const Texture* texture, Rect local, 
     std::vector<Vertex> verts;
     std::vector<int> idx;
     for (auto& v : poly) verts.push_back({v.world.xy(), c, v.uv});
-    // A fan from the top-left corner (the second corner of an unclipped quad), so a whole quad
-    // is split along its top-left to bottom-right diagonal, the split the software renderer
-    // draws right at the screen edges.
-    const int n = static_cast<int>(poly.size());
-    const int first = n == 4 ? 1 : 0;
-    for (int i = 1; i + 1 < n; ++i) {
-        idx.push_back(first);
-        idx.push_back((first + i) % n);
-        idx.push_back((first + i + 1) % n);
+    for (int i = 1; i + 1 < static_cast<int>(poly.size()); ++i) {
+        idx.push_back(0);
+        idx.push_back(i);
+        idx.push_back(i + 1);
     }
     ctx.drawTriangles(texture, verts, idx);
 }
