@@ -19,6 +19,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/math.h"
+#include "engine/core/object.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -93,6 +94,18 @@ private:
     SDL_Surface* target_ = nullptr;  // headless picture
     FrameImage kept_;
     uint64_t framesDrawn_ = 0;
+    uint64_t frameId_ = 0;  // counts render() calls, for the renderers' per-frame marks
+    // Buffers kept from frame to frame, so that a steady frame allocates nothing.
+    struct DrawItem {
+        Renderer* r;
+        int layer, order;
+        float z;
+        uint64_t creation;
+    };
+    std::vector<Renderer*> renderers_;
+    std::vector<Camera*> cameras_;
+    std::vector<DrawItem> items_;
+    std::vector<std::pair<Weak<Renderer>, bool>> visibility_;
 };
 
 // The output size, for code that must not depend on the render module being there: the module's
