@@ -17,6 +17,7 @@
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
+#include "engine/render/image_probe.h"
 #include "engine/render/text.h"
 
 namespace dt {
@@ -130,8 +131,10 @@ bool svgHeaderSize(std::string_view text, int& w, int& h) {
     return w > 0 && h > 0;
 }
 
-// Rasterises SVG bytes at w x h (both above 0), as RGBA32; null when the reader fails.
+// Rasterises SVG bytes at w x h (both above 0), as RGBA32; null when the reader fails or the size
+// is over the picture pixel limit (0 x 0, the picture's own size, was checked by its header).
 SDL_Surface* rasteriseSvg(const std::string& svg, int w, int h) {
+    if ((w != 0 || h != 0) && !rasterRefusal(w, h).empty()) return nullptr;
     SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
     if (!rw) return nullptr;
     SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, w, h);
@@ -205,7 +208,14 @@ std::shared_ptr<Texture> Texture::fromBytes(const void* data, size_t size, const
         Log::error("picture \"" + source + "\": " + SDL_GetError());
         return nullptr;
     }
-    if (IMG_isSVG(rw)) {
+    // The header decides the decoder and whether the picture is decoded at all.
+    const ImageHeader header = probeImage(data, size);
+    if (std::string why = pictureRefusal(data, size); !why.empty()) {
+        SDL_RWclose(rw);
+        Log::error("picture \"" + source + "\": refused: " + why);
+        return nullptr;
+    }
+    if (header.format == ImageFormat::Svg) {
         SDL_RWclose(rw);
         std::string_view text(static_cast<const char*>(data), size);
         auto svg = std::make_shared<const std::string>(text);
@@ -224,6 +234,11 @@ std::shared_ptr<Texture> Texture::fromBytes(const void* data, size_t size, const
         if (w <= 0 && h <= 0) { w = ow; h = oh; }
         else if (w <= 0) w = std::max(1, static_cast<int>(std::lround(static_cast<double>(h) * ow / oh)));
         else if (h <= 0) h = std::max(1, static_cast<int>(std::lround(static_cast<double>(w) * oh / ow)));
+        if (std::string why = rasterRefusal(w, h); !why.empty()) {
+            if (own) SDL_FreeSurface(own);
+            Log::error("picture \"" + source + "\": refused at the asked size: " + why);
+            return nullptr;
+        }
         std::shared_ptr<Texture> t(new Texture());
         if (own && own->w == w && own->h == h) {
             t->surface_ = own;
@@ -239,7 +254,7 @@ std::shared_ptr<Texture> Texture::fromBytes(const void* data, size_t size, const
         liveTextures().insert(t.get());
         return t;
     }
-    SDL_Surface* s = IMG_Load_RW(rw, 0);
+    SDL_Surface* s = header.format == ImageFormat::Png ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw);
     SDL_RWclose(rw);
     if (!s || s->w <= 0 || s->h <= 0) {
         if (s) SDL_FreeSurface(s);

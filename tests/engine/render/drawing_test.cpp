@@ -86,6 +86,39 @@ TEST_F(Drawing, SpritesLandWhereTheCameraShowsThemWithColourAlphaAndPivot) {
     EXPECT_TRUE(near(pixel(35, 45), kBlue));   // world (-0.5, 1.5): left of and below the pivot
 }
 
+TEST_F(Drawing, ASpriteLargerThanTheScreenShowsItsPictureUndistortedUpToTheEdges) {
+    // A picture of 24 x 16 texels, each its own colour, drawn 5 screen pixels a texel and
+    // hanging over every edge of the screen (a background panel of a scrolling strip): the texel
+    // centres on screen must show their own colour, on both sides of the quad's diagonal.
+    constexpr int tw = 24, th = 16;
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < th; ++y)
+        for (int x = 0; x < tw; ++x) rgba.insert(rgba.end(), {uint8_t(x * 10), uint8_t(y * 15), 128, 255});
+    auto tex = Texture::fromPixels(tw, th, rgba.data(), "texels");
+    addCamera();
+    for (Vec2 at : {Vec2{1.3f, 0.7f}, Vec2{-1.9f, -0.4f}, Vec2{0, 0}}) {
+        SCOPED_TRACE(testing::Message() << "sprite at " << at.x << ", " << at.y);
+        auto* s = GameObject::create("panel")->addComponent<SpriteRenderer>();
+        s->sprite = Sprite::create(tex, {0, 0, tw, th}, {0.5f, 0.5f}, 2);  // 12 x 8 world units
+        s->transform().setPosition({at.x, at.y, 0});
+        step();
+        int checked = 0, wrong = 0;
+        for (int ty = 0; ty < th; ++ty)
+            for (int tx = 0; tx < tw; ++tx) {
+                // The texel's centre in screen pixels (bottom-left origin, 10 pixels a unit).
+                const float wx = at.x - 6 + (tx + 0.5f) / 2, wy = at.y + 4 - (ty + 0.5f) / 2;
+                const int px = static_cast<int>(std::floor((wx + 4) * 10)), py = static_cast<int>(std::floor((wy + 3) * 10));
+                if (px < 0 || py < 0 || px >= kW || py >= kH) continue;
+                ++checked;
+                const Color want{tx * 10 / 255.0f, ty * 15 / 255.0f, 128 / 255.0f, 1};
+                if (!near(pixel(px, py), want, 12.0f / 255)) ++wrong;
+            }
+        EXPECT_GT(checked, 100);
+        EXPECT_EQ(wrong, 0);
+        dt::destroyImmediate(s->gameObject());
+    }
+}
+
 TEST_F(Drawing, FlipMirrorsAboutThePivot) {
     addCamera();
     // Left half red, right half green (16 texels: the software rasteriser may shift a texel);
