@@ -20,6 +20,7 @@ bool close(Color a, Color b, float tol) {
 
 class BackgroundsTest : public MenusTest {
 protected:
+    BackgroundsTest() { drawFrames = true; }  // these tests read the picture
     // Hides everything in front of the backgrounds and draws one frame.
     FrameImage backgroundOnly(GameObject* dino) {
         obj("UI Root")->setActive(false);
