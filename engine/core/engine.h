@@ -80,6 +80,8 @@ public:
 
     void requestQuit() { quit_ = true; }
     bool quitRequested() const { return quit_; }
+    // Takes a quit request back, for a host that carries on (a soak starts its next session).
+    void cancelQuit() { quit_ = false; }
 
     // The stage being run, for asserts and for routines that must know.
     enum class Stage { Idle, Input, Fixed, Start, Update, Routines, ModuleUpdate, LateUpdate, Render, Gui, EndOfFrame, Destroy, SceneSwitch };

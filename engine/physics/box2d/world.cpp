@@ -62,6 +62,7 @@ World::~World() {
         c->ownBody_ = nullptr;
         c->body_ = nullptr;
         c->inWorld_ = false;
+        c->pairs_ = 0;
     }
     for (Rigidbody2D* rb : bodies) {
         rb->body_ = nullptr;
@@ -104,12 +105,13 @@ void World::BeginContact(b2Contact* c) {
     // Called inside the step: only record what the impact looked like before it is resolved.
     b2Fixture* fa = c->GetFixtureA();
     b2Fixture* fb = c->GetFixtureB();
-    if (fa->IsSensor() || fb->IsSensor()) return;
     Collider2D* a = colliderOf(fa);
     Collider2D* b = colliderOf(fb);
     if (!a || !b) return;
-    if (!((wants(a, false) | wants(b, false)) & 1u)) return;  // nobody answers the enter
     PairKey key = keyOf(a, b);
+    began.push_back(key);
+    if (fa->IsSensor() || fb->IsSensor()) return;
+    if (!((wants(a, false) | wants(b, false)) & 1u)) return;  // nobody answers the enter
     if (impacts.count(key)) return;
     ImpactMap::iterator it;
     if (impactPool.empty()) {
@@ -278,7 +280,6 @@ void World::mark(Collider2D* a, Collider2D* b, b2Contact* contact) {
             pairPool.pop_back();
             node.key() = key;
             Pair& q = node.mapped();
-            q.fresh = true;
             q.seen = 0;
             q.now.points.clear();
             q.contacts.clear();
@@ -287,6 +288,8 @@ void World::mark(Collider2D* a, Collider2D* b, b2Contact* contact) {
         }
         ++a->pairs_;
         ++b->pairs_;
+        // A contact of the simulation that began before this step was touching unfiled.
+        it->second.fresh = !contact || std::binary_search(began.begin(), began.end(), key);
     }
     Pair& p = it->second;
     if (inserted || (p.trigger != trigger && p.seen != stamp)) {
@@ -406,6 +409,7 @@ World::PairMap::iterator World::erasePair(PairMap::iterator it) {
 void World::updateContacts() {
     ++stamp;
     changed.clear();
+    std::sort(began.begin(), began.end());
     for (b2Contact* c = b2.GetContactList(); c; c = c->GetNext()) {
         if (!c->IsTouching() || !c->IsEnabled()) continue;
         Collider2D* a = colliderOf(c->GetFixtureA());
@@ -414,6 +418,7 @@ void World::updateContacts() {
     }
     scanKinematicTriggers();
     while (!impacts.empty()) impactPool.push_back(impacts.extract(impacts.begin()));
+    began.clear();
 
     // Every event is worked out before any handler runs; handlers may then change the world.
     // Pairs whose objects answer none of the messages due are skipped, and contact points are

@@ -88,6 +88,9 @@ struct World final : b2ContactListener, b2ContactFilter, b2DestructionListener {
     // Erases the pair at it (the colliders' counts go down with it); returns the next one.
     PairMap::iterator erasePair(PairMap::iterator it);
     std::vector<Event> changed;         // exits of pairs whose kind flipped this step
+    // Every pair that began touching in the running step, answered or not (sorted before use):
+    // a pair filed later than it began, because its answerer came later, goes on with Stay.
+    std::vector<PairKey> began;
     uint64_t stamp = 0;
     bool debugDraw = false;
     bool shuttingDown = false;
