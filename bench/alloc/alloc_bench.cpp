@@ -3,7 +3,8 @@
 //
 // Each case loads a scene headless, lets it settle, starts the play it measures, runs a few
 // more frames so that every buffer has grown to its working size, then counts the allocations
-// of the frames in the timed loop. Counters: allocations and bytes per frame.
+// of the frames in the timed loop. Counters, per frame: allocations, bytes, and the allocations
+// split into those of the engine's render stage and all the others.
 //
 // DT_ALLOC_TRACE=N (environment) also prints the N call stacks that allocated most in the
 // counted frames, as return addresses with the nearest exported symbol; resolve the rest with
@@ -44,6 +45,7 @@ struct Counter {
     bool on = false;
     bool tracing = false;
     size_t count = 0, bytes = 0;
+    size_t inRender = 0;  // of count: made in the engine's render stage
 };
 Counter g_counter;
 
@@ -57,6 +59,7 @@ void note(size_t n) {
     if (!g_counter.on || t_inHook) return;
     ++g_counter.count;
     g_counter.bytes += n;
+    if (dt::Engine::exists() && dt::Engine::current().stage() == dt::Engine::Stage::Render) ++g_counter.inRender;
     if (g_counter.tracing && g_traced < kMaxTraces) {
         t_inHook = true;
         auto& slot = (*g_traces)[g_traced++];
@@ -175,7 +178,7 @@ void runCase(benchmark::State& state, Case c) {
         backtrace(warm, 4);  // loads the unwinder before counting
         g_counter.tracing = true;
     }
-    g_counter.count = g_counter.bytes = 0;
+    g_counter.count = g_counter.bytes = g_counter.inRender = 0;
     g_traced = 0;
     int frames = 0;
     for (auto _ : state) {
@@ -186,6 +189,8 @@ void runCase(benchmark::State& state, Case c) {
     }
     state.counters["allocs_per_frame"] = static_cast<double>(g_counter.count) / frames;
     state.counters["bytes_per_frame"] = static_cast<double>(g_counter.bytes) / frames;
+    state.counters["in_render_stage"] = static_cast<double>(g_counter.inRender) / frames;
+    state.counters["elsewhere"] = static_cast<double>(g_counter.count - g_counter.inRender) / frames;
     if (top > 0) {
         g_counter.tracing = false;
         std::printf("=== %s: %zu allocations in %d frames\n", c.scene, g_counter.count, frames);
