@@ -1,6 +1,7 @@
 // In a level: the back key's exit confirmation, the home button and the level's end.
 #include <gtest/gtest.h>
 
+#include "engine/audio/audio.h"
 #include "engine/core/time.h"
 #include "game/core/app.h"
 #include "game/core/managers.h"
@@ -73,26 +74,39 @@ TEST_F(LevelTest, StayResumesTheLevelAndLeaveGoesToSelect) {
     EXPECT_EQ(Time::timeScale(), 1);
 }
 
-TEST_F(LevelTest, HomeOpensOnlyForAnAcceptedLoadAndOnlyOnce) {
-    start("e_4");
-    GameObject* button = home()->gameObject();
-    tap(button);
-    EXPECT_TRUE(home()->Locked()) << "the first second after the level starts is ignored";
-    stepSeconds(1);
+TEST_F(LevelTest, HomeOpensOnceAndSoundsEvenWhenItsLoadIsRefused) {
+    auto pressSounds = [] {
+        int n = 0;
+        for (const PlayRecord& r : AudioSystem::current()->playLog()) n += r.clip == "button_press";
+        return n;
+    };
+    for (bool refused : {false, true}) {
+        SCOPED_TRACE(refused);
+        start("e_4");
+        GameObject* button = home()->gameObject();
+        AudioSystem::current()->clearPlayLog();
+        tap(button);
+        EXPECT_TRUE(home()->Locked()) << "the first second after the level starts is ignored";
+        EXPECT_EQ(pressSounds(), 0);
+        stepSeconds(1);
 
-    level()->_IsLoading = true;  // another load is running: the lock stays shut
-    tap(button);
-    EXPECT_TRUE(home()->Locked());
-    level()->_IsLoading = false;
-    stepSeconds(0.6);
-
-    int loads = 0;
-    level()->LoadStarted.Subscribe(home(), [&](const std::string&) { ++loads; });
-    tap(button);
-    tap(button);
-    EXPECT_FALSE(home()->Locked());
-    EXPECT_EQ(loads, 1);
-    ASSERT_TRUE(runUntilScene("select"));
+        int loads = 0;
+        level()->LoadStarted.Subscribe(home(), [&](const std::string&) { ++loads; });
+        level()->_IsLoading = refused;  // another load is running: the scene manager refuses
+        tap(button);
+        tap(button);
+        EXPECT_FALSE(home()->Locked()) << "the lock opens whether or not the load was taken";
+        EXPECT_EQ(pressSounds(), 1);
+        EXPECT_EQ(loads, refused ? 0 : 1);
+        level()->_IsLoading = false;
+        stepSeconds(0.6);
+        tap(button);  // a used button makes no second attempt
+        stepSeconds(0.6);
+        EXPECT_EQ(loads, refused ? 0 : 1);
+        EXPECT_EQ(pressSounds(), 1);
+        if (!refused) ASSERT_TRUE(runUntilScene("select"));
+        else EXPECT_EQ(sceneName(), "e_4");
+    }
 }
 
 TEST_F(LevelTest, TheLevelEndShowsTheMaskAndGoesToSelectWithOrWithoutABackKeyHandler) {
