@@ -71,7 +71,7 @@ dt::Routine LoadPicture(dt::Weak<dt::Object> owner, std::string cacheFolder, std
             dt::Log::warning("ads: cannot read the cached picture " + file.string() + "; asking the server");
         }
     }
-    result.source = base + "Texture/" + name;
+    result.source = MgrData::TextureAddress(base + "Texture/", name);
     dt::Log::info(result.source);
     dt::Web* web = dt::Web::instance();
     if (!web || base.empty()) {

@@ -295,12 +295,19 @@ std::optional<std::string> MgrData::LocalTextureName(std::string_view name) {
     if (name.find("?t=") != std::string_view::npos) local = name.substr(0, name.find('?'));
     if (local.empty() || local.size() > kMaxNameLength || local.front() == '.') return std::nullopt;
     if (local.find("..") != std::string_view::npos) return std::nullopt;
+    // A space is kept inside a name (stems like "app 3" are common), never at either end.
+    if (local.front() == ' ' || local.back() == ' ') return std::nullopt;
     for (char c : local) {
         const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                           c == '-' || c == '.';
+                           c == '-' || c == '.' || c == ' ';
         if (!plain) return std::nullopt;
     }
     return std::string(local);
+}
+
+std::string MgrData::TextureAddress(const std::string& folder, const std::string& name) {
+    const auto local = LocalTextureName(name);
+    return textureAddress(folder, local ? *local : name.substr(0, name.find('?')), name);
 }
 
 void MgrData::AddMissingTexture(AdCacheKind kind, const std::string& name) {
@@ -350,7 +357,7 @@ dt::Routine MgrData::DownloadAdTexture(AdCacheKind kind, std::string serverFolde
     dt::Web* web = dt::Web::instance();
     if (!web) co_return;
     dt::WebRequestDef def;
-    def.url = textureAddress(serverFolder, *local, name);
+    def.url = TextureAddress(serverFolder, name);
     def.priority = kTexturePriority;
     def.totalTimeout = textureTimeout;
     def.connectTimeout = std::min(10.0f, textureTimeout);

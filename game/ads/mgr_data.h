@@ -89,9 +89,13 @@ public:
 
     // The file name a picture name is stored under: the text before "?" for a name that carries
     // "?t=", else the name itself; nullopt unless that is a plain name (letters, digits, '_',
-    // '-', '.', at most 128 characters, not starting with '.', no ".."). Every reader of the
-    // Texture folders looks files up by this rule.
+    // '-', '.' and spaces inside, at most 128 characters, not starting with '.', no ".."). Every
+    // reader of the Texture folders looks files up by this rule.
     static std::optional<std::string> LocalTextureName(std::string_view name);
+    // The server address of picture `name` under `folder` (which ends with "/"), the same for the
+    // cache and the views: the name escaped ("app 3.png" -> "app%203.png"), a "?" query kept
+    // as a query with its keys and values escaped.
+    static std::string TextureAddress(const std::string& folder, const std::string& name);
 
     // Message from the platform side: only logged.
     void OpenActionConfigurationUrl(const std::string& action);

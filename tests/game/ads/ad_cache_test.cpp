@@ -358,7 +358,7 @@ TEST_F(AdCacheTest, ATimestampedNameIsStoredAndFoundUnderItsPlainName) {
 TEST_F(AdCacheTest, NamesThatAreNotPlainFileNamesAreRefused) {
     const std::vector<std::string> hostile = {"../../outside", "sub/inner", "..", ".hidden", "back\\slash",
                                               "%2e%2e%2fx",   "bar|name",  "名字", std::string(200, 'n'),
-                                              "a b"};
+                                              " lead",        "tab\tname"};
     std::vector<json> items;
     int id = 10;
     for (const std::string& stem : hostile) {
@@ -369,8 +369,12 @@ TEST_F(AdCacheTest, NamesThatAreNotPlainFileNamesAreRefused) {
     json good = item(99, 1, "unused", true, false);
     good["IconAdTexName"] = "Plain_name-1.v2";
     items.push_back(good);
+    json spaced = item(98, 1, "unused", true, false);  // a space inside a stem is a plain name
+    spaced["IconAdTexName"] = "app 3_icon";
+    items.push_back(spaced);
     put("/ad2/AdConfig.json", {200, json{{"ADItemMessages", items}}.dump()});
     put("/ad2/Texture/Plain_name-1.v2.png", {200, test::makePng(2, 2)});
+    put("/ad2/Texture/app 3_icon.png", {200, test::makePng(2, 2)});
     json evil = unit(5, 1, "../evil");
     json own = unit(101, 1, "own");
     own["GoogleFixedAdList"] = {5};
@@ -378,9 +382,10 @@ TEST_F(AdCacheTest, NamesThatAreNotPlainFileNamesAreRefused) {
     ASSERT_NE(data(), nullptr);
     ASSERT_TRUE(settle());
 
-    EXPECT_EQ(adPictureRequests(), std::vector<std::string>{"Plain_name-1.v2.png"});
+    EXPECT_EQ(adPictureRequests(), (std::vector<std::string>{"Plain_name-1.v2.png", "app 3_icon.png"}));
     EXPECT_EQ(hits("/adtop/Texture/../evil.png"), 0);
     EXPECT_TRUE(files().count("AD/Texture/Plain_name-1.v2.png"));
+    EXPECT_TRUE(files().count("AD/Texture/app 3_icon.png"));
     EXPECT_EQ(missing(Kind::AD), "");
     EXPECT_EQ(missing(Kind::AIAD), "");
     for (const std::string& n : hostile) {
