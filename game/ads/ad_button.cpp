@@ -133,6 +133,7 @@ dt::Routine AdButton::ShowAd() {
         dt::Log::info("show");
         co_return;
     }
+    while (!ads::RequestsAllowed()) co_await dt::NextFrame{};  // the privacy consent comes first
     if (_NeedLoadConfig) {
         MgrData* data = App::GetMgrData();
         AdView::AdUrlRoot = data ? data->GetAdServerUrl() : std::string();

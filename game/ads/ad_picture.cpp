@@ -48,6 +48,11 @@ bool IsChinese() {
     return l && l->CurrentLanguage() == LanguageType::Chinese;
 }
 
+bool RequestsAllowed() {
+    MgrData* data = App::GetMgrData();
+    return data && data->RequestsAllowed();
+}
+
 void PlayButtonPress() {
     if (MgrAudio* a = App::GetMgrAudio()) a->MultPlayAudio("button_press", 1, 1, false);
 }
@@ -79,6 +84,7 @@ dt::Routine LoadPicture(dt::Weak<dt::Object> owner, std::string cacheFolder, std
         *out = std::move(result);
         co_return;
     }
+    while (!RequestsAllowed()) co_await dt::NextFrame{};
     dt::WebRequestDef def;
     def.url = result.source;
     def.priority = kPicturePriority;

@@ -19,6 +19,7 @@
 #include "game/ads/ad_config.h"
 #include "game/core/app.h"
 #include "game/core/mgr_language.h"
+#include "game/menus/privacy.h"
 
 DT_DEFINE_COMPONENT(MgrData)
 
@@ -284,6 +285,12 @@ void MgrData::StartCacheAiAd() {
         return;
     }
     aiAdRefresh_ = startRoutine(CacheAiAd());
+}
+
+bool MgrData::RequestsAllowed() const {
+    App* app = App::GetInstance();
+    if (!app || app->_ExportType != ExportType::HuaWeiFree) return true;
+    return requestsAllowed_ || PrivacyView::HasConsent();
 }
 
 bool MgrData::IsCaching(AdCacheKind kind) const {

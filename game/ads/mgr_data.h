@@ -74,6 +74,13 @@ public:
     void StartCacheAiAd();
     bool IsCaching(AdCacheKind kind) const;
 
+    // Whether the ad feeds may be asked now. The build that asks for the privacy consent first
+    // (HuaWeiFree) holds every ad request, the views' included, until the consent step has
+    // passed: agreed now or before, or not asked in this language. Other builds may ask at once.
+    bool RequestsAllowed() const;
+    // The consent step has passed (called before it starts the two refreshes).
+    void AllowRequests() { requestsAllowed_ = true; }
+
     // The refresh routines; started by StartCacheAd / StartCacheAiAd on this component.
     dt::Routine CacheAd();
     dt::Routine CacheAiAd();
@@ -104,6 +111,7 @@ protected:
     void awake() override;
 
 private:
+    bool requestsAllowed_ = false;
     dt::RoutineHandle adRefresh_;
     dt::RoutineHandle aiAdRefresh_;
 };

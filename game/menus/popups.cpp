@@ -46,6 +46,7 @@ bool KidLockOn() {
 
 void StartAdCaches() {
     if (MgrData* d = App::GetMgrData()) {
+        d->AllowRequests();
         d->StartCacheAd();
         d->StartCacheAiAd();
     }
