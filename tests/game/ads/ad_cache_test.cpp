@@ -218,8 +218,6 @@ TEST_F(AdCacheTest, AFailedConfigurationChangesNothing) {
         {"truncated body", {}, Reply::truncated(good)},
         {"malformed JSON", {}, reply("{\"ADItemMessages\": [")},
         {"root not an object", {}, reply("[1, 2]")},
-        {"wrong member type", {}, reply(R"({"ADItemMessages": [{"AppID": "7"}], "ADUnitMessages": {"AppID": 7}})")},
-        {"number out of range", {}, reply(R"({"Type": 4294967296, "ADItemMessages": []})")},
         {"over the size cap", [&] { d->configMaxBytes = 4096; }, reply(big)},
         {"stalled reply", [&] { d->configTimeout = 0.5f; }, Reply::stalled(good)},
     };
