@@ -109,8 +109,25 @@ public:
 
 protected:
     void awake() override;
+    void onDestroy() override;
 
 private:
+    friend struct MissingBatch;
+    // While a refresh runs, its kind's missing list lives in memory: read when the refresh
+    // starts, changed there by the downloads, and stored once when the refresh ends or is
+    // stopped (or this component goes). Outside a refresh every change is stored at once.
+    struct MissingList {
+        bool batched = false;
+        bool dirty = false;
+        std::vector<std::string> names;
+    };
+    MissingList& missing(AdCacheKind kind) { return missing_[kind == AdCacheKind::AD ? 0 : 1]; }
+    void beginMissingBatch(AdCacheKind kind);
+    void endMissingBatch(AdCacheKind kind);
+    // Forgets the recorded names the server no longer lists; yields now and then, so that a
+    // long list never holds up a frame.
+    dt::Routine PruneMissing(AdCacheKind kind, std::vector<std::string> listed);
+    MissingList missing_[2];
     bool requestsAllowed_ = false;
     dt::RoutineHandle adRefresh_;
     dt::RoutineHandle aiAdRefresh_;

@@ -332,6 +332,23 @@ TEST_F(AdCacheTest, NamesNoLongerListedLeaveTheMissingList) {
     EXPECT_EQ(hits("/ad2/Texture/a_big.jpg"), 1);
 }
 
+// A long list of names the server no longer lists is pruned in memory: the refresh stores its
+// list once, however many names leave it, and the listed names are still retried first.
+TEST_F(AdCacheTest, ALongMissingListIsPrunedWithOneWrite) {
+    serveAd({item(7, 1, "a")});
+    std::string recorded;
+    for (int i = 0; i < 20000; ++i) recorded += "gone" + std::to_string(i) + ".png|";
+    recorded += "a_big.jpg|";
+    Prefs::setString("ADMissingTexturePathCollection", recorded);
+    const unsigned long before = Prefs::writes();
+    ASSERT_NE(data(), nullptr);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(missing(Kind::AD).empty()) << missing(Kind::AD).size() << " characters left";
+    EXPECT_EQ(adPictureRequests().front(), "a_big.jpg");
+    // One store of the list, and the application object's first-run mark.
+    EXPECT_LE(Prefs::writes() - before, 2u);
+}
+
 TEST_F(AdCacheTest, ATimestampedNameIsStoredAndFoundUnderItsPlainName) {
     json e = item(7, 1, "a", true, false);
     e["IconAdTexName"] = "pic?t=42";
