@@ -46,14 +46,29 @@ TEST_F(LevelTest, StayResumesTheLevelAndLeaveGoesToSelect) {
     step();
     Dino* dino = findObjectOfType<Dino>();
     const Dino::State before = dino->GetState();
+    // The click sound is a one-shot whose removal waits in game time: held while the view
+    // holds the game, removed once the game runs again.
+    auto clickSounds = [this] {
+        int n = 0;
+        if (GameObject* root = obj("MultAudio Root"))
+            for (size_t i = 0; i < root->transform().childCount(); ++i) {
+                GameObject& g = root->transform().child(i)->gameObject();
+                n += g.name() == "MultAudio:button_press" && !g.destroyPending();
+            }
+        return n;
+    };
+    const int soundsBefore = clickSounds();
     tap(confirm()->closeButton.get());
     EXPECT_EQ(dino->GetState(), before) << "a finger on the pop-up never walks the Dino";
+    EXPECT_EQ(clickSounds(), soundsBefore + 1);
     stepSeconds(0.3);
     ASSERT_NE(confirm(), nullptr) << "the stay button closes 0.4 s after its click";
+    EXPECT_EQ(clickSounds(), soundsBefore + 1) << "kept while the time scale is 0";
     stepSeconds(0.2);
     EXPECT_EQ(confirm(), nullptr);
     EXPECT_EQ(Time::timeScale(), 1);
     stepSeconds(1);
+    EXPECT_EQ(clickSounds(), soundsBefore) << "removed once game time runs";
     EXPECT_EQ(sceneName(), "e_3");
 
     // Stay, then the back key before the stay step is due: the step finds the view gone.
