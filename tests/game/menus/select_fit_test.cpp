@@ -73,10 +73,12 @@ TEST_P(SelectFitTest, EveryCardIsOnScreenAndOpensItsLevel) {
     }
 }
 
-// 4:3, 16:10, 16:9, 2:1 and 2.22:1.
+// 4:3 (1024x768), 16:10 (1280x800), 16:9 (1280x720), 2:1 (2160x1080) and 2.22:1 (2400x1080),
+// each 360 pixels high: the interface and the camera both scale with the screen's height, so
+// the layout depends on the shape alone, and small screens keep the visits quick.
 INSTANTIATE_TEST_SUITE_P(Shapes, SelectFitTest,
-                         ::testing::Values(Shape{1024, 768}, Shape{1280, 800}, Shape{1280, 720}, Shape{2160, 1080},
-                                           Shape{2400, 1080}),
+                         ::testing::Values(Shape{480, 360}, Shape{576, 360}, Shape{640, 360}, Shape{720, 360},
+                                           Shape{800, 360}),
                          [](const auto& info) {
                              return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
