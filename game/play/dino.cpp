@@ -19,6 +19,7 @@
 #include "game/menus/scene_scripts.h"
 #include "game/play/camera_follow.h"
 #include "game/play/pointer_drag.h"
+#include "game/play/tortoise.h"
 
 using namespace dt;
 
@@ -78,11 +79,6 @@ Dino* Dino::Level() {
     if (!d) d = findObjectOfType<Dino>();
     g_level = d;
     return d;
-}
-
-Dino::FerryHooks& Dino::Ferry() {
-    static FerryHooks hooks;
-    return hooks;
 }
 
 // ---- Life cycle ----
@@ -482,8 +478,11 @@ void Dino::OnDragStart() {
 void Dino::OnDrag(Vec2 delta) {
     if (m_State == State::End || m_ControlLocked) return;
     SetState(State::Drag);
-    if (FerryHooks& hooks = Ferry(); hooks.onPickedUp) {
-        hooks.onPickedUp();
+    if (Tortoise* t = m_Ferry.get()) {
+        t->SetState(Tortoise::TortoiseState::Idle);
+        m_Ferry = nullptr;
+    }
+    {
         int dl = Layers::index("Dino"), tl = Layers::index("Tortoise");
         if (dl >= 0 && tl >= 0) Physics2D::ignoreLayerCollision(dl, tl, false);
     }
@@ -512,6 +511,7 @@ void Dino::OnTriggerEnter2D(Collider2D* other) {
     GameObject* go = other->gameObject();
     const std::string& tag = go->tag();
     if (tag == "Water") {
+        ++m_WaterCount;
         if (m_State == State::Ferry) return;
         SetMoveMode(MoveMode::Swim);
         if (m_State == State::Jump) SetState(State::Slide);
@@ -551,15 +551,18 @@ void Dino::OnTriggerStay2D(Collider2D* other) {
 void Dino::OnTriggerExit2D(Collider2D* other) {
     if (!other) return;
     const std::string& tag = other->gameObject()->tag();
+    if (tag == "Water" && m_WaterCount > 0) --m_WaterCount;
     if ((tag == "Water" || tag == "Soil") && m_State == State::Drag) m_DragGrounded = false;
 }
+
+Dino::MoveMode Dino::landMode() const { return m_WaterCount > 0 ? MoveMode::Swim : MoveMode::WalkFast; }
 
 void Dino::OnCollisionEnter2D(const Collision2D& c) {
     if (!c.gameObject) return;
     const std::string& tag = c.gameObject->tag();
     Rigidbody2D* rb = m_Body.get();
     if (tag == "Land") {
-        SetMoveMode(MoveMode::WalkFast);
+        SetMoveMode(landMode());
         if (m_State == State::JumpFly) SetState(State::Slide);
         else if (m_State == State::FallDown) {
             playSound("dino_down", false, 0.3f);
@@ -591,7 +594,9 @@ void Dino::OnCollisionStay2D(const Collision2D& c) {
         if (m_State == State::Drag) m_DragGrounded = true;
         if (m_State == State::FallDown) {
             if (Rigidbody2D* rb = m_Body.get()) rb->setAngularDrag(kWalkAngularDrag);
-            landFromFall(MoveMode::WalkFast);
+            landFromFall(landMode());
+        } else if (m_MoveMode == MoveMode::Swim && m_WaterCount == 0 && m_State != State::Drag) {
+            SetMoveMode(MoveMode::WalkFast);  // walked out of the water onto the bank
         }
     } else if (tag == "Border") {
         transform().setRotation(Quat{});
@@ -617,7 +622,15 @@ void Dino::seat(GameObject* tortoise) {
     if (dl >= 0 && tl >= 0) Physics2D::ignoreLayerCollision(dl, tl, true);
 }
 
+Tortoise* Dino::Ferry() const { return m_Ferry.get(); }
+
+void Dino::boarded() {
+    if (Tortoise* t = m_Ferry.get()) t->Boarded();
+    if (Animator* a = m_Animator.get()) a->setBool("Walk", false);
+}
+
 void Dino::boardByWalking(GameObject* trigger) {
+    m_Ferry = trigger->parent() ? trigger->parent()->getComponent<Tortoise>() : nullptr;
     Weak<GameObject> trig(trigger);
     Weak<Dino> self(this);
     SlowWalkTo(trigger->transform().position(), [self, trig] {
@@ -628,14 +641,14 @@ void Dino::boardByWalking(GameObject* trigger) {
         d->SlowWalkTo(t->transform().position(), [self] {
             Dino* d2 = self.get();
             if (!d2) return;
-            if (FerryHooks& hooks = Ferry(); hooks.onBoarded) hooks.onBoarded();
-            if (Animator* a = d2->m_Animator.get()) a->setBool("Walk", false);
+            d2->boarded();
         }, false);
     }, true);
 }
 
 void Dino::boardByLanding(GameObject* tortoise) {
     if (tortoise->children().empty()) return;
+    m_Ferry = tortoise->getComponent<Tortoise>();
     Weak<GameObject> seatPoint(tortoise->children().front().get());
     Weak<GameObject> ferry(tortoise);
     Weak<Dino> self(this);
@@ -648,8 +661,7 @@ void Dino::boardByLanding(GameObject* tortoise) {
             GameObject* f = ferry.get();
             if (!d2 || !f) return;
             d2->seat(f);
-            if (FerryHooks& hooks = Ferry(); hooks.onBoarded) hooks.onBoarded();
-            if (Animator* a = d2->m_Animator.get()) a->setBool("Walk", false);
+            d2->boarded();
         }, false);
     }, true);
 }
