@@ -631,6 +631,10 @@ void Dino::boarded() {
 
 void Dino::boardByWalking(GameObject* trigger) {
     m_Ferry = trigger->parent() ? trigger->parent()->getComponent<Tortoise>() : nullptr;
+    // The walk onto its back passes over the shell: bumping it there would shove the floating
+    // tortoise off, and the Dino would sit down short of the seat.
+    int dl = Layers::index("Dino"), tl = Layers::index("Tortoise");
+    if (dl >= 0 && tl >= 0) Physics2D::ignoreLayerCollision(dl, tl, true);
     Weak<GameObject> trig(trigger);
     Weak<Dino> self(this);
     SlowWalkTo(trigger->transform().position(), [self, trig] {

@@ -111,6 +111,14 @@ void Tortoise::stopSwimLoop() {
 }
 
 void Tortoise::fixedUpdate() {
+    // The seated Dino's kinematic body is carried along with its object: the physics moves the
+    // tortoise, and a body under a parent that the physics (not code) moved would stay behind
+    // where the Dino sat down, and jump back there when it is let go.
+    if (Dino* d = m_Dino.get(); d && d->gameObject()->parent() == gameObject())
+        if (auto* rb = d->getComponent<Rigidbody2D>()) {
+            rb->setPosition(d->transform().position().xy());
+            rb->setRotation(d->transform().angle());
+        }
     if (m_State == TortoiseState::Idle) return;
     m_RideTimer += Time::fixedDeltaTime();
     if (m_State == TortoiseState::Walk)
