@@ -642,11 +642,17 @@ void Dino::boardByWalking(GameObject* trigger) {
         GameObject* t = trig.get();
         if (!d || !t) return;
         if (t->parent()) d->seat(t->parent());
-        d->SlowWalkTo(t->transform().position(), [self] {
-            Dino* d2 = self.get();
-            if (!d2) return;
-            d2->boarded();
-        }, false);
+        // On to the seat on its back, in the tortoise's own frame: it floats and may drift,
+        // and a walk to where the seat was would leave the Dino sitting off its back.
+        d->stopWalkLoop();
+        d->m_OnArrive = [self] {
+            if (Dino* d2 = self.get()) d2->boarded();
+        };
+        Tween::moveTo(d->gameObject(), t->transform().localPosition(), 1.0f)
+            .local()
+            .speed(d->_WalkSlowSpeed)
+            .ease(Ease::Linear)
+            .onCompleteMessage("OnComplete");
     }, true);
 }
 

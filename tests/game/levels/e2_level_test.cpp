@@ -27,8 +27,8 @@ constexpr int kW = 320, kH = 180;
 // Screen points in the sky, right and left of the Dino wherever the camera follows it.
 constexpr Vec2 kRight{kW - 10, kH / 2};
 constexpr Vec2 kLeft{10, kH / 2};
-// Where the far bank rises out of the river (its surface meets the bank at x 25.25).
-constexpr float kFarBankX = 25.3f;
+// Where the far bank rises out of the river (its surface meets the bank at x 25.6).
+constexpr float kFarBankX = 25.6f;
 
 class RiverLevelTest : public MenusTest {
 protected:
