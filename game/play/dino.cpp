@@ -478,14 +478,11 @@ void Dino::OnDragStart() {
 void Dino::OnDrag(Vec2 delta) {
     if (m_State == State::End || m_ControlLocked) return;
     SetState(State::Drag);
-    if (Tortoise* t = m_Ferry.get()) {
-        t->SetState(Tortoise::TortoiseState::Idle);
-        m_Ferry = nullptr;
-    }
-    {
-        int dl = Layers::index("Dino"), tl = Layers::index("Tortoise");
-        if (dl >= 0 && tl >= 0) Physics2D::ignoreLayerCollision(dl, tl, false);
-    }
+    // Picked off the ferry (or never on one): it waits again, and the two collide again.
+    if (Tortoise* t = m_Ferry.get()) t->SetState(Tortoise::TortoiseState::Idle);
+    m_Ferry = nullptr;
+    int dl = Layers::index("Dino"), tl = Layers::index("Tortoise");
+    if (dl >= 0 && tl >= 0) Physics2D::ignoreLayerCollision(dl, tl, false);
     Tween::rotateTo(gameObject(), {0, 0, 0}, 1.0f);
     PointerDrag* d = m_Drag.get();
     if (!d) d = getComponent<PointerDrag>();
