@@ -318,7 +318,12 @@ TEST_F(WaterSurfaceTest, ABodyCrossingTheSurfacePushesOnceGoingInAndOnceComingOu
     for (float v : water()->m_Velocities) EXPECT_EQ(v, 0);
 }
 
-TEST_F(WaterSurfaceTest, TheWaterIsDrawnWithoutSeams) {
+class WaterPictureTest : public WaterSurfaceTest {
+protected:
+    WaterPictureTest() { drawFrames = true; }  // reads the rendered picture
+};
+
+TEST_F(WaterPictureTest, TheWaterIsDrawnWithoutSeams) {
     // Node columns at fractional pixel positions (20.3 units over 37 edges, 60 pixels a unit):
     // every pixel of a row under the flat surface is water, none the background between them.
     loadLevel(pool(R"("m_Size": [20.3, 4], "m_EdgeCount": 37)"));
