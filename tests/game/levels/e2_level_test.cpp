@@ -124,7 +124,14 @@ protected:
 
 TEST_F(RiverLevelTest, AFingerHeldRightSwimsToTheTortoiseRidesItAcrossAndWalksOnToTheFlag) {
     hold(kRight);
-    ASSERT_TRUE(play([&] { return dino()->GetState() == Dino::State::Ferry; }, 15, "boarding by swimming to it"));
+    // In the river it swims at the surface (its centre within a unit of it, the surface at
+    // y -3), not along the bed 3.4 units down.
+    bool swam = false;
+    ASSERT_TRUE(play([&] {
+        swam |= dino()->GetMoveMode() == Dino::MoveMode::Swim && dinoAt().y > -4;
+        return dino()->GetState() == Dino::State::Ferry;
+    }, 15, "boarding by swimming to it"));
+    EXPECT_TRUE(swam);
     EXPECT_EQ(dino()->Ferry(), tortoise);
     // The finger held through the boarding steers the ferry; the logs on the way are passed.
     ASSERT_TRUE(play([&] { return rideEnded(); }, 20, "the ride to the far bank"));
@@ -168,6 +175,7 @@ TEST_F(RiverLevelTest, TheFountainThrowsTheDinoOntoTheLedgeThenADroppedDinoRides
     dragTo(dino()->gameObject(), [&] { return tortoise->transform().position() + above; },
            [&] { return std::fabs(dinoAt().x - tortoise->transform().position().x) < 0.4f; });
     ASSERT_TRUE(play([&] { return tortoise->State() == Tortoise::TortoiseState::WalkIdle; }, 6, "boarding by landing"));
+    EXPECT_EQ(dino()->gameObject()->parent(), tortoise->gameObject());
     const float from = tortoise->transform().position().x;
 
     hold(kRight);
