@@ -181,6 +181,21 @@ TEST_F(DebugConsoleTest, EngineLogLevelsReachTheConsoleAndWarningsCanBeLeftOut) 
     EXPECT_TRUE(Console::messages.empty());
 }
 
+TEST_F(DebugConsoleTest, ALongSessionKeepsTheNewestEntriesUnderTheBoundWithTheirNumbers) {
+    makeConsole();
+    const size_t total = Console::kMaxEntries * 3 + 7;  // the start entry, then logged lines
+    for (size_t i = 1; i < total; ++i) Log::info("line " + std::to_string(i + 1));
+    ASSERT_LE(Console::names.size(), Console::kMaxEntries);
+    ASSERT_EQ(Console::names.size(), Console::messages.size());
+    ASSERT_GE(Console::names.size(), Console::kMaxEntries * 3 / 4) << "dropping keeps most of the list";
+    const size_t last = Console::names.size() - 1;
+    EXPECT_EQ(Console::EntryText(last), " <" + std::to_string(total) + "> <color=#000000FF>line " +
+                                            std::to_string(total) + "</color> : <color=#000000FF></color>");
+    Console::Clear();
+    Console::AddMessage("n", "m");
+    EXPECT_EQ(Console::EntryText(0), " <1> n : m") << "numbers start again after Clear";
+}
+
 TEST_F(DebugConsoleTest, ADestroyedConsoleStopsListeningAndTakesItsToolsButTheEntriesStay) {
     for (bool wholeObject : {false, true}) {
         SCOPED_TRACE(wholeObject);
@@ -371,12 +386,18 @@ TEST_F(DebugConsoleTest, MenuButtonsLoadTheFirstThreeScenesOfTheBuildOrder) {
     auto* menu = g->addComponent<Menu>();
     menu->_Scenes = {"A", "B", "C"};
     step(2);
-    const float W = static_cast<float>(Screen::width());
+    const float W = static_cast<float>(Screen::width()), H = static_cast<float>(Screen::height());
     for (auto [i, name] : {std::pair{1, "B"}, {0, "A"}, {2, "C"}}) {
         SCOPED_TRACE(name);
-        guiClick(W - 100 + 35, 10 + 40.0f * i + 15);
+        guiClick(W - 80 + 35, Menu::kTopClear * H + 10 + 40.0f * i + 15);
         step();
         EXPECT_EQ(sceneName(), name);
+    }
+    // The menus' corner buttons (114 of 720 interface units) stay clear of the scene buttons.
+    for (float y = 5; y < 114.0f / 720 * H; y += 10) {
+        guiClick(W - 57.0f / 720 * H, y);
+        step();
+        EXPECT_EQ(sceneName(), "C") << y;
     }
     menu->_Scenes = {"A"};
     menu->LoadScene(2);
