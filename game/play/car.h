@@ -25,6 +25,8 @@ class Collider2D;
 class Rigidbody2D;
 }  // namespace dt
 
+class Dino;
+
 class Car : public dt::Component {
     DT_COMPONENT(Car, dt::Component)
 public:
@@ -55,6 +57,9 @@ public:
     void OnTri_LeftEnter(dt::GameObject* zone, dt::Collider2D* other);
     void OnCarEndTriEnter(dt::GameObject* zone, dt::Collider2D* other);
     void OnCenterEnter(dt::GameObject* zone, dt::Collider2D* other);
+    // Each physics step the Dino stays in the drop zone: boards it in the step it is let go
+    // there (held in the step before, falling now).
+    void OnCenterStay(dt::GameObject* zone, dt::Collider2D* other);
 
     dt::Vec3 StartPosition() const { return _StartPosition; }
 
@@ -68,8 +73,10 @@ private:
     void takeAboard();
     void startRide();
     void releaseDino();
+    void boardDropped(const Dino* d);
 
     dt::Vec3 _StartPosition;
+    bool m_HeldOverCenter = false;  // the Dino was held in the drop zone at the last stay
 };
 
 DT_ENUM_NAMES(Car::CarState, {{"Up", Car::CarState::Up}, {"Down", Car::CarState::Down},
