@@ -44,7 +44,7 @@ protected:
 TEST_F(CarTest, RidesDownAndBackUpLettingTheDinoGoOneSecondAfterEachStop) {
     placeDino(-3, kLedge);
     walk(1);
-    ASSERT_TRUE(stepUntil([&] { return car->State() == CS::UpToDownPre; }, 300)) << "never boarded";
+    ASSERT_TRUE(stepUntil([&] { return car->State() == CS::UpToDownPre; }, 300)) << "never boarded, tilt " << dino->transform().angle() << " x " << dino->transform().position().x;
     EXPECT_TRUE(aboard());
     EXPECT_TRUE(dino->ControlLocked());
     EXPECT_EQ(sounds("handle_turn"), 1);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/render/render.h"
 #include "engine/render/renderers.h"
@@ -45,12 +46,15 @@ protected:
         return a > 180 ? a - 360 : a;
     }
     Vec2 dinoOnScreen() const { return screen(dinoAt()); }
-    // Every 15 frames: a Dino standing or walking on its own stands within 20 degrees of
-    // upright, and wherever it is, the camera shows it.
+    // Every 15 frames: a Dino standing or walking on its own (not riding the cart, which tilts
+    // on its slope) stands within 20 degrees of upright, and wherever it is, the camera shows it.
     void check() {
+        if (getenv("TMPWORK") && dinoAt().x > 60 && dinoAt().x < 110 && frames % 5 == 0) { GameObject* dk = findGameObject("Deck"); printf("DBX %d x %.2f y %.2f tilt %.1f state %d vx %.2f deck %.2f\n", frames, dinoAt().x, dinoAt().y, tilt(), int(dino()->GetState()), dino()->getComponent<Rigidbody2D>()->velocity().x, dk->transform().position().y); }
         if (frames % 15) return;
         const Dino::State s = dino()->GetState();
-        const bool own = s == Dino::State::Walk || s == Dino::State::Stop || s == Dino::State::FadeToStop;
+        const bool own = (s == Dino::State::Walk || s == Dino::State::Stop || s == Dino::State::FadeToStop) &&
+                         !dino()->gameObject()->parent();
+        if (getenv("TMPWORK")) printf("DBG %d x %.2f y %.2f tilt %.1f state %d\n", frames, dinoAt().x, dinoAt().y, tilt(), int(s));
         if (own && std::fabs(tilt()) > 20 && ++tilted < 3)  // a few lines are enough to see it
             ADD_FAILURE() << "tilted " << tilt() << " degrees at x " << dinoAt().x << ", frame " << frames;
         const Vec2 p = dinoOnScreen();
