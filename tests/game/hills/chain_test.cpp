@@ -276,9 +276,28 @@ TEST_F(BreakTest, NothingBreaksInTheFirstSecondThenAStretchedLinkBreaksOnce) {
     EXPECT_EQ(b3->breakCount, 0) << "no shared budget";
     EXPECT_FALSE(obj("chain 3")->getComponent<HingeJoint2D>()->enabled());
     EXPECT_FALSE(obj("chain 3")->getComponent<Renderer>()->enabled());
-    EXPECT_GE(parts(), 1);
+    EXPECT_EQ(parts(), 1);
     ASSERT_TRUE(Breakable::audioSrc);
     EXPECT_TRUE(Breakable::audioSrc->isPlaying());
+}
+
+TEST_F(BreakTest, ALinkTheCutterDisabledDoesNotBreakWhenBentLater) {
+    GameObject* cut = obj("chain 3");
+    for (GameObject* l : links())  // only the cut link could break
+        if (l != cut) l->getComponent<Breakable>()->breakAngle = 180, l->getComponent<Breakable>()->breakDistance = 100;
+    step(61);
+    // The cutter's cut: the hinge off, the link a trigger, the chain cut there.
+    cut->getComponent<HingeJoint2D>()->setEnabled(false);
+    cut->getComponent<Collider2D>()->setTrigger(true);
+    line->CutAt("chain 3", true);
+    ASSERT_EQ(parts(), 1);
+    Breakable::audioSrc->stop();
+    // Still joined to its neighbour's body by its (disabled) hinge, and bent far past breakAngle.
+    cut->getComponent<Rigidbody2D>()->setRotation(80);
+    step(2);
+    EXPECT_EQ(parts(), 1) << "no second cut";
+    EXPECT_FALSE(Breakable::audioSrc->isPlaying()) << "no second break sound";
+    EXPECT_TRUE(cut->getComponent<Breakable>()->Broken());
 }
 
 TEST_F(BreakTest, ASharedBudgetStopsEveryLinkAfterMaxBreaks) {
