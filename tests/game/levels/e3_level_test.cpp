@@ -49,7 +49,7 @@ protected:
     // Every 15 frames: a Dino standing or walking on its own (not riding the cart, which tilts
     // on its slope) stands within 20 degrees of upright, and wherever it is, the camera shows it.
     void check() {
-        if (getenv("TMPWORK") && dinoAt().x > 60 && dinoAt().x < 110 && frames % 5 == 0) { GameObject* dk = findGameObject("Deck"); printf("DBX %d x %.2f y %.2f tilt %.1f state %d vx %.2f deck %.2f\n", frames, dinoAt().x, dinoAt().y, tilt(), int(dino()->GetState()), dino()->getComponent<Rigidbody2D>()->velocity().x, dk->transform().position().y); }
+        if (getenv("TMPWORK") && dinoAt().x > 60 && dinoAt().x < 110 && frames % 5 == 0) { GameObject* dk = findGameObject("chain 7"); printf("DBX %d x %.2f y %.2f tilt %.1f state %d vx %.2f c7 %.2f np %d\n", frames, dinoAt().x, dinoAt().y, tilt(), int(dino()->GetState()), dino()->getComponent<Rigidbody2D>()->velocity().x, dk->transform().position().y, findGameObject("new part") ? 1 : 0); }
         if (frames % 15) return;
         const Dino::State s = dino()->GetState();
         const bool own = (s == Dino::State::Walk || s == Dino::State::Stop || s == Dino::State::FadeToStop) &&
