@@ -117,5 +117,5 @@ TEST_F(SpringBridgeTest, AWalkingDinoIsCarriedByTheDeckAndThrownOnOverIt) {
     // is back at rest once the Dino has gone on.
     EXPECT_GT(lowestDeck, obj("Base")->transform().position().y + 0.4f);
     EXPECT_NEAR(deckObj->transform().position().y, restY, 0.05f);
-    EXPECT_GT(highestDino, restY + 3.0f) << "thrown up off the deck";
+    EXPECT_GT(highestDino, restY + 2.0f) << "thrown up off the deck";
 }

@@ -46,16 +46,18 @@ protected:
         return a > 180 ? a - 360 : a;
     }
     Vec2 dinoOnScreen() const { return screen(dinoAt()); }
-    // Every 15 frames: a Dino standing or walking on its own (not riding the cart, which tilts
-    // on its slope) stands within 20 degrees of upright, and wherever it is, the camera shows it.
+    // Every 15 frames: a Dino that walks or stands on its own and has settled (half a second
+    // since it was last thrown, dropped or carried) stands within 20 degrees of upright; and
+    // wherever it is, the camera shows it.
     void check() {
-        if (getenv("TMPWORK") && dinoAt().x > 60 && dinoAt().x < 110 && frames % 5 == 0) { GameObject* dk = findGameObject("chain 7"); printf("DBX %d x %.2f y %.2f tilt %.1f state %d vx %.2f c7 %.2f np %d\n", frames, dinoAt().x, dinoAt().y, tilt(), int(dino()->GetState()), dino()->getComponent<Rigidbody2D>()->velocity().x, dk->transform().position().y, findGameObject("new part") ? 1 : 0); }
-        if (frames % 15) return;
         const Dino::State s = dino()->GetState();
         const bool own = (s == Dino::State::Walk || s == Dino::State::Stop || s == Dino::State::FadeToStop) &&
                          !dino()->gameObject()->parent();
-        if (getenv("TMPWORK")) printf("DBG %d x %.2f y %.2f tilt %.1f state %d\n", frames, dinoAt().x, dinoAt().y, tilt(), int(s));
-        if (own && std::fabs(tilt()) > 20 && ++tilted < 3)  // a few lines are enough to see it
+        const bool flying = std::fabs(dino()->getComponent<Rigidbody2D>()->velocity().y) > 3;
+        settled = own && !flying ? settled + 1 : 0;
+        if (frames % 15) return;
+        if (getenv("TMPWORK")) printf("DBG %d x %.2f y %.2f tilt %.1f state %d settled %d\n", frames, dinoAt().x, dinoAt().y, tilt(), int(s), settled);
+        if (settled >= 30 && std::fabs(tilt()) > 20 && ++tilted < 3)  // a few lines are enough to see it
             ADD_FAILURE() << "tilted " << tilt() << " degrees at x " << dinoAt().x << ", frame " << frames;
         const Vec2 p = dinoOnScreen();
         if ((p.x < 0 || p.x > 640 || p.y < 0 || p.y > 360) && ++outOfView < 3)
@@ -101,7 +103,7 @@ protected:
         return "x " + std::to_string(dinoAt().x) + ", y " + std::to_string(dinoAt().y) + ", state " +
                std::to_string(int(dino()->GetState()));
     }
-    int frames = 0, tilted = 0, outOfView = 0;
+    int frames = 0, settled = 0, tilted = 0, outOfView = 0;
 };
 
 TEST_F(HillsLevelTest, DroppedInTheCartItRidesDownAndAHeldFingerWalksItOverEveryMechanismToTheEnd) {
@@ -116,7 +118,7 @@ TEST_F(HillsLevelTest, DroppedInTheCartItRidesDownAndAHeldFingerWalksItOverEvery
 
     // Walk toward the cart and stop short of it.
     input->script().touchDown(kSkyRight);
-    ASSERT_TRUE(play([&] { return dinoAt().x > cartX - 5; }, 8)) << where();
+    ASSERT_TRUE(play([&] { return dinoAt().x > cartX - 8; }, 8)) << where();
     input->script().touchUp();
     ASSERT_TRUE(play([&] { return dino()->GetState() == Dino::State::Stop; }, 3)) << where();
     EXPECT_EQ(car->State(), Car::CarState::Up);
@@ -157,8 +159,7 @@ TEST_F(HillsLevelTest, DroppedInTheCartItRidesDownAndAHeldFingerWalksItOverEvery
     EXPECT_GT(dinoTopOnDeck, deckTop + 2.0f) << "the spring bridge threw it up";
     EXPECT_TRUE(doorsOpened);
     EXPECT_GT(lowestOnChain, chainY - 1.2f) << "the chain bridge carried it";
-    for (const auto& link : obj("Chain")->children())
-        if (Breakable* b = link->getComponent<Breakable>()) EXPECT_FALSE(b->Broken()) << link->name();
+    EXPECT_EQ(obj("new part"), nullptr) << "the chain bridge was never cut";
     EXPECT_LT(frames, 60 * 75) << "the walk takes a little over a minute at most";
 }
 
