@@ -56,8 +56,6 @@ protected:
         const bool flying = std::fabs(dino()->getComponent<Rigidbody2D>()->velocity().y) > 3;
         settled = own && !flying ? settled + 1 : 0;
         if (frames % 15) return;
-        if (getenv("TMPWORK") && dinoAt().x > 96 && dinoAt().x < 110) { float worst = 0; auto& ch = findGameObject("Chain")->children(); for (size_t k = 0; k + 1 < ch.size(); ++k) { float c = std::clamp(Vec3::dot(ch[k]->transform().up(), ch[k + 1]->transform().up()), -1.0f, 1.0f); worst = std::max(worst, std::acos(c) * 57.3f); } printf("DBX %d x %.2f ang %.1f\n", frames, dinoAt().x, worst); }
-        if (getenv("TMPWORK")) printf("DBG %d x %.2f y %.2f tilt %.1f state %d settled %d\n", frames, dinoAt().x, dinoAt().y, tilt(), int(s), settled);
         if (settled >= 30 && std::fabs(tilt()) > 20 && ++tilted < 3)  // a few lines are enough to see it
             ADD_FAILURE() << "tilted " << tilt() << " degrees at x " << dinoAt().x << ", frame " << frames;
         const Vec2 p = dinoOnScreen();
@@ -136,7 +134,6 @@ TEST_F(HillsLevelTest, DroppedInTheCartItRidesDownAndAHeldFingerWalksItOverEvery
 
     // Let go at the lower stop, it walks on under the finger held through the ride.
     const float parkedX = car->transform().position().x;
-    if (getenv("TMPWORK")) { play([&]{return !dino()->ControlLocked();}, 3); step(5); input->script().touchUp(); step(2); input->script().touchDown(kSkyRight); }
     ASSERT_TRUE(play([&] { return dinoAt().x > parkedX + 4; }, 5)) << "did not walk on: " << where();
 
     // On to the end; each mechanism on the way does its thing.
