@@ -32,6 +32,9 @@ public:
     // Decodes a WAV or OGG file; uncached. A missing or bad file logs one line naming the file
     // and yields null.
     static std::shared_ptr<AudioClip> loadFile(const std::filesystem::path& file);
+    // Decodes the bytes of a WAV or OGG file held in memory (nothing touches the disk); uncached.
+    // `what` names the bytes' origin in the one line a bad file logs; it then yields null.
+    static std::shared_ptr<AudioClip> loadMemory(std::string name, const std::string& bytes, const std::string& what);
     // A clip from samples already in memory (channels 1 or 2, samples interleaved, at least one
     // frame). Null when the arguments cannot describe a clip (programmer error, asserted).
     static std::shared_ptr<AudioClip> create(std::string name, int sampleRate, int channels,

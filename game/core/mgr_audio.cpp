@@ -1,15 +1,11 @@
 #include "game/core/mgr_audio.h"
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
-#include <filesystem>
 #include <sstream>
-#include <unistd.h>
 
 #include "engine/audio/audio.h"
 #include "engine/core/asset_bundle.h"
-#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
@@ -397,32 +393,13 @@ void MgrAudio::StopJointAudio(const std::string& key) {
 // --- bundle channel
 
 namespace {
-// Decodes the bytes of a WAV or OGG file. The decoder reads files only, so the bytes pass
-// through a private temporary file that is removed at once.
-std::shared_ptr<dt::AudioClip> clipFromBytes(const std::string& name, const std::string& bytes,
-                                             const std::string& source) {
-    static std::atomic<unsigned> serial{0};
-    std::error_code ec;
-    const auto file = std::filesystem::temp_directory_path(ec) /
-                      ("dinotrek-clip-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
-    std::string err;
-    if (ec || !dt::Files::writeAtomic(file, bytes, &err)) {
-        dt::Log::warning("MgrAudio: cannot decode the clip " + name + " of " + source + ": " +
-                         (ec ? ec.message() : err));
-        return nullptr;
-    }
-    auto clip = dt::AudioClip::loadFile(file);
-    std::filesystem::remove(file, ec);
-    if (!clip) return nullptr;
-    // Named after the asset, not after the temporary file.
-    return dt::AudioClip::create(name, clip->sampleRate(), clip->channels(), clip->samples());
-}
-
 std::shared_ptr<dt::AudioClip> clipOf(const MgrAudio::ClipAsset& asset, const std::string& name) {
     if (auto* clip = std::get_if<std::shared_ptr<dt::AudioClip>>(&asset)) return *clip;
     if (auto* b = std::get_if<std::shared_ptr<dt::BundleAsset>>(&asset)) {
         if (!*b || (*b)->unloaded() || (*b)->data().empty()) return nullptr;
-        return clipFromBytes(name, (*b)->data(), "bundle " + (*b)->bundle());
+        // Decoded in memory: a clip never passes through a file that another program could
+        // read, replace or point elsewhere.
+        return dt::AudioClip::loadMemory(name, (*b)->data(), "the clip " + name + " of bundle " + (*b)->bundle());
     }
     return nullptr;
 }

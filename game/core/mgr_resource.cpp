@@ -99,7 +99,7 @@ Asset MgrResource::Load(const std::string& path, ResourceRoot root) const {
 
 std::optional<std::string> MgrResource::LoadJsonText(const std::string& name) const {
     auto text = Load<const TextAsset>(name, ResourceRoot::JsonRoot);
-    if (!text) {
+    if (!text || text->text.empty()) {
         dt::Log::warning("this is jsons is null !");
         return std::nullopt;
     }

@@ -56,7 +56,8 @@ public:
     template <class T>
     std::shared_ptr<T> Load(const std::string& path, ResourceRoot root) const;
 
-    // The text of "Jsons/" + name, or nullopt (logged as "this is jsons is null !").
+    // The text of "Jsons/" + name, or nullopt when it is missing or empty (logged as
+    // "this is jsons is null !").
     std::optional<std::string> LoadJsonText(const std::string& name) const;
 
     // Frees every cached template, clip, texture and sprite that nothing outside the caches

@@ -106,6 +106,7 @@ void MgrTool::ResetAll() {
     ++resets_;
     _ShakeLists.clear();
     _RepeatLists.clear();
+    pulses_.clear();
     stopAllRoutines();
 }
 
@@ -224,12 +225,31 @@ void MgrTool::Squash(dt::GameObject* go, bool realTime) {
 
 void MgrTool::PulseScale(dt::GameObject* go, float duration, float factor) {
     if (!go) return;
+    // A pulse that starts while an earlier one of the same object is still out (or on its way
+    // back) measures from the scale the object had before the first, so quick taps never leave
+    // it grown.
+    std::erase_if(pulses_, [](const PulseRest& p) {
+        const dt::GameObject* g = p.go.get();
+        if (!g) return true;
+        if (p.pending > 0) return false;
+        const auto* back = g->getComponent<dt::UITweenScale>();
+        return !back || !back->isPlaying() || back->to != p.rest;
+    });
+    auto it = std::find_if(pulses_.begin(), pulses_.end(), [go](const PulseRest& p) { return p.go.get() == go; });
     if (auto* running = go->getComponent<dt::UITweenScale>()) dt::destroyImmediate(running);
-    const dt::Vec3 s = go->transform().localScale();
+    if (it == pulses_.end()) it = pulses_.insert(pulses_.end(), PulseRest{dt::Weak<dt::GameObject>(go), go->transform().localScale(), 0});
+    ++it->pending;
+    const dt::Vec3 s = it->rest;
     dt::UITweenScale::Begin(go, duration, s * factor);
     dt::Weak<dt::GameObject> w(go);
-    startRoutine(DelayRoutine(go, 0.1f, [w, s, duration] {
-        if (dt::GameObject* g = w.get()) dt::UITweenScale::Begin(g, duration, s);
+    dt::Weak<MgrTool> self(this);
+    startRoutine(DelayRoutine(go, 0.1f, [self, w, s, duration] {
+        dt::GameObject* g = w.get();
+        if (!g) return;
+        dt::UITweenScale::Begin(g, duration, s);
+        if (MgrTool* tool = self.get())
+            for (PulseRest& p : tool->pulses_)
+                if (p.go.get() == g && p.pending > 0) --p.pending;
     }));
 }
 

@@ -77,6 +77,8 @@ public:
     void Squash(dt::GameObject* go, bool realTime = false);
     // Unguarded: stops the object's scale tween where it is, grows to its scale x factor over
     // `duration` and, 0.1 s of game time after the call, goes back to its scale over `duration`.
+    // While pulses of one object overlap (one is out or on its way back) they all measure from,
+    // and return to, the scale it had before the first.
     void PulseScale(dt::GameObject* go, float duration, float factor);
     // After `delay`, makes mover a child of newParent (keeping its world pose) and slides it to
     // the local origin over `duration`, while hopper rises by `height` along its own up axis in
@@ -150,4 +152,13 @@ private:
     static dt::Routine endOfFrameRoutine(dt::Weak<dt::Object> owner, bool bound, Action action);
     static dt::Routine requestRoutine(dt::WebRequestDef def, WebOutcome outcome);
     uint64_t resets_ = 0;
+
+    // The unpulsed scale of an object while its pulses overlap; `pending` counts the pulses
+    // whose way back has not started.
+    struct PulseRest {
+        dt::Weak<dt::GameObject> go;
+        dt::Vec3 rest;
+        int pending = 0;
+    };
+    std::vector<PulseRest> pulses_;
 };

@@ -12,6 +12,7 @@
 #include "engine/core/type_builder.h"
 #include "engine/gui/gui.h"
 #include "engine/physics/physics.h"
+#include "engine/render/debug_draw.h"
 #include "engine/render/render.h"
 #include "engine/render/renderers.h"
 #include "engine/ui/widgets.h"
@@ -239,9 +240,36 @@ void UICamera::findFallThrough(UICamera& cam) {
 }
 
 void UICamera::start() {
-    // Our cameras are always orthographic and send no pointer events of their own, and the UI
-    // toolkit has no debug overlay: only the fall-through object is left to set up here.
+    // Our cameras are always orthographic and send no pointer events of their own: only the
+    // fall-through object and the hit-finding debug are left to set up here.
     findFallThrough(*this);
+    if (debug && IsEventHandler()) {
+        DebugDraw::setEnabled(true);
+        Weak<UICamera> self(this);
+        debugSource_ = DebugDraw::addSource([self] {
+            if (UICamera* c = self.get(); c && c->debug && c->IsEventHandler()) c->drawHitDebug();
+        });
+    }
+}
+
+void UICamera::onDestroy() {
+    if (debugSource_) DebugDraw::removeSource(*debugSource_);
+    debugSource_.reset();
+}
+
+// The hit-finding debug: a cross on the last world position the hit finding found (magenta)
+// and a circle on the object it found (yellow), sized to the handler's view.
+void UICamera::drawHitDebug() const {
+    const Camera* cam = CachedCamera();
+    const float r = 0.04f * (cam ? cam->orthographicSize : 5.0f);
+    const Vec2 p{lastWorldPosition.x, lastWorldPosition.y};
+    const Color hit{1, 0.2f, 0.8f, 1};
+    DebugDraw::line(p - Vec2{r, r}, p + Vec2{r, r}, hit);
+    DebugDraw::line(p - Vec2{r, -r}, p + Vec2{r, -r}, hit);
+    if (const GameObject* h = hoveredObject.get()) {
+        const Vec3 at = h->transform().position();
+        DebugDraw::circle({at.x, at.y}, r, Color{1, 0.9f, 0.1f, 1});
+    }
 }
 
 void UICamera::lateUpdate() {

@@ -19,6 +19,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -141,6 +142,8 @@ public:
     // World_3D / World_2D: report the collider's own object, not the object of the body above it.
     bool eventsGoToColliders = false;
     uint32_t eventReceiverMask = 0xFFFFFFFFu;  // combined with the camera's culling mask
+    // The event handler (at its first frame) switches the engine's debug drawing on and marks
+    // the last hit point and the object found there on every render.
     bool debug = false;
     bool useMouse = true;
     bool useTouch = true;
@@ -271,8 +274,11 @@ protected:
     void start() override;
     void update() override;
     void lateUpdate() override;
+    void onDestroy() override;
 
 private:
+    void drawHitDebug() const;
+    std::optional<int> debugSource_;
     static std::shared_ptr<PointerState> touchRecord(int id);
     static void findFallThrough(UICamera& cam);
     static void notifyObject(dt::GameObject* go, const std::string& message, dt::GameObject* argObject);

@@ -74,6 +74,12 @@ TEST_F(AudioClipTest, BadOrMissingFilesLogOneLineNamingTheFileAndYieldNull) {
         EXPECT_EQ(AudioClips::loadFile(p), nullptr);
         ASSERT_EQ(log->entries().size(), 1u);
         EXPECT_NE(log->entries()[0].text.find(p.string()), std::string::npos) << log->entries()[0].text;
+
+        // The same bytes decoded from memory fail alike, naming the origin given.
+        log->clear();
+        EXPECT_EQ(AudioClip::loadMemory("x", Files::readText(p).value_or(""), "bytes of test"), nullptr);
+        ASSERT_EQ(log->entries().size(), 1u);
+        EXPECT_NE(log->entries()[0].text.find("bytes of test"), std::string::npos) << log->entries()[0].text;
     }
 
     // Failures are not cached: a mended file loads.
@@ -100,6 +106,29 @@ TEST_F(AudioClipTest, UnloadUnusedFreesExactlyTheClipsNobodyHolds) {
     EXPECT_TRUE(dropped.expired());
     EXPECT_EQ(AudioClips::cached(), before + 1);
     EXPECT_EQ(AudioClips::loadFile(dir / "kept.wav"), kept);
+}
+
+// Bytes held in memory decode to the same samples as their file, for both formats, and the
+// clip takes the name given.
+TEST_F(AudioClipTest, BytesInMemoryDecodeLikeTheirFile) {
+    const fs::path dir = dt::test::freshDir("memory");
+    const std::pair<const char*, int> formats[] = {
+        {"mono.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+        {"stereo.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+    };
+    for (const auto& [file, format] : formats) {
+        SCOPED_TRACE(file);
+        writeSound(dir / file, format, format & SF_FORMAT_OGG ? 2 : 1, 22050, 4410);
+        auto fromFile = AudioClip::loadFile(dir / file);
+        auto bytes = Files::readText(dir / file);
+        ASSERT_TRUE(fromFile && bytes);
+        auto fromMemory = AudioClip::loadMemory("Hum/Low", *bytes, "test bytes");
+        ASSERT_TRUE(fromMemory);
+        EXPECT_EQ(fromMemory->name(), "Hum/Low");
+        EXPECT_EQ(fromMemory->sampleRate(), fromFile->sampleRate());
+        EXPECT_EQ(fromMemory->channels(), fromFile->channels());
+        EXPECT_EQ(fromMemory->samples(), fromFile->samples());
+    }
 }
 
 TEST_F(AudioClipTest, StereoOggIsFoundByResourcePathAndDecoded) {

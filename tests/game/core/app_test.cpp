@@ -100,21 +100,43 @@ TEST_F(AppTest, ASecondApplicationObjectRemovesItselfAndTouchesNothing) {
 
 TEST_F(AppTest, SceneManagerSlot) {
     debugModel();
-    MgrScene* bare = App::GetMgrScene();
-    ASSERT_NE(bare, nullptr);
-    EXPECT_EQ(bare->gameObject()->name(), "MgrScene");
-    EXPECT_EQ(App::GetMgrScene(), bare);
+    // The bare scene manager made in the gap between scene scripts: one object named
+    // "MgrScene" carrying it, made once however often the slot is asked.
+    auto bareManagers = [] {
+        std::vector<MgrScene*> out;
+        for (MgrScene* m : findObjectsOfType<MgrScene>())
+            if (m->gameObject()->name() == "MgrScene") out.push_back(m);
+        return out;
+    };
+    auto expectOneBare = [&](const char* when) -> MgrScene* {
+        SCOPED_TRACE(when);
+        MgrScene* first = App::GetMgrScene();
+        EXPECT_NE(first, nullptr);
+        if (!first) return nullptr;
+        EXPECT_EQ(first->gameObject()->name(), "MgrScene");
+        EXPECT_EQ(App::GetMgrScene(), first);
+        EXPECT_EQ(App::GetMgrScene(), first);
+        EXPECT_EQ(first->gameObject()->getComponent<MgrScene>(), first);
+        return first;
+    };
+    MgrScene* bare = expectOneBare("no script has registered");
+    EXPECT_EQ(bareManagers().size(), 1u);
+
+    // The script created last is the registered one; a null registration changes nothing.
     auto* a = GameObject::create("a")->addComponent<MgrScene>();
     auto* b = GameObject::create("b")->addComponent<MgrScene>();
     EXPECT_EQ(App::GetMgrScene(), b);
-    (void)a;
     App::SetMgrScene(nullptr);
     EXPECT_TRUE(log->contains("MgrScene Error!"));
     EXPECT_EQ(App::GetMgrScene(), b);
+
+    // The registered script destroyed: neither an earlier script nor the old bare one takes
+    // over; a new bare one is made, once.
     destroyImmediate(b->gameObject());
-    MgrScene* fresh = App::GetMgrScene();
-    EXPECT_NE(fresh, nullptr);
+    MgrScene* fresh = expectOneBare("the registered script was destroyed");
     EXPECT_NE(fresh, a);
+    EXPECT_NE(fresh, bare);
+    EXPECT_EQ(bareManagers().size(), 2u);
 }
 
 TEST_F(AppTest, GesturesAreBackOnAfterEverySceneLoad) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <functional>
 #include <set>
 
@@ -169,6 +170,16 @@ TEST_F(AudioChannelsTest, BundleClipsFromTheResourceFolderArriveAfterATenthOfASe
 }
 
 TEST_F(AudioChannelsTest, BundleClipsFromAssetBundlesAreDecodedFromTheirBytes) {
+    // The bytes are decoded where they are: no temporary folder is needed (nor touched).
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string savedTmp = tmp ? tmp : "";
+    setenv("TMPDIR", (root / "no-such-folder").c_str(), 1);
+    struct Restore {
+        const std::string& saved;
+        bool had;
+        ~Restore() { had ? setenv("TMPDIR", saved.c_str(), 1) : unsetenv("TMPDIR"); }
+    } restore{savedTmp, tmp != nullptr};
+
     App::GetInstance()->_AssetType = AssetType::Bundle;
     writeBundle(MgrBundle::BundleNameOf("Hum/Low"), {{AssetKind::Binary, "Hum/Low", wavBytes("dragonfly_loop")}});
     writeBundle(MgrBundle::BundleNameOf("junk"), {{AssetKind::Binary, "junk", "not a sound"}});

@@ -154,6 +154,33 @@ TEST_F(PressTweenTest, PulseStopsTheRunningTweenAndComesBackFromWhereItGot) {
     EXPECT_NEAR(sx(a), s0, 1e-3f);
 }
 
+TEST_F(PressTweenTest, OverlappingPulsesReturnToTheScaleBeforeTheFirst) {
+    // Fast taps: each pulse starts while the one before is out or on its way back.
+    struct Case {
+        int framesApart;
+        int pulses;
+    };
+    for (Case c : {Case{3, 3}, Case{1, 5}, Case{9, 4}}) {
+        SCOPED_TRACE(c.framesApart);
+        a->transform().setLocalScale(Vec3::one() * 2);
+        for (int i = 0; i < c.pulses; ++i) {
+            tool->PulseScale(a, 0.2f, 1.2f);
+            EXPECT_LE(sx(a), 2 * 1.2f + 1e-4f);  // never grows past one pulse's reach
+            step(c.framesApart);
+        }
+        stepSeconds(0.5);
+        EXPECT_NEAR(sx(a), 2, 1e-4f);
+    }
+
+    // Once the pulses are over, a new one measures the scale the game has set since.
+    a->transform().setLocalScale(Vec3::one() * 3);
+    tool->PulseScale(a, 0.2f, 1.2f);
+    step(3);
+    tool->PulseScale(a, 0.2f, 1.2f);
+    stepSeconds(0.5);
+    EXPECT_NEAR(sx(a), 3, 1e-4f);
+}
+
 TEST_F(PressTweenTest, ReparentWithHop) {
     GameObject* slot = GameObject::create("Slot");
     slot->transform().setPosition({5, 1, 0});

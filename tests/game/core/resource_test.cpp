@@ -82,6 +82,10 @@ TEST_F(MgrResourceTest, JsonTextsAndTheirAbsence) {
     EXPECT_FALSE(log->contains("this is jsons is null !"));
     EXPECT_EQ(res->LoadJsonText("missing"), std::nullopt);
     EXPECT_EQ(log->count("this is jsons is null !"), 1);
+    // An empty text counts as none.
+    assets->write("Jsons/empty.json", "");
+    EXPECT_EQ(res->LoadJsonText("empty"), std::nullopt);
+    EXPECT_EQ(log->count("this is jsons is null !"), 2);
 }
 
 TEST_F(MgrResourceTest, UnloadFreesOnlyWhatNobodyHolds) {

@@ -186,8 +186,236 @@ TEST_P(SceneLoadTimeline, InAsyncEndsUnderTheOverlay) {
     EXPECT_FALSE(v.back().busy);
 }
 
+// Start to title: a white fade framing the switch (and on a bundle build the fetch of the
+// scene's bundle under the white).
+TEST_P(SceneLoadTimeline, StreamFadeAsyncSwitchesUnderWhite) {
+    const bool bundle = GetParam() == AssetType::Bundle;
+    if (bundle) {
+        useBundles();
+        targetBundle("Target", "FromBundle");
+    }
+    start();
+    std::optional<float> cleanedUp;
+    level->BeforeSceneChange.Subscribe(nullptr, [&](const std::string&) { cleanedUp = Time::time(); });
+    const float t0 = Time::time();
+    ASSERT_TRUE(level->LoadLevel("Target", 0.1f, 0, LoadType::StreamFadeAsync));
+    auto v = record(1.5f);
+
+    auto white = first(v, t0, [](const Frame& f) { return f.direction > 0; });
+    ASSERT_TRUE(white);
+    EXPECT_NEAR(*white - t0, 0.1f, kSlack);
+    ASSERT_TRUE(cleanedUp);
+    EXPECT_NEAR(*cleanedUp - *white, 0.3f, kSlack);
+    auto onTarget = first(v, t0, [](const Frame& f) { return f.scene == "Target"; });
+    ASSERT_TRUE(onTarget);
+    EXPECT_LT(*onTarget - *cleanedUp, 0.1f);  // the load's (and fetch's) frames, no wait
+    for (auto& f : v) {
+        EXPECT_NE(f.scene, "Loading");
+        if (f.t < *onTarget) {
+            EXPECT_TRUE(f.scene == "Home" && f.direction >= 0) << "at " << f.t;
+        }
+    }
+    // The target arrives under full white and the white clears over it at once.
+    auto atTarget = *std::find_if(v.begin(), v.end(), [&](const Frame& f) { return f.t == *onTarget; });
+    EXPECT_GE(atTarget.alpha, 0.9f);
+    auto clearing = first(v, *onTarget, [](const Frame& f) { return f.direction < 0; });
+    ASSERT_TRUE(clearing);
+    EXPECT_LE(*clearing - *onTarget, kSlack);
+    EXPECT_FLOAT_EQ(v.back().alpha, 0.0f);
+    auto idle = first(v, *onTarget, [](const Frame& f) { return !f.busy; });
+    ASSERT_TRUE(idle);
+    EXPECT_NEAR(*idle - *onTarget, 0.3f, kSlack);
+
+    EXPECT_NE(findGameObject(bundle ? "FromBundle" : "FromFile"), nullptr);
+    EXPECT_EQ(log->count("Target load over !"), bundle ? 1 : 0);
+    EXPECT_EQ(AssetBundle::loadedCount(), 0u);
+    EXPECT_EQ(level->_Request, nullptr);
+    EXPECT_TRUE(log->texts(LogLevel::Error).empty());
+}
+
+// The logo scene's way on: no overlay at all; a bundle build fetches the scene's bundle after
+// the clean-up, a build with its scenes inside switches at once.
+TEST_P(SceneLoadTimeline, StreamAsyncSwitchesWithoutAFade) {
+    const bool bundle = GetParam() == AssetType::Bundle;
+    if (bundle) {
+        useBundles();
+        targetBundle("Target", "FromBundle");
+    }
+    start();
+    std::optional<float> cleanedUp;
+    level->BeforeSceneChange.Subscribe(nullptr, [&](const std::string&) { cleanedUp = Time::time(); });
+    const float t0 = Time::time();
+    ASSERT_TRUE(level->LoadLevel("Target", 0.2f, 0, LoadType::StreamAsync));
+    auto v = record(1.0f);
+
+    ASSERT_TRUE(cleanedUp);
+    EXPECT_NEAR(*cleanedUp - t0, 0.2f, kSlack);
+    auto onTarget = first(v, t0, [](const Frame& f) { return f.scene == "Target"; });
+    ASSERT_TRUE(onTarget);
+    EXPECT_LE(*onTarget - *cleanedUp, bundle ? 0.1f : kSlack);
+    for (auto& f : v) {
+        EXPECT_FLOAT_EQ(f.alpha, 0.0f) << "at " << f.t;
+        EXPECT_NE(f.scene, "Loading");
+    }
+    auto idle = first(v, *onTarget, [](const Frame& f) { return !f.busy; });
+    ASSERT_TRUE(idle);
+    EXPECT_NEAR(*idle - *onTarget, 0.3f, kSlack);
+
+    EXPECT_NE(findGameObject(bundle ? "FromBundle" : "FromFile"), nullptr);
+    EXPECT_EQ(log->count("Target load over !"), bundle ? 1 : 0);
+    EXPECT_EQ(AssetBundle::loadedCount(), 0u);
+    EXPECT_EQ(level->_Request, nullptr);
+    EXPECT_TRUE(log->texts(LogLevel::Error).empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(BothAssetSources, SceneLoadTimeline, ::testing::Values(AssetType::Resource, AssetType::Bundle),
                          [](const auto& i) { return i.param == AssetType::Bundle ? "Bundle" : "Resource"; });
+
+// The custom loads: the hold between the clean-up (or the interstitial) and the switch, one
+// CustomLoaded call once the scene is there, and the end of every LoadStarted and CustomLoaded
+// subscription (BeforeSceneChange keeps its subscribers).
+struct CustomCase {
+    const char* name;
+    AssetType source;
+    LoadType type;
+    bool interstitial;
+};
+
+class CustomLoad : public SceneLoadTest, public ::testing::WithParamInterface<CustomCase> {};
+
+TEST_P(CustomLoad, HoldsThenAnnouncesTheSceneOnceAndDropsTheAnnouncementSubscribers) {
+    const CustomCase& c = GetParam();
+    const bool bundle = c.source == AssetType::Bundle;
+    if (bundle) {
+        useBundles();
+        targetBundle("Target", "FromBundle");
+        targetBundle("Home", "HomeFromBundle");
+    }
+    start();
+    int started = 0, before = 0;
+    std::optional<float> cleanedUp;
+    struct Announcement {
+        std::string scene, active;
+        float t;
+    };
+    std::vector<Announcement> announced;
+    level->LoadStarted.Subscribe(nullptr, [&](const std::string&) { ++started; });
+    level->CustomLoaded.Subscribe(nullptr, [&](const std::string& s) { announced.push_back({s, active(), Time::time()}); });
+    level->BeforeSceneChange.Subscribe(nullptr, [&](const std::string&) { ++before, cleanedUp = Time::time(); });
+
+    const float t0 = Time::time(), hold = 0.5f;
+    ASSERT_TRUE(level->LoadLevel("Target", 0.2f, c.type, hold, true, true));
+    EXPECT_EQ(started, 1);
+    auto v = record(2.0f);
+
+    ASSERT_TRUE(cleanedUp);
+    EXPECT_NEAR(*cleanedUp - t0, 0.2f, kSlack);
+    auto onTarget = first(v, t0, [](const Frame& f) { return f.scene == "Target"; });
+    ASSERT_TRUE(onTarget);
+    const float held = hold + (c.interstitial ? 0.3f : 0.0f);
+    EXPECT_GE(*onTarget - *cleanedUp, held - kSlack);
+    EXPECT_LE(*onTarget - *cleanedUp, held + 0.15f);  // plus the loads' (and fetch's) frames
+    auto onLoading = first(v, t0, [](const Frame& f) { return f.scene == "Loading"; });
+    EXPECT_EQ(onLoading.has_value(), c.interstitial);
+    if (onLoading) {
+        EXPECT_LT(*onLoading - *cleanedUp, 0.1f);
+    }
+    for (auto& f : v) EXPECT_FLOAT_EQ(f.alpha, 0.0f) << "at " << f.t;  // no fade in a custom load
+
+    ASSERT_EQ(announced.size(), 1u);
+    EXPECT_EQ(announced[0].scene, "Target");
+    EXPECT_EQ(announced[0].active, "Target");
+    EXPECT_LE(announced[0].t - *onTarget, kSlack);
+    EXPECT_FALSE(level->LoadStarted.HasSubscribers());
+    EXPECT_FALSE(level->CustomLoaded.HasSubscribers());
+    EXPECT_TRUE(level->BeforeSceneChange.HasSubscribers());
+    EXPECT_FALSE(v.back().busy);
+    EXPECT_NE(findGameObject(bundle ? "FromBundle" : "FromFile"), nullptr);
+    EXPECT_EQ(AssetBundle::loadedCount(), 0u);
+    EXPECT_EQ(level->_Request, nullptr);
+
+    // The next custom load reaches only the subscribers it finds.
+    ASSERT_TRUE(level->LoadLevel("Home", 0, c.type, 0, true, true));
+    ASSERT_TRUE(stepUntil([&] { return active() == "Home" && !level->_IsLoading; }));
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(announced.size(), 1u);
+    EXPECT_EQ(before, 2);
+    EXPECT_TRUE(log->texts(LogLevel::Error).empty());
+
+    // A custom load that fails (a bad scene file; on a bundle build a missing bundle) announces
+    // nothing and leaves the subscribers in place.
+    writeScene("NoBundle", {"X"});
+    writeFile(root / "Scenes" / "Bad.json", "{ \"objects\": [ { \"name\": 3 } ] }");
+    level->CustomLoaded.Subscribe(nullptr, [&](const std::string& s) { announced.push_back({s, active(), Time::time()}); });
+    ASSERT_TRUE(level->LoadLevel(bundle ? "NoBundle" : "Bad", 0, c.type, 0, true, true));
+    step(120);
+    EXPECT_EQ(log->texts(LogLevel::Error).size(), 1u);
+    EXPECT_EQ(announced.size(), 1u);
+    EXPECT_TRUE(level->CustomLoaded.HasSubscribers());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CustomLoad,
+    ::testing::Values(CustomCase{"CustomAsyncResource", AssetType::Resource, LoadType::CustomAsync, false},
+                      CustomCase{"CustomAsyncBundle", AssetType::Bundle, LoadType::CustomAsync, false},
+                      CustomCase{"LoadingCustomAsyncResource", AssetType::Resource, LoadType::LoadingCustomAsync, true},
+                      CustomCase{"LoadingCustomAsyncBundle", AssetType::Bundle, LoadType::LoadingCustomAsync, true}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// LoadingFadeAsync with the caller's flags: without the first fade the old scene gives way to
+// "Loading" at once (which still clears from white); without the last one the target stays
+// under the white overlay.
+TEST_F(SceneLoadTest, LoadingFadeAsyncFollowsItsTwoFadeFlags) {
+    struct Case {
+        bool fadeOutFirst, fadeInAfter;
+    };
+    start();
+    std::optional<float> cleanedUp;
+    level->BeforeSceneChange.Subscribe(nullptr, [&](const std::string&) { cleanedUp = Time::time(); });
+    std::string from = "Home", to = "Target";
+    for (Case c : {Case{false, true}, Case{true, false}, Case{false, false}}) {
+        SCOPED_TRACE(std::string("fade out first ") + (c.fadeOutFirst ? "on" : "off") + ", fade in after " +
+                     (c.fadeInAfter ? "on" : "off"));
+        FadeScene::Instance()->Clear();
+        cleanedUp.reset();
+        const float t0 = Time::time();
+        ASSERT_TRUE(level->LoadLevel(to, 0.2f, LoadType::LoadingFadeAsync, 0, c.fadeOutFirst, c.fadeInAfter));
+        auto v = record(2.5f);
+
+        ASSERT_TRUE(cleanedUp);
+        EXPECT_NEAR(*cleanedUp - t0, c.fadeOutFirst ? 0.5f : 0.2f, kSlack);
+        auto onLoading = first(v, t0, [](const Frame& f) { return f.scene == "Loading"; });
+        ASSERT_TRUE(onLoading);
+        for (auto& f : v)
+            if (f.t < *onLoading) {
+                EXPECT_EQ(f.scene, from);
+                if (!c.fadeOutFirst) EXPECT_FLOAT_EQ(f.alpha, 0.0f) << "at " << f.t;
+            }
+        // "Loading" clears from white either way, as soon as it is there.
+        auto clearing = first(v, *onLoading, [](const Frame& f) { return f.direction < 0; });
+        ASSERT_TRUE(clearing);
+        EXPECT_LE(*clearing - *onLoading, kSlack);
+        auto atClearing = *std::find_if(v.begin(), v.end(), [&](const Frame& f) { return f.t == *clearing; });
+        EXPECT_GE(atClearing.alpha, 0.9f);
+
+        auto white = first(v, *clearing, [](const Frame& f) { return f.direction > 0; });
+        ASSERT_TRUE(white);
+        EXPECT_NEAR(*white - *onLoading, 1.0f, kSlack + 0.05f);
+        auto onTarget = first(v, *white, [&](const Frame& f) { return f.scene == to; });
+        ASSERT_TRUE(onTarget);
+        EXPECT_NEAR(*onTarget - *white, 0.3f, 0.1f);
+        if (c.fadeInAfter) {
+            EXPECT_FLOAT_EQ(v.back().alpha, 0.0f);
+        } else {
+            EXPECT_FLOAT_EQ(v.back().alpha, 1.0f);
+            EXPECT_GE(v.back().direction, 0);
+        }
+        EXPECT_EQ(v.back().scene, to);
+        EXPECT_FALSE(v.back().busy);
+        std::swap(from, to);
+    }
+    EXPECT_TRUE(log->texts(LogLevel::Error).empty());
+}
 
 struct FailCase {
     const char* name;

@@ -3,6 +3,9 @@
 // body, the refusal over the engine's own GUI, and the pointer records.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "engine/render/debug_draw.h"
 #include "engine/ui/widgets.h"
 #include "tests/game/uicamera/uicamera_fixture.h"
 
@@ -262,4 +265,42 @@ TEST_F(UICameraTest, PointerRecordsByIdAndWhatTheyPress) {
     EXPECT_FALSE(UICamera::IsPressed(obj("A")));
     EXPECT_EQ(UICamera::PressedPointerCount(), 0);
     EXPECT_EQ(UICamera::CurrentRay().direction, Vec3(0, 0, 0));  // no event being delivered
+}
+
+TEST_F(UICameraTest, TheHandlersDebugMarksTheLastHitWithTheEngineDebugDrawing) {
+    struct Line {
+        Vec2 a, b;
+    };
+    auto drawn = [] {
+        std::vector<Line> lines;
+        DebugDraw::flush([&](Vec2 a, Vec2 b, Color) { lines.push_back({a, b}); });
+        return lines;
+    };
+    for (bool debug : {false, true}) {
+        SCOPED_TRACE(debug);
+        DebugDraw::setEnabled(false);
+        load(uiScene(widget("A", -200, 50, 100, 100), "", debug ? R"("debug": true)" : ""));
+        EXPECT_EQ(DebugDraw::enabled(), debug);
+        DebugDraw::setEnabled(true);
+        drawn();
+        script().tap(px(-190, 40));
+        step(3);
+        const std::vector<Line> lines = drawn();
+        if (!debug) {
+            EXPECT_TRUE(lines.empty());
+            continue;
+        }
+        // A cross on the hit point (world -190, 40), 0.04 x the view's half height to each side,
+        // then a circle of that radius round the object hit.
+        ASSERT_GT(lines.size(), 4u);
+        const float r = 0.04f * 360;
+        for (int i = 0; i < 2; ++i) {
+            const Vec2 mid = (lines[i].a + lines[i].b) * 0.5f;
+            EXPECT_NEAR(mid.x, -190, 1e-3f);
+            EXPECT_NEAR(mid.y, 40, 1e-3f);
+            EXPECT_NEAR(Vec2::distance(lines[i].a, lines[i].b), 2 * r * std::sqrt(2.0f), 1e-2f);
+        }
+        for (size_t i = 2; i < lines.size(); ++i) EXPECT_NEAR(Vec2::distance(lines[i].a, {-200, 50}), r, 1e-2f);
+    }
+    DebugDraw::setEnabled(false);
 }

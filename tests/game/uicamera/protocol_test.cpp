@@ -227,6 +227,91 @@ TEST_F(UICameraTest, ANewPressOnADraggingRecordEndsTheDragFirst) {
     UICamera::GetInputTouch = nullptr;
 }
 
+TEST_F(UICameraTest, ATouchFirstReportedAfterItsBeginningStillPresses) {
+    // Some devices report a touch for the first time in its moved or stationary phase.
+    for (TouchPhase firstPhase : {TouchPhase::Moved, TouchPhase::Stationary}) {
+        SCOPED_TRACE(static_cast<int>(firstPhase));
+        load(threeButtons());
+        stepSeconds(1);
+        Probe::clear();
+        std::vector<UICamera::TouchRecord> frames[] = {
+            {{3, firstPhase, px(-200, 0), 1}},
+            {{3, TouchPhase::Moved, px(-195, 0), 1}},
+            {{3, TouchPhase::Ended, px(-195, 0), 1}},
+        };
+        int frame = -1;
+        UICamera::GetInputTouchCount = [&] { return static_cast<int>(frames[frame].size()); };
+        UICamera::GetInputTouch = [&](int i) { return frames[frame][static_cast<size_t>(i)]; };
+        for (frame = 0; frame < 3; ++frame) step();
+        UICamera::GetInputTouchCount = nullptr;
+        UICamera::GetInputTouch = nullptr;
+        EXPECT_EQ(Probe::texts(), (Texts{"A:OnPress(true)", "A:OnSelect(true)", "A:OnPress(false)", "A:OnClick()"}));
+        for (const auto& e : Probe::log()) EXPECT_EQ(e.touchId, 3) << e.text;
+        EXPECT_TRUE(UICamera::activeTouches.empty());
+    }
+}
+
+TEST_F(UICameraTest, TheFrameAfterTheLastTouchEndsProcessesNoMouse) {
+    // A tap on A (down in frame 0, up in frame 1), then a mouse click on B whose press comes in
+    // frame `mouseFrame`: in the frame right after the touch's end the mouse is not processed,
+    // so that press is lost; one frame later it is a click.
+    struct Case {
+        int mouseFrame;
+        Texts onB;
+    };
+    const Case cases[] = {
+        {2, {}},
+        {3, {"B:OnPress(true)", "B:OnSelect(true)", "B:OnPress(false)", "B:OnHover(true)", "B:OnClick()"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mouseFrame);
+        load(threeButtons());
+        stepSeconds(1);
+        Probe::clear();
+        script().tap(px(-200, 0));
+        script().mouseMove(px(200, 0), c.mouseFrame);
+        script().mouseButton(0, true, c.mouseFrame);
+        script().mouseButton(0, false, c.mouseFrame + 1);
+        step(c.mouseFrame + 4);
+        Texts onB;
+        for (auto& t : Probe::texts())
+            if (t.rfind("B:", 0) == 0) onB.push_back(t);
+        EXPECT_EQ(onB, c.onB);
+        EXPECT_EQ(Probe::texts("OnClick").front(), "A:OnClick()");
+    }
+}
+
+TEST_F(UICameraTest, ATouchDoubleTapNeedsThePlatformsTapCount) {
+    // The platform counts a second tap near the first within 0.35 s as tap 2; only that touch
+    // adds OnDoubleClick after its click (a touch record is new for every touch).
+    struct Case {
+        const char* name;
+        int framesBetween;
+        Vec2 second;
+        Texts clicks;
+    };
+    const Case cases[] = {
+        {"quick, same place", 10, px(-195, 0), {"A:OnClick()", "A:OnClick()", "A:OnDoubleClick()"}},
+        {"slow", 30, px(-200, 0), {"A:OnClick()", "A:OnClick()"}},
+        {"quick, on another button", 10, px(-110, 0), {"A:OnClick()", "C:OnClick()"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(threeButtons());
+        stepSeconds(1);
+        Probe::clear();
+        script().tap(px(-200, 0));
+        script().tap(c.second, 0, c.framesBetween);
+        step(c.framesBetween + 4);
+        Texts clicks = Probe::texts("OnClick");
+        for (auto& t : Probe::texts("OnDoubleClick")) clicks.push_back(t);
+        EXPECT_EQ(clicks, c.clicks);
+        if (c.clicks.size() == 3) {
+            EXPECT_EQ(Probe::texts().back(), "A:OnDoubleClick()");  // right after the second click
+        }
+    }
+}
+
 namespace {
 // Calls UICamera::ProcessInputNow from its update, as the Dino's finger-down handler does,
 // and keeps what it saw.
