@@ -101,6 +101,10 @@ TEST_F(SpringBridgeTest, AWalkingDinoIsCarriedByTheDeckAndThrownOnOverIt) {
     GameObject* deckObj = obj("Deck");
     const float restY = deckObj->transform().position().y;
     placeDino(-12);
+    // The hills level walks its Dino at 3.6 units per second, above the throw's 3.
+    dino->_WalkFastSpeed = 3.6f;
+    dino->SetMoveMode(Dino::MoveMode::WalkSlow);
+    dino->SetMoveMode(Dino::MoveMode::WalkFast);
     dino->SetDirection({1, 0, 0});
     dino->SetState(Dino::State::Walk);
     float lowestDeck = restY, highestDino = -1e9f;
