@@ -9,7 +9,11 @@
 //   drag X1 Y1 X2 Y2 FRAMES  down at X1 Y1, moving evenly to X2 Y2 over FRAMES frames, then up
 //   key NAME                 key down in FRAME, up in the next frame
 //   keydown NAME / keyup NAME
+//   mouse X Y                the mouse pointer moves to X Y
+//   mousedown BUTTON X Y     the pointer moves to X Y and the button goes down there
+//   mouseup BUTTON X Y       the pointer moves to X Y and the button comes up there
 //
+// Mouse buttons are "left", "right", "middle" or their numbers 0, 1, 2.
 // FRAME counts input stages from the start of the script (0: the first one). X and Y are
 // screen pixels, origin bottom-left. `finger N` (default 0) picks which finger of the script
 // acts; key names are those of keyFromName ("escape", "back", "space", "a", "left", ...).
@@ -52,7 +56,15 @@ struct Command {
     int frame = 0, finger = 0, frames = 0;
     Vec2 a, b;
     KeyCode key = KeyCode::None;
+    int button = 0;
 };
+bool parseButton(const std::string& s, int& out) {
+    if (s == "left" || s == "0") out = 0;
+    else if (s == "right" || s == "1") out = 1;
+    else if (s == "middle" || s == "2") out = 2;
+    else return false;
+    return true;
+}
 
 // Parses one non-empty line; on failure returns false with why set.
 bool parseLine(const std::vector<std::string>& w, Command& c, std::string& why) {
@@ -81,6 +93,16 @@ bool parseLine(const std::vector<std::string>& w, Command& c, std::string& why) 
         return true;
     }
 
+    if (c.name == "mouse" || c.name == "mousedown" || c.name == "mouseup") {
+        const bool button = c.name != "mouse";
+        const size_t at = button ? 1 : 0;
+        if (args.size() != at + 2 || (button && !parseButton(args[0], c.button)) ||
+            !parseCoord(args[at], c.a.x) || !parseCoord(args[at + 1], c.a.y)) {
+            why = button ? c.name + " wants a button (left, right, middle or 0 to 2) and X Y" : "mouse wants X Y";
+            return false;
+        }
+        return true;
+    }
     // Touch commands: an optional trailing "finger N".
     if (args.size() >= 2 && args[args.size() - 2] == "finger") {
         long f = 0;
@@ -165,6 +187,11 @@ bool loadInputScript(std::string_view text, const std::string& source, ScriptedI
         else if (c.name == "key") into.keyPress(c.key, c.frame);
         else if (c.name == "keydown") into.keyDown(c.key, c.frame);
         else if (c.name == "keyup") into.keyUp(c.key, c.frame);
+        else if (c.name == "mouse") into.mouseMove(c.a, c.frame);
+        else if (c.name == "mousedown" || c.name == "mouseup") {
+            into.mouseMove(c.a, c.frame);
+            into.mouseButton(c.button, c.name == "mousedown", c.frame);
+        }
     }
     return true;
 }

@@ -40,17 +40,24 @@ void Car::start() {
     _StartPosition = transform().position();
     Weak<Car> self(this);
     using Member = void (Car::*)(GameObject*, Collider2D*);
-    auto subscribe = [&](GameObject* zone, Member m) {
+    auto subscribe = [&](GameObject* zone, Member enter, Member stay) {
         Collider2DEvent* relay = Collider2DEvent::Get(zone);
         if (!relay) return;
-        relay->Event_TriggerEnter2D.add(this, [self, m](GameObject* z, Collider2D* other) {
-            if (Car* c = self.get()) (c->*m)(z, other);
+        relay->Event_TriggerEnter2D.add(this, [self, enter](GameObject* z, Collider2D* other) {
+            if (Car* c = self.get()) (c->*enter)(z, other);
         });
+        if (stay)
+            relay->Event_TriggerStay2D.add(this, [self, stay](GameObject* z, Collider2D* other) {
+                if (Car* c = self.get()) (c->*stay)(z, other);
+            });
     };
-    subscribe(_Tri.get(), &Car::OnTriEnter);
-    subscribe(_Tri_Left.get(), &Car::OnTri_LeftEnter);
-    subscribe(_CarEndTri.get(), &Car::OnCarEndTriEnter);
-    subscribe(_Center.get(), &Car::OnCenterEnter);
+    // The boarding zones also answer a Dino that stands in them and turns to walk along the
+    // track: a Dino let go in the cart is inside both, so without this it could only board by
+    // walking out and back in.
+    subscribe(_Tri.get(), &Car::OnTriEnter, &Car::OnTriEnter);
+    subscribe(_Tri_Left.get(), &Car::OnTri_LeftEnter, &Car::OnTri_LeftEnter);
+    subscribe(_CarEndTri.get(), &Car::OnCarEndTriEnter, nullptr);
+    subscribe(_Center.get(), &Car::OnCenterEnter, &Car::OnCenterStay);
 }
 
 void Car::OnTriEnter(GameObject*, Collider2D* other) {
@@ -72,7 +79,23 @@ void Car::OnCarEndTriEnter(GameObject*, Collider2D* other) {
 void Car::OnCenterEnter(GameObject*, Collider2D* other) {
     if (!mech::IsDinoCollider(other)) return;
     Dino* d = Dino::Level();
-    if (d->GetState() != Dino::State::FallDown || !upright(d)) return;
+    if (d->GetState() != Dino::State::FallDown) return;
+    boardDropped(d);
+}
+
+void Car::OnCenterStay(GameObject*, Collider2D* other) {
+    if (!mech::IsDinoCollider(other)) return;
+    // A Dino carried into the zone enters it held (Drag); it is dropped in the cart when it is
+    // let go there, in the first step it falls.
+    Dino* d = Dino::Level();
+    const Dino::State s = d->GetState();
+    const bool letGoHere = m_HeldOverCenter && s == Dino::State::FallDown;
+    m_HeldOverCenter = s == Dino::State::Drag;
+    if (letGoHere) boardDropped(d);
+}
+
+void Car::boardDropped(const Dino* d) {
+    if (!upright(d)) return;
     if (m_State == CarState::Up) SetState(CarState::UpToDownPre);
     else if (m_State == CarState::Down) SetState(CarState::DownToUpPre);
 }

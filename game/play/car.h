@@ -1,9 +1,10 @@
 // The hill cart: a small cart on a sloping track between an upper stop (its starting place, to
 // the left) and a lower stop (to the right, down the slope), with a lever at each stop.
 //
-// A Dino that walks into the boarding zone of the stop the cart stands at, facing along the
-// track and upright (tilt below 5 degrees either way), or that is dropped into the cart, is
-// taken aboard with its control locked; a lever turns, and after 1 s the cart rolls down under
+// A Dino that walks into the boarding zone of the stop the cart stands at (or, standing in it,
+// turns to walk), facing along the track and upright (tilt below 5 degrees either way), or that
+// falls into the cart or is let go there by the finger carrying it, is taken aboard with its
+// control locked; a lever turns, and after 1 s the cart rolls down under
 // gravity, or drives back up on its wheels. At the other stop the other lever turns and, 1 s
 // later, the Dino is let go. During the ride the Dino is a kinematic child of the cart whose
 // colliders are triggers.
@@ -24,6 +25,8 @@ namespace dt {
 class Collider2D;
 class Rigidbody2D;
 }  // namespace dt
+
+class Dino;
 
 class Car : public dt::Component {
     DT_COMPONENT(Car, dt::Component)
@@ -55,6 +58,9 @@ public:
     void OnTri_LeftEnter(dt::GameObject* zone, dt::Collider2D* other);
     void OnCarEndTriEnter(dt::GameObject* zone, dt::Collider2D* other);
     void OnCenterEnter(dt::GameObject* zone, dt::Collider2D* other);
+    // Each physics step the Dino stays in the drop zone: boards it in the step it is let go
+    // there (held in the step before, falling now).
+    void OnCenterStay(dt::GameObject* zone, dt::Collider2D* other);
 
     dt::Vec3 StartPosition() const { return _StartPosition; }
 
@@ -68,8 +74,10 @@ private:
     void takeAboard();
     void startRide();
     void releaseDino();
+    void boardDropped(const Dino* d);
 
     dt::Vec3 _StartPosition;
+    bool m_HeldOverCenter = false;  // the Dino was held in the drop zone at the last stay
 };
 
 DT_ENUM_NAMES(Car::CarState, {{"Up", Car::CarState::Up}, {"Down", Car::CarState::Down},

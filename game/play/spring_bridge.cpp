@@ -1,5 +1,6 @@
 #include "game/play/spring_bridge.h"
 
+#include "engine/physics/joints.h"
 #include "engine/physics/physics.h"
 #include "engine/render/renderers.h"
 #include "game/play/collider2d_event.h"
@@ -89,6 +90,15 @@ Rigidbody2D* SpringBridge::deckBody() const {
     return deck ? deck->getComponent<Rigidbody2D>() : nullptr;
 }
 
+void SpringBridge::setDeckMass(Rigidbody2D* deck, float mass) {
+    deck->setMass(mass);
+    // A spring's stiffness follows from its frequency and the masses it joins, taken when it is
+    // tuned: tune the deck's suspension again, so a light deck sinks under the Dino and a heavy
+    // one springs back up with it.
+    for (WheelJoint2D* j : gameObject()->getComponentsInChildren<WheelJoint2D>(true))
+        if (j->connectedBody() == deck || j->body() == deck) j->setSuspension(j->suspension());
+}
+
 void SpringBridge::OnEnterTriEnter(GameObject*, Collider2D* other) {
     if (!mech::IsDinoCollider(other)) return;
     Dino* d = Dino::Level();
@@ -98,16 +108,16 @@ void SpringBridge::OnEnterTriEnter(GameObject*, Collider2D* other) {
     const Vec2 v = dinoBody->velocity();
     const bool falling = v.y < -kFastSpeed;
     if (!(v.x > kFastSpeed || (_DownTri && falling))) {
-        deck->setMass(kSlowMass);
+        setDeckMass(deck, kSlowMass);
         return;
     }
-    deck->setMass(kLightMass);
+    setDeckMass(deck, kLightMass);
     Weak<SpringBridge> self(this);
     Weak<Rigidbody2D> rider(dinoBody);
     mech::DelayCall(this, kBounceDelay, [self, rider, falling] {
         SpringBridge* s = self.get();
         if (!s) return;
-        if (Rigidbody2D* deck = s->deckBody()) deck->setMass(s->_UpMass);
+        if (Rigidbody2D* deck = s->deckBody()) s->setDeckMass(deck, s->_UpMass);
         mech::PlayAudio("spring_boing");
         if (falling) return;
         mech::DelayCall(s, kThrowDelay, [self, rider] {

@@ -59,6 +59,7 @@ protected:
 
 private:
     dt::Rigidbody2D* deckBody() const;
+    void setDeckMass(dt::Rigidbody2D* deck, float mass);
     void setAwake(bool awake);
 
     float _LeftX = 0, _RightX = 0;

@@ -218,7 +218,9 @@ void Breakable::onEnable() {
 void Breakable::fixedUpdate() {
     if (!(Time::time() > enabledAt_ + kWatchDelay) || breakCount >= maxBreakCount || broken_) return;
     HingeJoint2D* hinge = hinge_.get();
-    if (hinge && hinge->connectedBody()) {
+    // A disabled hinge is a cut (by a break or the rope cutter): nothing is watched there, so a
+    // cut link still bent past breakAngle does not break a second time.
+    if (hinge && hinge->enabled() && hinge->connectedBody()) {
         if (!nextResolved_) {
             GameObject* next = hinge->connectedBody()->gameObject();
             next_ = next;

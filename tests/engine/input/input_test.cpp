@@ -322,7 +322,12 @@ TEST_F(InputTest, ScriptTextPlaysHoldsMovesReleasesAndKeys) {
         "1 tap 500 500 finger 1\n"
         "2 move 30 20\n"
         "3 release\n"
-        "3 key left shift\n";
+        "3 key left shift\n"
+        "5 mousedown left 40 50\n"
+        "6 mouse 60 70\n"
+        "7 mouseup 0 80 90\n"
+        "8 mousedown right 5 6\n"
+        "9 mouseup right 7 8\n";
     ASSERT_TRUE(loadInputScript(text, "play.txt", input->script()));
     step();
     EXPECT_EQ(only().position, (Vec2{10, 20}));
@@ -337,6 +342,23 @@ TEST_F(InputTest, ScriptTextPlaysHoldsMovesReleasesAndKeys) {
     EXPECT_TRUE(Input::keyDown(KeyCode::LeftShift));
     step();
     EXPECT_TRUE(Input::keyUp(KeyCode::LeftShift));
+    // Mouse buttons go down and up where the command says, the pointer moving there first.
+    step();
+    EXPECT_TRUE(Input::mouseButtonDown(0));
+    EXPECT_EQ(Input::mousePosition(), (Vec2{40, 50}));
+    step();
+    EXPECT_TRUE(Input::mouseButton(0));
+    EXPECT_EQ(Input::mousePosition(), (Vec2{60, 70}));
+    step();
+    EXPECT_TRUE(Input::mouseButtonUp(0));
+    EXPECT_EQ(Input::mousePosition(), (Vec2{80, 90}));
+    step();
+    EXPECT_TRUE(Input::mouseButtonDown(1));
+    EXPECT_FALSE(Input::mouseButton(0));
+    EXPECT_EQ(Input::mousePosition(), (Vec2{5, 6}));
+    step();
+    EXPECT_TRUE(Input::mouseButtonUp(1));
+    EXPECT_EQ(Input::mousePosition(), (Vec2{7, 8}));
     EXPECT_TRUE(log->entries().empty());
 }
 
@@ -359,6 +381,10 @@ TEST_F(InputTest, BadScriptLinesLogOneLineWithTheLineNumberAndQueueNothing) {
         {"5 release now", "release takes no arguments"},
         {"5 key", "key needs a key name"},
         {"5 key hyper", "unknown key \"hyper\""},
+        {"5 mouse 1", "mouse wants X Y"},
+        {"5 mousedown 1 2", "mousedown wants a button"},
+        {"5 mouseup thumb 1 2", "mouseup wants a button"},
+        {"5 mousedown 3 1 2", "mousedown wants a button"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

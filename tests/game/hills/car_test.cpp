@@ -71,8 +71,7 @@ TEST_F(CarTest, RidesDownAndBackUpLettingTheDinoGoOneSecondAfterEachStop) {
     EXPECT_EQ(cartBody->bodyType(), RigidbodyType2D::Static);
     EXPECT_NEAR(leverAngle("Lower Lever"), -90, 0.5f);
 
-    // Back up: the Dino walks left into the cart from the right.
-    placeDino(car->transform().position().x + 4, 0);
+    // Back up: let go standing in the cart, the Dino turns to walk left and so boards.
     walk(-1);
     ASSERT_TRUE(stepUntil([&] { return car->State() == CS::DownToUpPre; }, 300)) << "never boarded below";
     ASSERT_TRUE(stepUntil([&] { return car->State() == CS::Up; }, 600)) << "never drove up";
@@ -157,16 +156,29 @@ INSTANTIATE_TEST_SUITE_P(
                       DropCase{"DrivingUp", CS::DownToUp, Dino::State::FallDown, 0, CS::DownToUp}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(CarTest, DroppedAtTheLowerStopItDrivesUpLikeAWalkIn) {
+TEST_F(CarTest, DraggedIntoTheCartAtTheLowerStopAndLetGoItDrivesUpLikeAWalkIn) {
     placeDino(-3, kLedge);
     walk(1);
     ASSERT_TRUE(stepUntil([&] { return car->State() == CS::Down; }, 700));
     ASSERT_TRUE(stepUntil([&] { return !dino->ControlLocked(); }, 70));
+    // It walks on out of the cart and stops beside it.
+    walk(1);
+    step(60);
+    dino->SetState(Dino::State::FadeToStop);
+    ASSERT_TRUE(stepUntil([&] { return dino->GetState() == Dino::State::Stop; }, 120));
+    ASSERT_GT(dino->transform().position().x, car->transform().position().x + 2.5f) << "out of the cart";
+    // A finger picks it up, carries it over the cart, lowers it in and lets go there.
     const Vec3 cart = car->transform().position();
-    dino->transform().setPosition({cart.x, cart.y + 5, 0});  // out of the zones first
-    step(2);
-    dino->SetState(Dino::State::FallDown);
-    ASSERT_TRUE(stepUntil([&] { return car->State() == CS::DownToUpPre; }, 120)) << "not boarded by the drop";
+    const Vec2 from = screenOf(dino->gameObject());
+    const Vec2 over = screenOf(cart + Vec3{0, 2.5f, 0}), in = screenOf(cart + Vec3{0, 1.0f, 0});
+    ScriptedInput& f = fingers();
+    f.touchDown(from);
+    int at = 1;
+    for (auto [a, b] : {std::pair{from, Vec2{from.x, over.y}}, {Vec2{from.x, over.y}, over}, {over, in}})
+        for (int i = 1; i <= 20; ++i, ++at) f.touchMove(a + (b - a) * (i / 20.0f), 0, at);
+    f.touchUp(0, at);
+    ASSERT_TRUE(stepUntil([&] { return car->State() == CS::DownToUpPre; }, at + 60)) << "not boarded by the drop";
+    EXPECT_TRUE(aboard());
     ASSERT_TRUE(stepUntil([&] { return car->State() == CS::Up; }, 600));
 }
 

@@ -2,6 +2,10 @@
 // chain and cuts it, and links that break.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/physics/joints.h"
@@ -276,9 +280,28 @@ TEST_F(BreakTest, NothingBreaksInTheFirstSecondThenAStretchedLinkBreaksOnce) {
     EXPECT_EQ(b3->breakCount, 0) << "no shared budget";
     EXPECT_FALSE(obj("chain 3")->getComponent<HingeJoint2D>()->enabled());
     EXPECT_FALSE(obj("chain 3")->getComponent<Renderer>()->enabled());
-    EXPECT_GE(parts(), 1);
+    EXPECT_EQ(parts(), 1);
     ASSERT_TRUE(Breakable::audioSrc);
     EXPECT_TRUE(Breakable::audioSrc->isPlaying());
+}
+
+TEST_F(BreakTest, ALinkTheCutterDisabledDoesNotBreakWhenBentLater) {
+    GameObject* cut = obj("chain 3");
+    for (GameObject* l : links())  // only the cut link could break
+        if (l != cut) l->getComponent<Breakable>()->breakAngle = 180, l->getComponent<Breakable>()->breakDistance = 100;
+    step(61);
+    // The cutter's cut: the hinge off, the link a trigger, the chain cut there.
+    cut->getComponent<HingeJoint2D>()->setEnabled(false);
+    cut->getComponent<Collider2D>()->setTrigger(true);
+    line->CutAt("chain 3", true);
+    ASSERT_EQ(parts(), 1);
+    Breakable::audioSrc->stop();
+    // Still joined to its neighbour's body by its (disabled) hinge, and bent far past breakAngle.
+    cut->getComponent<Rigidbody2D>()->setRotation(80);
+    step(2);
+    EXPECT_EQ(parts(), 1) << "no second cut";
+    EXPECT_FALSE(Breakable::audioSrc->isPlaying()) << "no second break sound";
+    EXPECT_TRUE(cut->getComponent<Breakable>()->Broken());
 }
 
 TEST_F(BreakTest, ASharedBudgetStopsEveryLinkAfterMaxBreaks) {
@@ -311,3 +334,42 @@ TEST_F(MechanismTest, TheHangingChainBridgeSagsDrawnAsOneLineWithoutBreakingAtRe
     EXPECT_NEAR(findGameObject("chain 1")->transform().position().y, 3, 1e-3f) << "the ends are held";
     UseLineRenderer::brokenChainsHolderCreated = false;
 }
+
+namespace {
+struct DropCase {
+    const char* name;
+    float height;  // above the bridge, where the finger lets go
+    bool breaks;
+};
+class ChainBridgeDropTest : public MechanismTest, public ::testing::WithParamInterface<DropCase> {};
+}  // namespace
+
+TEST_P(ChainBridgeDropTest, ADinoLetGoLowLandsOnTheBridgeAndOneLetGoHighBreaksIt) {
+    const DropCase& c = GetParam();
+    UseLineRenderer::brokenChainsHolderCreated = false;
+    loadLevel(R"({"template": "Prefabs/Hills/ChainBridge", "position": [0, 3, 0]})", -9);
+    step(90);
+    // A finger picks the Dino up beside the bridge, lifts it, carries it over the middle and
+    // lets go.
+    const Vec2 from = screenOf(dino->gameObject());
+    const Vec2 up = screenOf(Vec3{-9, 3 + c.height, 0}), over = screenOf(Vec3{0, 3 + c.height, 0});
+    ScriptedInput& f = fingers();
+    f.touchDown(from);
+    int at = 1;
+    for (auto [a, b] : {std::pair{from, up}, {up, over}})
+        for (int i = 1; i <= 30; ++i, ++at) f.touchMove(a + (b - a) * (i / 30.0f), 0, at);
+    f.touchUp(0, at);
+    step(at + 150);
+    EXPECT_EQ(findGameObject("new part") != nullptr, c.breaks);
+    if (c.breaks) {
+        EXPECT_LT(dino->transform().position().y, 1.5f) << "fell through to the ground";
+    } else {
+        EXPECT_EQ(dino->GetState(), Dino::State::Stop) << "landed on the bridge";
+        EXPECT_GT(dino->transform().position().y, 2.5f) << "standing on the bridge";
+    }
+    UseLineRenderer::brokenChainsHolderCreated = false;
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, ChainBridgeDropTest,
+                         ::testing::Values(DropCase{"Low", 1.0f, false}, DropCase{"High", 8.0f, true}),
+                         [](const auto& info) { return std::string(info.param.name); });

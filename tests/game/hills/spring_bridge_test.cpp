@@ -2,6 +2,9 @@
 // follow the deck only while it is on screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/physics/physics.h"
 #include "game/play/spring_bridge.h"
 #include "tests/game/mechanisms/mechanism_fixture.h"
@@ -93,13 +96,30 @@ TEST_F(SpringBridgeTest, OffScreenTheBridgeSleepsAndItsSpringsStay) {
     EXPECT_FLOAT_EQ(bridge->_LeftSprings[3]->transform().position().y, before.y);
 }
 
-TEST_F(SpringBridgeTest, AWalkingDinoCrossesOverTheRampsAndTheDeck) {
+TEST_F(SpringBridgeTest, AWalkingDinoIsCarriedByTheDeckAndThrownOnOverIt) {
     loadAt(0);
+    GameObject* deckObj = obj("Deck");
+    const float restY = deckObj->transform().position().y;
     placeDino(-12);
+    // The hills level walks its Dino at 3.6 units per second, above the throw's 3.
+    dino->_WalkFastSpeed = 3.6f;
+    dino->SetMoveMode(Dino::MoveMode::WalkSlow);
+    dino->SetMoveMode(Dino::MoveMode::WalkFast);
     dino->SetDirection({1, 0, 0});
     dino->SetState(Dino::State::Walk);
-    ASSERT_TRUE(stepUntil([&] { return dino->transform().position().x > 10; }, 900))
+    float lowestDeck = restY, highestDino = -1e9f;
+    ASSERT_TRUE(stepUntil(
+        [&] {
+            lowestDeck = std::min(lowestDeck, deckObj->transform().position().y);
+            if (std::fabs(dino->transform().position().x) < 3) highestDino = std::max(highestDino, dino->transform().position().y);
+            return dino->transform().position().x > 10;
+        },
+        900))
         << "stuck at x " << dino->transform().position().x;
-    EXPECT_FLOAT_EQ(deck->mass(), SpringBridge::kSlowMass) << "it stepped on through the enter zone";
-    EXPECT_EQ(sounds("spring_boing"), 0) << "walking pace does not bounce it";
+    EXPECT_FLOAT_EQ(deck->mass(), bridge->_UpMass) << "walking pace bounces it";
+    // The springs carry the deck: it gives under the Dino but never sinks to its base, and it
+    // is back at rest once the Dino has gone on.
+    EXPECT_GT(lowestDeck, obj("Base")->transform().position().y + 0.4f);
+    EXPECT_NEAR(deckObj->transform().position().y, restY, 0.05f);
+    EXPECT_GT(highestDino, restY + 2.0f) << "thrown up off the deck";
 }

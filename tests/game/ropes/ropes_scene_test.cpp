@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
+#include "engine/input/input.h"
 #include "game/core/debug_tools.h"
 #include "game/play/rope_control.h"
 #include "game/play/runtime_rope.h"
@@ -20,10 +21,12 @@ protected:
         step(2);
         ASSERT_EQ(engine->scenes().activeScene().name(), "ropes") << ::testing::PrintToString(log->all());
     }
+    // "X Y" of a screen point for an input script.
+    static std::string px(Vec2 p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
 };
 }  // namespace
 
-TEST_F(RopesSceneTest, CuttingTheCandysRopeDropsItAndCBuildsTheTriangle) {
+TEST_F(RopesSceneTest, AMouseScriptCutsTheCandysRopeAndCarriesATackAndCBuildsTheTriangle) {
     EXPECT_TRUE(log->texts(LogLevel::Error).empty()) << ::testing::PrintToString(log->texts(LogLevel::Error));
     for (const char* name : {"Climber", "Rope Cutter", "Hanging Rope", "Candy", "Candy Tack", "Loose Tack", "dragger"})
         EXPECT_TRUE(obj(name)) << name;
@@ -33,14 +36,26 @@ TEST_F(RopesSceneTest, CuttingTheCandysRopeDropsItAndCBuildsTheTriangle) {
     const float hanging = candy->transform().position().y;
     EXPECT_GT(hanging, 4) << "held up by its rope";
 
-    // A swipe across the candy's rope.
+    // A swipe across the candy's rope with the mouse, played from an input script as
+    // `--input` plays it.
     const Vec2 a = screenOf({6, 7}), b = screenOf({9, 7});
-    input().mouseMove(a);
-    input().mouseButton(0, true);
-    for (int i = 1; i <= 40; ++i) input().mouseMove(Vec2::lerp(a, b, static_cast<float>(i) / 40), i);
-    input().mouseButton(0, false, 41);
+    std::string script = "0 mousedown left " + px(a) + "\n";
+    for (int i = 1; i <= 40; ++i) script += std::to_string(i) + " mouse " + px(Vec2::lerp(a, b, i / 40.0f)) + "\n";
+    script += "41 mouseup left " + px(b) + "\n";
+    ASSERT_TRUE(loadInputScript(script, "swipe.txt", input()));
     step(120);
     EXPECT_LT(candy->transform().position().y, 1) << "the candy fell to the ground";
+    EXPECT_TRUE(obj("Candy Rope")) << "the part above the cut still hangs";
+
+    // The right button carries the loose tack (it has no body) to where the button comes up.
+    const Vec2 from = screenOf({9, 1}), to = screenOf({5, 3});
+    script = "0 mousedown right " + px(from) + "\n";
+    for (int i = 1; i <= 20; ++i) script += std::to_string(i) + " mouse " + px(Vec2::lerp(from, to, i / 20.0f)) + "\n";
+    script += "21 mouseup right " + px(to) + "\n";
+    ASSERT_TRUE(loadInputScript(script, "tack.txt", input()));
+    step(30);
+    EXPECT_NEAR(obj("Loose Tack")->transform().position().x, 5, 0.05f);
+    EXPECT_NEAR(obj("Loose Tack")->transform().position().y, 3, 0.05f);
 
     input().keyPress(KeyCode::C);
     step(120);
@@ -60,4 +75,37 @@ TEST_F(RopesTest, TheDeveloperConsolesSceneMenuOpensTheRopesScene) {
     step(2);
     EXPECT_EQ(engine->scenes().activeScene().name(), "ropes");
     EXPECT_TRUE(obj("Rope Maker"));
+}
+
+TEST_F(RopesSceneTest, TheClimberCatchesTheHangingRopesLastLinkAndClimbsBackDownToItBeforeLettingGo) {
+    RopeControl* rope = comp<RopeControl>("Climber");
+    ASSERT_TRUE(rope);
+    GameObject* last = obj("Hanging Rope")->children().back().get();
+    ASSERT_EQ(last->name(), "chain 13");
+    step(60);  // the rope settles
+
+    // Run at the rope and jump into it: the lowest link is the first it meets.
+    input().keyDown(KeyCode::RightArrow);
+    ASSERT_TRUE(stepUntil([&] { return obj("Climber")->transform().position().x > -5.2f; }, 300));
+    input().keyUp(KeyCode::RightArrow);
+    input().keyPress(KeyCode::Space);
+    ASSERT_TRUE(stepUntil([&] { return rope->hanging(); }, 120)) << "caught nothing";
+    EXPECT_EQ(rope->currentLink(), last) << "caught " << rope->currentLink()->name();
+
+    // Up a few links, then down: link by link back to the last one, which holds the climber,
+    // and off below it.
+    input().keyDown(KeyCode::UpArrow);
+    step(20);
+    input().keyUp(KeyCode::UpArrow);
+    ASSERT_LT(rope->linkIndex(), 10);
+    input().keyDown(KeyCode::DownArrow);
+    bool onLast = false;
+    ASSERT_TRUE(stepUntil(
+        [&] {
+            onLast |= rope->hanging() && rope->currentLink() == last;
+            return !rope->hanging();
+        },
+        120));
+    input().keyUp(KeyCode::DownArrow);
+    EXPECT_TRUE(onLast) << "let go before the last link";
 }
