@@ -262,33 +262,34 @@ namespace {
 // One step of a scene load. Waits are game time; a step that fails ends the load through
 // failLoad, a step that finds the manager gone ends it silently.
 enum class LoadStep : std::uint8_t {
-    WaitDelay,        // the caller's delay
-    WaitHold,         // the caller's hold
-    WaitHoldPlusOne,  // the caller's hold + 1 s, on the interstitial
-    WaitFade,         // 0.3 s, the length of a fade
-    FadeOut,          // FadeScene::FadeToWhite; returns at once, the overlay turns white later
-    FadeIn,           // FadeScene::FadeFromWhite
-    FadeOutFirst,     // FadeOut then WaitFade, when the load's fade-out-first flag is set
-    FadeInAfter,      // FadeIn, when the load's fade-in-after flag is set
-    CleanUp,          // PrepareSceneChange, right before the old scene is left
-    SwitchToTarget,   // the engine's immediate switch to the target, waited for
-    LoadInterstitial, // the background load of "Loading", waited for
-    LoadTarget,       // the background load of the target, waited for
-    LogTarget,        // the target's name to the log
-    Fetch,            // send the scene-bundle request, wait for it logging its progress, take the bundle
-    FetchQuietly,     // the same without the progress lines
-    LoadHeldBack,     // the target's background load with its activation held back, until ready
-    Activate,         // let the held-back load switch to the target
-    TakeHeldBack,     // the held-back load has switched: forget it (fails the load if it failed)
-    Announce,         // CustomLoaded, then drop every LoadStarted and CustomLoaded subscriber
-    UnloadBundle,     // unload the fetched bundle, keeping what was loaded from it
-    ReleaseRequest,   // dispose of the scene-bundle request
-    UnloadUnused,     // free the assets no longer in use
+    WaitDelay,         // the caller's delay
+    WaitHold,          // the caller's hold
+    WaitHoldPlusOne,   // the caller's hold + 1 s, on the interstitial
+    WaitFade,          // 0.3 s, the length of a fade
+    FadeOut,           // FadeScene::FadeToWhite; returns at once, the overlay turns white later
+    FadeIn,            // FadeScene::FadeFromWhite
+    FadeOutFirst,      // FadeOut then WaitFade, when the load's fade-out-first flag is set
+    FadeInAfter,       // FadeIn, when the load's fade-in-after flag is set
+    CleanUp,           // PrepareSceneChange, right before the old scene is left
+    SwitchToTarget,    // the engine's immediate switch to the target, waited for
+    LoadInterstitial,  // the background load of "Loading", waited for
+    LoadTarget,        // the background load of the target, waited for
+    LogTarget,         // the target's name to the log
+    Fetch,             // send the scene-bundle request, wait for it logging its progress, take the bundle
+    FetchQuietly,      // the same without the progress lines
+    LoadHeldBack,      // the target's background load with its activation held back, until ready
+    Activate,          // let the held-back load switch to the target
+    TakeHeldBack,      // the held-back load has switched: forget it (fails the load if it failed)
+    Announce,          // CustomLoaded, then drop every LoadStarted and CustomLoaded subscriber
+    UnloadBundle,      // unload the fetched bundle, keeping what was loaded from it
+    ReleaseRequest,    // dispose of the scene-bundle request
+    UnloadUnused,      // free the assets no longer in use
 };
 
 using enum LoadStep;
 
 // The eleven load routines, each the steps it takes in order (one line per stage).
+// clang-format off
 constexpr LoadStep kDefaultRoutine[] = {
     WaitDelay,
     CleanUp, SwitchToTarget,
@@ -359,6 +360,7 @@ constexpr LoadStep kLoadingCacheStreamFadeRoutine[] = {
     Activate, WaitFade, TakeHeldBack,
     FadeInAfter, UnloadBundle, ReleaseRequest,
 };
+// clang-format on
 
 struct LoadChoice {
     std::span<const LoadStep> steps;
@@ -400,10 +402,10 @@ struct MgrLevel::LoadRun {
     std::string scene;
     float delay = 0, hold = 0;
     bool fadeOutFirst = true, fadeInAfter = true;
-    std::span<const LoadStep> steps;  // one of the static lists above
-    std::shared_ptr<dt::AssetBundle> bundle;          // the fetched scene bundle
+    std::span<const LoadStep> steps;                   // one of the static lists above
+    std::shared_ptr<dt::AssetBundle> bundle;           // the fetched scene bundle
     std::shared_ptr<dt::SceneLoadOperation> heldBack;  // the target load waiting for activation
-    bool over = false;  // a step has ended the load
+    bool over = false;                                 // a step has ended the load
 };
 
 namespace {
@@ -427,12 +429,10 @@ void endCustomLoad(MgrLevel* m, const std::string& scene) {
 }
 }  // namespace
 
-bool MgrLevel::usesBundle(LoadType type) {
-    return fetches(chooseLoad(type, isBundleBuild(), true, true).steps);
-}
+bool MgrLevel::usesBundle(LoadType type) { return fetches(chooseLoad(type, isBundleBuild(), true, true).steps); }
 
 std::shared_ptr<MgrLevel::LoadRun> MgrLevel::newLoadRun(LoadType type, const std::string& scene, float delay,
-                                                         float hold, bool fadeOutFirst, bool fadeInAfter) {
+                                                        float hold, bool fadeOutFirst, bool fadeInAfter) {
     const LoadChoice c = chooseLoad(type, isBundleBuild(), fadeOutFirst, fadeInAfter);
     auto run = std::make_shared<LoadRun>();
     run->self = Self(this);
@@ -482,8 +482,10 @@ dt::Routine MgrLevel::runLoad(std::shared_ptr<LoadRun> run) {
             case LoadHeldBack: co_await holdBackStep(run); break;
             case Activate: run->heldBack->allowActivation = true; break;
             case TakeHeldBack:
-                if (run->heldBack->failed()) failRun(*run);
-                else if (MgrLevel* m = run->self.get()) m->_PendingScene.reset();
+                if (run->heldBack->failed())
+                    failRun(*run);
+                else if (MgrLevel* m = run->self.get())
+                    m->_PendingScene.reset();
                 break;
             case Announce: endCustomLoad(run->self.get(), run->scene); break;
             case UnloadBundle: run->bundle->unload(false); break;

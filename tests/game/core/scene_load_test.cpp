@@ -389,7 +389,9 @@ TEST_F(SceneLoadTest, LoadingFadeAsyncFollowsItsTwoFadeFlags) {
         for (auto& f : v)
             if (f.t < *onLoading) {
                 EXPECT_EQ(f.scene, from);
-                if (!c.fadeOutFirst) EXPECT_FLOAT_EQ(f.alpha, 0.0f) << "at " << f.t;
+                if (!c.fadeOutFirst) {
+                    EXPECT_FLOAT_EQ(f.alpha, 0.0f) << "at " << f.t;
+                }
             }
         // "Loading" clears from white either way, as soon as it is there.
         auto clearing = first(v, *onLoading, [](const Frame& f) { return f.direction < 0; });
