@@ -64,6 +64,20 @@ const char* kHelp =
     "  --physics-debug       draw the outlines of every collider over the picture\n"
     "  --help                this text\n";
 
+// Bounds of the numeric options: a headless run longer than about two days of frames, or a
+// window or off-screen picture larger than 8192 pixels a side, is a typing error.
+constexpr long kMaxFrames = 10'000'000;
+constexpr long kMinSide = 64, kMaxSide = 8192;
+
+// Digits only (no sign, no spaces, no suffix) and within [lo, hi].
+bool wholeNumber(const std::string& text, long lo, long hi, long& out) {
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    const long v = std::stol(text);
+    if (v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
 bool parse(int argc, char** argv, Options& o) {
     auto need = [&](int& i) -> const char* {
         if (i + 1 >= argc) {
@@ -80,7 +94,13 @@ bool parse(int argc, char** argv, Options& o) {
         } else if (a == "--headless") o.headless = true;
         else if (a == "--realtime") o.realtime = true;
         else if (a == "--physics-debug") o.physicsDebug = true;
-        else if (a == "--frames") o.frames = std::strtol(need(i), nullptr, 10);
+        else if (a == "--frames") {
+            const char* v = need(i);
+            if (!wholeNumber(v, 0, kMaxFrames, o.frames)) {
+                std::fprintf(stderr, "dinotrek: --frames wants a whole number from 0 to %ld, not \"%s\"\n", kMaxFrames, v);
+                return false;
+            }
+        }
         else if (a == "--scene") o.scene = need(i);
         else if (a == "--log-file") o.logFile = need(i);
         else if (a == "--dump-scene") o.dumpScene = need(i);
@@ -98,13 +118,17 @@ bool parse(int argc, char** argv, Options& o) {
             App::Overrides().adServer = url;
         }
         else if (a == "--size") {
-            int w = 0, h = 0;
-            if (std::sscanf(need(i), "%dx%d", &w, &h) != 2 || w < 64 || h < 64) {
-                std::fprintf(stderr, "dinotrek: --size wants WxH, e.g. 1280x720\n");
+            const std::string v = need(i);
+            const size_t x = v.find('x');
+            long w = 0, h = 0;
+            if (x == std::string::npos || !wholeNumber(v.substr(0, x), kMinSide, kMaxSide, w) ||
+                !wholeNumber(v.substr(x + 1), kMinSide, kMaxSide, h)) {
+                std::fprintf(stderr, "dinotrek: --size wants WxH with each side from %ld to %ld pixels, e.g. 1280x720, not \"%s\"\n",
+                             kMinSide, kMaxSide, v.c_str());
                 return false;
             }
-            o.runtime.windowWidth = w;
-            o.runtime.windowHeight = h;
+            o.runtime.windowWidth = static_cast<int>(w);
+            o.runtime.windowHeight = static_cast<int>(h);
         } else if (a == "--channel" || a == "--model" || a == "--asset-source") {
             std::string v = need(i);
             nlohmann::json j = v;
@@ -152,6 +176,9 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, o)) return 2;
     if (!o.logFile.empty()) dt::Log::setFile(o.logFile);
     if (!o.dataDir.empty()) dt::Files::setDataDir(o.dataDir);
+    // A file-size limit makes a write fail like any failed write instead of ending the game.
+    std::signal(SIGXFSZ, SIG_IGN);
+    dt::Files::removeStaleTemporaries(dt::Files::dataDir());
     if (!o.assets.empty()) dt::Assets::addRootFront(o.assets);
     if (!o.language.empty()) dt::Platform::setSystemLanguageOverride(o.language);
     // The bundle asset source fetches scenes and templates from the packed bundles.

@@ -62,6 +62,7 @@ void InstallModules(dt::Engine& engine, const RuntimeOptions& options) {
     render.width = options.windowWidth;
     render.height = options.windowHeight;
     render.keepLastFrame = options.keepLastFrame;
+    render.draw = options.draw;
     engine.addModule(std::make_unique<dt::RenderSystem>(render));
     // Input right after rendering: it pumps the window's events and reads the output size.
     dt::InputConfig input;

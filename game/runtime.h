@@ -14,6 +14,7 @@ struct RuntimeOptions {
     int windowHeight = 720;
     std::string inputScript;     // file of scripted input, empty for none
     bool keepLastFrame = false;  // windowed: keep each finished frame readable (for --screenshot)
+    bool draw = true;            // false: nothing is drawn (runs that never look at the picture)
 };
 
 // Adds the backend modules (rendering, input, audio, web, physics...) to the engine.

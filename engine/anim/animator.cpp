@@ -192,6 +192,21 @@ void Animator::applyPose() {
         // pivot), so that a frame change does not resize or shift the picture.
         if (r->sprite) frameOptions_ = r->sprite->options();
         frameOptionsTaken_ = true;
+        // Every frame of every state is made ready now, at the scale the renderer draws at,
+        // rather than rasterised when it first shows in the middle of play.
+        const bool sharedCut = frameOptions_ == SpriteOptions{};
+        std::vector<std::shared_ptr<Sprite>> frames;
+        for (const StateDef& st : ctl_->states) {
+            if (!st.clip) continue;
+            for (const SpriteKey& f : st.clip->sprites) {
+                if (f.failed) continue;
+                std::shared_ptr<Sprite> sp = sharedCut && f.loaded ? f.loaded : Sprites::load(f.sprite, frameOptions_);
+                if (!sp) continue;  // named when it is due
+                if (sharedCut) f.loaded = sp;
+                frames.push_back(std::move(sp));
+            }
+        }
+        r->prepareAlso(std::move(frames));
     }
     if (k.failed) return;
     // The controller keeps the default cut, which every animator on default sprites shares;

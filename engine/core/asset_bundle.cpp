@@ -25,6 +25,9 @@ constexpr std::pair<AssetKind, std::string_view> kKindFolders[] = {
     {AssetKind::Binary, "binary/"},
 };
 
+// Largest entry a bundle may hold (scenes and templates are a few hundred KB).
+constexpr zip_uint64_t kMaxEntryBytes = 64u << 20;
+
 uint64_t currentFrame() { return Engine::exists() ? Engine::current().timeState().frame : 0; }
 
 std::string zipMessage(zip_error_t* e) {
@@ -106,14 +109,31 @@ std::shared_ptr<AssetBundle> AssetBundle::fromBytes(std::span<const uint8_t> byt
             why = "entry \"" + name + "\": " + zip_strerror(za);
             break;
         }
-        std::string data(static_cast<size_t>(st.size), '\0');
+        // The header's size is a claim: never allocate by it. Read in bounded chunks to the end
+        // of the entry, where the library checks the size and checksum it was given.
+        if (st.size > kMaxEntryBytes) {
+            why = "entry \"" + name + "\": its header claims " + std::to_string(st.size) + " bytes, more than the " +
+                  std::to_string(kMaxEntryBytes) + " an entry may hold";
+            break;
+        }
         zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
         if (!f) {
             why = "entry \"" + name + "\": " + zip_strerror(za);
             break;
         }
-        zip_int64_t got = data.empty() ? 0 : zip_fread(f, data.data(), data.size());
-        if (got < 0 || static_cast<zip_uint64_t>(got) != st.size) why = "entry \"" + name + "\": " + zip_file_strerror(f);
+        std::string data;
+        char chunk[64 * 1024];
+        while (why.empty()) {
+            const zip_int64_t got = zip_fread(f, chunk, sizeof chunk);
+            if (got < 0) why = "entry \"" + name + "\": " + zip_file_strerror(f);
+            else if (got == 0) break;
+            else if (data.size() + static_cast<size_t>(got) > st.size)
+                why = "entry \"" + name + "\": holds more than the " + std::to_string(st.size) + " bytes its header claims";
+            else data.append(chunk, static_cast<size_t>(got));
+        }
+        if (why.empty() && data.size() != st.size)
+            why = "entry \"" + name + "\": holds " + std::to_string(data.size()) + " of the " + std::to_string(st.size) +
+                  " bytes its header claims";
         zip_fclose(f);
         if (why.empty()) b->entries_.push_back({*kind, std::move(assetName), std::move(data)});
     }

@@ -10,6 +10,8 @@
 #include <random>
 #include <sstream>
 
+#include "engine/core/log.h"
+
 namespace dt {
 namespace {
 std::optional<fs::path>& dataDirOverride() {
@@ -85,6 +87,31 @@ bool Files::writeAtomic(const fs::path& path, std::string_view data, std::string
         return fail("cannot replace " + path.string() + ": " + why);
     }
     return true;
+}
+
+int Files::removeStaleTemporaries(const fs::path& dir, std::chrono::seconds minAge) {
+    auto isTemporary = [](const std::string& name) {
+        const size_t at = name.rfind(".tmp");
+        if (at == std::string::npos || at == 0) return false;
+        const size_t digits = name.size() - at - 4;
+        return digits >= 1 && digits <= 6 && name.find_first_not_of("0123456789", at + 4) == std::string::npos;
+    };
+    int removed = 0;
+    std::error_code ec;
+    const auto now = fs::file_time_type::clock::now();
+    for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        if (it.depth() >= 2) it.disable_recursion_pending();
+        std::error_code fe;
+        if (!it->is_regular_file(fe) || it->is_symlink(fe) || !isTemporary(it->path().filename().string())) continue;
+        const auto written = it->last_write_time(fe);
+        if (fe || now - written < minAge) continue;
+        if (fs::remove(it->path(), fe)) {
+            ++removed;
+            Log::info("removed the temporary file " + it->path().string() + " of an interrupted write");
+        }
+    }
+    return removed;
 }
 
 bool Files::writeAtomic(const fs::path& path, const std::vector<uint8_t>& data, std::string* err) {

@@ -1,6 +1,7 @@
 // File helpers: the game's data folder and safe whole-file reads and writes.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -28,6 +29,13 @@ public:
     // and the previous file (if any) is untouched and no temporary file is left.
     static bool writeAtomic(const fs::path& path, std::string_view data, std::string* err = nullptr);
     static bool writeAtomic(const fs::path& path, const std::vector<uint8_t>& data, std::string* err = nullptr);
+
+    // Removes the temporary files that interrupted atomic writes left in `dir` and in its
+    // folders up to two levels down: regular files named "<name>.tmp" + 1 to 6 digits, last
+    // written more than `minAge` ago (younger ones may belong to a write in progress). Returns
+    // how many were removed; each removal is logged.
+    static int removeStaleTemporaries(const fs::path& dir,
+                                      std::chrono::seconds minAge = std::chrono::seconds(60));
 };
 
 }  // namespace dt

@@ -1,5 +1,8 @@
 #include "engine/core/prefs.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <climits>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -30,13 +33,7 @@ json& data() {
     auto text = Files::readText(path);
     if (!text) return *s.data;
     json doc = json::parse(*text, nullptr, false);
-    bool ok = doc.is_object();
-    if (ok)
-        for (auto& [k, v] : doc.items())
-            ok = ok && v.is_object() && v.size() == 1 &&
-                 ((v.contains("s") && v["s"].is_string()) || (v.contains("i") && v["i"].is_number_integer()) ||
-                  (v.contains("f") && v["f"].is_number()));
-    if (!ok) {
+    if (!doc.is_object()) {
         fs::path aside = path;
         aside += ".corrupt";
         std::error_code ec;
@@ -45,7 +42,32 @@ json& data() {
                    ", starting with none");
         return *s.data;
     }
-    *s.data = std::move(doc);
+    // Every entry that reads is kept; a bad one is dropped with its own line, and a number
+    // outside its type's range is clamped to it.
+    for (auto& [key, v] : doc.items()) {
+        const std::string where = "stored setting \"" + key + "\" in " + path.string();
+        const bool one = v.is_object() && v.size() == 1;
+        if (one && v.contains("s") && v["s"].is_string()) {
+            (*s.data)[key] = v;
+        } else if (one && v.contains("i") && v["i"].is_number_integer()) {
+            const json& n = v["i"];
+            int value;
+            if (n.is_number_unsigned()) value = n.get<uint64_t>() > uint64_t(INT_MAX) ? INT_MAX : static_cast<int>(n.get<uint64_t>());
+            else value = static_cast<int>(std::clamp<int64_t>(n.get<int64_t>(), INT_MIN, INT_MAX));
+            if (json(value) != n) Log::warning(where + ": " + n.dump() + " is out of range; read as " + std::to_string(value));
+            (*s.data)[key] = json{{"i", value}};
+        } else if (one && v.contains("f") && v["f"].is_number()) {
+            const double d = v["f"].get<double>();
+            const float value = static_cast<float>(std::clamp<double>(d, -FLT_MAX, FLT_MAX));
+            if (d < -FLT_MAX || d > FLT_MAX)
+                Log::warning(where + ": " + v["f"].dump() + " is out of range; read as " + json(value).dump());
+            (*s.data)[key] = json{{"f", value}};
+        } else {
+            std::string text = v.dump();
+            if (text.size() > 80) text = text.substr(0, 77) + "...";
+            Log::warning(where + " is not a string, int or float entry; dropped: " + text);
+        }
+    }
     return *s.data;
 }
 

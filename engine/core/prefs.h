@@ -1,7 +1,9 @@
 // Stored settings: typed key-value pairs kept as one JSON file (prefs.json) in the data
 // folder. Every set writes the file atomically, so a crash never loses an acknowledged value.
-// A missing file means no keys; a corrupt one is moved aside (prefs.json.corrupt), logged, and
-// the game starts with no keys. Main thread only.
+// A missing file means no keys; one that is not a JSON object is moved aside
+// (prefs.json.corrupt), logged, and the game starts with no keys. In a readable file every entry
+// that reads is kept: a bad entry is dropped with one line, a number outside the range of its
+// type is clamped to it with one line. Main thread only.
 #pragma once
 
 #include <string>

@@ -55,13 +55,19 @@ Camera* Camera::main() {
 
 std::vector<Camera*> Camera::all() {
     std::vector<Camera*> out;
+    collect(out);
+    return out;
+}
+
+void Camera::collect(std::vector<Camera*>& out) {
+    out.clear();
     for (auto& w : enabledCameras())
         if (Camera* c = w.get(); c && c->isActiveAndEnabled()) out.push_back(c);
-    std::stable_sort(out.begin(), out.end(), [](Camera* a, Camera* b) {
+    // Enable orders are unique, so this order is total.
+    std::sort(out.begin(), out.end(), [](Camera* a, Camera* b) {
         if (a->depth != b->depth) return a->depth < b->depth;
         return a->enableOrder_ < b->enableOrder_;
     });
-    return out;
 }
 
 Rect Camera::pixelRect() const {

@@ -50,6 +50,8 @@ public:
     static Camera* main();
     // Every enabled camera, in draw order (depth ascending, then enable order).
     static std::vector<Camera*> all();
+    // The same into a buffer the caller keeps (cleared first), for use every frame.
+    static void collect(std::vector<Camera*>& out);
 
     // The camera's part of the screen in pixels (origin bottom-left).
     Rect pixelRect() const;

@@ -19,6 +19,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/math.h"
+#include "engine/core/object.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -37,6 +38,9 @@ struct RenderOptions {
     // Windowed only: keep a copy of each finished frame so that screenshot() can read it after
     // the frame was shown (costs one frame copy per frame). Headless frames are always readable.
     bool keepLastFrame = false;
+    // False: every frame culls and tells visibility as usual but draws nothing (the picture stays
+    // black), for runs that never look at the picture, such as scenario tests.
+    bool draw = true;
 };
 
 // A picture read back from the renderer: rows from the TOP, 4 bytes per pixel, R G B A.
@@ -86,6 +90,7 @@ private:
 
     bool headless_ = true;
     bool keepLastFrame_ = false;
+    bool draw_ = true;
     int width_ = 0, height_ = 0;
     bool videoInit_ = false;
     SDL_Window* window_ = nullptr;
@@ -93,6 +98,21 @@ private:
     SDL_Surface* target_ = nullptr;  // headless picture
     FrameImage kept_;
     uint64_t framesDrawn_ = 0;
+    uint64_t frameId_ = 0;  // counts render() calls, for the renderers' per-frame marks
+    // Out-of-view renderers whose pictures are made ready per frame.
+    static constexpr int kPreparedPerFrame = 4;
+    int prepareBudget_ = 0;
+    // Buffers kept from frame to frame, so that a steady frame allocates nothing.
+    struct DrawItem {
+        Renderer* r;
+        int layer, order;
+        float z;
+        uint64_t creation;
+    };
+    std::vector<Renderer*> renderers_;
+    std::vector<Camera*> cameras_;
+    std::vector<DrawItem> items_;
+    std::vector<std::pair<Weak<Renderer>, bool>> visibility_;
 };
 
 // The output size, for code that must not depend on the render module being there: the module's

@@ -20,9 +20,6 @@ namespace dt {
 
 namespace {
 RenderSystem* g_system = nullptr;
-// Renderers drawn by at least one camera in the render now running (raw pointers: valid for
-// that one call only).
-std::unordered_set<const Renderer*> g_seen;
 
 SDL_Rect toSdlRect(const Rect& r, int screenHeight) {
     int x0 = static_cast<int>(std::lround(r.x)), x1 = static_cast<int>(std::lround(r.x + r.w));
@@ -76,7 +73,7 @@ Color FrameImage::pixel(int x, int y) const {
 }
 
 RenderSystem::RenderSystem(RenderOptions options)
-    : headless_(options.headless), keepLastFrame_(options.keepLastFrame) {
+    : headless_(options.headless), keepLastFrame_(options.keepLastFrame), draw_(options.draw) {
     width_ = std::max(1, options.width);
     height_ = std::max(1, options.height);
     if (!headless_) {
@@ -147,16 +144,28 @@ void RenderSystem::render() {
     if (!renderer_) return;
     updateSize();
     SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    g_seen.clear();
-    for (Camera* cam : Camera::all()) drawCamera(*cam);
+    Renderer::collect(renderers_);
+    Camera::collect(cameras_);
+    // One clear a frame: the first camera's own when it fills the whole screen with its colour,
+    // else black here.
+    bool firstClearsAll = false;
+    if (!cameras_.empty() && cameras_.front()->clearFlags == CameraClear::SolidColor) {
+        SDL_Rect clip = toSdlRect(cameras_.front()->pixelRect(), height_);
+        firstClearsAll = clip.x <= 0 && clip.y <= 0 && clip.x + clip.w >= width_ && clip.y + clip.h >= height_;
+    }
+    if (!firstClearsAll && draw_) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+    }
+    ++frameId_;
+    prepareBudget_ = kPreparedPerFrame;
+    for (Camera* cam : cameras_) drawCamera(*cam);
 
     SDL_RenderSetClipRect(renderer_, nullptr);
     if (DebugDraw::enabled()) {
         Camera* cam = Camera::main();
         if (cam) {
-            RenderContext ctx(*cam, renderer_, height_);
+            RenderContext ctx(*cam, renderer_, height_, frameId_);
             SDL_Rect clip = toSdlRect(cam->pixelRect(), height_);
             SDL_RenderSetClipRect(renderer_, &clip);
             SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
@@ -179,7 +188,7 @@ void RenderSystem::drawCamera(Camera& cam) {
     SDL_Rect clip = toSdlRect(pr, height_);
     if (clip.w <= 0 || clip.h <= 0) return;
     SDL_RenderSetClipRect(renderer_, &clip);
-    if (cam.clearFlags == CameraClear::SolidColor) {
+    if (cam.clearFlags == CameraClear::SolidColor && draw_) {
         Color c = cam.backgroundColor;
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(renderer_, byte(c.r), byte(c.g), byte(c.b), byte(c.a));
@@ -187,44 +196,44 @@ void RenderSystem::drawCamera(Camera& cam) {
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     }
     Rect view = cam.worldViewRect();
-    struct Item {
-        Renderer* r;
-        int layer, order;
-        float z;
-        uint64_t creation;
-    };
-    std::vector<Item> items;
-    for (Renderer* r : Renderer::all()) {
+    RenderContext ctx(cam, renderer_, height_, frameId_);
+    items_.clear();
+    for (Renderer* r : renderers_) {
         if (!cam.seesLayer(r->gameObject()->layer())) continue;
         auto b = r->worldBounds();
-        if (!b || !b->overlaps(view)) continue;
-        items.push_back({r, r->sortingLayerOrder(), r->orderInLayer, r->transform().position().z, r->creationOrder()});
+        if (!b) continue;
+        if (!b->overlaps(view)) {
+            // Out of view for now: its pictures are made ready for when it comes in, a few a
+            // frame so that a large scene's first frame stays short.
+            if (!r->prepared_ && draw_ && prepareBudget_ > 0) {
+                --prepareBudget_;
+                r->prepared_ = true;
+                r->prepare(ctx);
+            }
+            continue;
+        }
+        r->prepared_ = true;
+        items_.push_back({r, r->sortingLayerOrder(), r->orderInLayer, r->transform().position().z, r->creationOrder()});
     }
-    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+    std::sort(items_.begin(), items_.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.layer != b.layer) return a.layer < b.layer;
         if (a.order != b.order) return a.order < b.order;
         if (a.z != b.z) return a.z > b.z;  // further back first
         return a.creation < b.creation;
     });
-    RenderContext ctx(cam, renderer_, height_);
-    for (auto& it : items) {
-        it.r->draw(ctx);
-        g_seen.insert(it.r);
+    for (auto& it : items_) {
+        if (draw_) it.r->draw(ctx);
+        it.r->seenFrame_ = frameId_;
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
 void RenderSystem::updateVisibility() {
-    std::vector<Weak<Renderer>> all;
-    std::vector<bool> seen;
-    for (Renderer* r : Renderer::all()) {
-        all.emplace_back(r);
-        seen.push_back(g_seen.count(r) > 0);
-    }
-    g_seen.clear();
     // Handlers may disable or destroy renderers (their own or others'): each is looked up again.
-    for (size_t i = 0; i < all.size(); ++i)
-        if (Renderer* r = all[i].get(); r && r->isActiveAndEnabled()) r->setVisible(seen[i]);
+    visibility_.clear();
+    for (Renderer* r : renderers_) visibility_.push_back({Weak<Renderer>(r), r->seenFrame_ == frameId_});
+    for (auto& [w, seen] : visibility_)
+        if (Renderer* r = w.get(); r && r->isActiveAndEnabled()) r->setVisible(seen);
 }
 
 void RenderSystem::endOfFrame() {

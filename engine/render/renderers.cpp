@@ -75,6 +75,28 @@ uint8_t byte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.
 
 Color mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
+// A growing x/y box of points.
+struct Box {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty = true;
+    void add(Vec2 p) {
+        if (empty) {
+            x0 = x1 = p.x;
+            y0 = y1 = p.y;
+            empty = false;
+            return;
+        }
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
+    std::optional<Rect> rect(float pad = 0) const {
+        if (empty) return std::nullopt;
+        return Rect{x0 - pad, y0 - pad, x1 - x0 + 2 * pad, y1 - y0 + 2 * pad};
+    }
+};
+
 // The x/y box of world points.
 std::optional<Rect> boxOf(const Vec2* p, size_t n, float pad = 0) {
     if (n == 0) return std::nullopt;
@@ -89,8 +111,8 @@ std::optional<Rect> boxOf(const Vec2* p, size_t n, float pad = 0) {
 }
 }  // namespace
 
-RenderContext::RenderContext(const Camera& cam, SDL_Renderer* r, int screenHeight)
-    : camera_(&cam), renderer_(r), screenHeight_(screenHeight) {
+RenderContext::RenderContext(const Camera& cam, SDL_Renderer* r, int screenHeight, uint64_t frame)
+    : camera_(&cam), renderer_(r), screenHeight_(screenHeight), frame_(frame) {
     Quat inv = cam.transform().rotation().inverse();
     Vec3 cx = inv.rotate({1, 0, 0}), cy = inv.rotate({0, 1, 0}), cz = inv.rotate({0, 0, 1});
     Vec3 p = cam.transform().position();
@@ -118,6 +140,19 @@ void RenderContext::drawTriangles(const Texture* texture, const Vertex* vertices
     if (!renderer_ || vertexCount == 0 || indexCount == 0) return;
     for (size_t i = 0; i < indexCount; ++i)
         if (indices[i] < 0 || static_cast<size_t>(indices[i]) >= vertexCount) return;
+    SDL_Texture* tex = nullptr;
+    bool opaque = false;
+    if (texture) {
+        Texture::Raster r = texture->raster(renderer_, texture->width(), texture->height(), frame_);
+        if (!r.texture) return;
+        tex = r.texture;
+        opaque = r.opaque;
+    }
+    drawGeometry(tex, opaque, vertices, vertexCount, indices, indexCount);
+}
+
+void RenderContext::drawGeometry(SDL_Texture* tex, bool opaque, const Vertex* vertices, size_t vertexCount,
+                                 const int* indices, size_t indexCount) {
     static std::vector<SDL_Vertex> sv;
     sv.resize(vertexCount);
     float H = static_cast<float>(screenHeight_);
@@ -127,11 +162,178 @@ void RenderContext::drawTriangles(const Texture* texture, const Vertex* vertices
         sv[i].position = {s.x, H - s.y};
         sv[i].color = {byte(v.color.r), byte(v.color.g), byte(v.color.b), byte(v.color.a)};
         sv[i].tex_coord = {v.uv.x, 1 - v.uv.y};
+        opaque = opaque && sv[i].color.a == 255;
     }
-    SDL_Texture* tex = texture ? texture->deviceTexture(renderer_) : nullptr;
-    if (texture && !tex) return;
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    // Opaque triangles (a textured terrain, a solid shape) need no blending.
+    if (tex) {
+        SDL_SetTextureColorMod(tex, 255, 255, 255);
+        SDL_SetTextureAlphaMod(tex, 255);
+        SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    } else {
+        bool solid = true;
+        for (size_t i = 0; i < vertexCount && solid; ++i) solid = sv[i].color.a == 255;
+        SDL_SetRenderDrawBlendMode(renderer_, solid ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    }
     SDL_RenderGeometry(renderer_, tex, sv.data(), static_cast<int>(vertexCount), indices, static_cast<int>(indexCount));
+    if (!tex) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+namespace {
+// How a quad lies on the screen, worked out from its corners (screen pixels, y down) and their
+// texture coordinates (nominal texture pixels, y down).
+struct QuadPlan {
+    bool textureAligned = false;  // texture axes map to the quad's edges (a sprite, not a warp)
+    bool screenAligned = false;   // ... and the edges lie on the screen's axes
+    bool turned = false;          // texture x runs along screen y (90 or 270 degrees)
+    bool flipX = false, flipY = false;
+    float scaleX = 0, scaleY = 0;  // screen pixels per texture pixel along texture x and y
+    Vec2 centre;
+    float srcX0 = 0, srcY0 = 0, srcX1 = 0, srcY1 = 0;  // texture pixels covered
+};
+
+bool nearly(float a, float b, float tol) { return std::fabs(a - b) <= tol; }
+
+QuadPlan planQuad(const Vec2 p[4], const Vec2 t[4]) {
+    QuadPlan q;
+    Vec2 e1 = p[1] - p[0], e2 = p[2] - p[1];
+    Vec2 f1 = t[1] - t[0], f2 = t[2] - t[1];
+    constexpr float kTexTol = 1e-3f, kPixTol = 0.02f;
+    // A parallelogram in both spaces, its first edge along one texture axis, its second along the other.
+    bool para = nearly(p[3].x, p[0].x + e2.x, kPixTol) && nearly(p[3].y, p[0].y + e2.y, kPixTol) &&
+                nearly(t[3].x, t[0].x + f2.x, kTexTol) && nearly(t[3].y, t[0].y + f2.y, kTexTol);
+    bool f1AlongX = std::fabs(f1.x) >= std::fabs(f1.y);
+    float lx = f1AlongX ? f1.x : f2.x, ly = f1AlongX ? f2.y : f1.y;
+    float offX = f1AlongX ? f1.y : f2.y, offY = f1AlongX ? f2.x : f1.x;
+    if (!para || std::fabs(lx) < kTexTol || std::fabs(ly) < kTexTol || std::fabs(offX) > kTexTol ||
+        std::fabs(offY) > kTexTol)
+        return q;
+    q.textureAligned = true;
+    // Screen step per texel along texture x and y.
+    Vec2 cx = (f1AlongX ? e1 : e2) * (1 / lx), cy = (f1AlongX ? e2 : e1) * (1 / ly);
+    q.scaleX = cx.length();
+    q.scaleY = cy.length();
+    q.centre = (p[0] + p[2]) * 0.5f;
+    q.srcX0 = std::min({t[0].x, t[1].x, t[2].x, t[3].x});
+    q.srcX1 = std::max({t[0].x, t[1].x, t[2].x, t[3].x});
+    q.srcY0 = std::min({t[0].y, t[1].y, t[2].y, t[3].y});
+    q.srcY1 = std::max({t[0].y, t[1].y, t[2].y, t[3].y});
+    float wx = std::fabs(lx), wy = std::fabs(ly);  // the edges' texel lengths, for a tolerance in pixels
+    if (std::fabs(cx.y) * wx <= kPixTol && std::fabs(cy.x) * wy <= kPixTol) {
+        q.screenAligned = true;
+        q.flipX = cx.x < 0;
+        q.flipY = cy.y < 0;
+    } else if (std::fabs(cx.x) * wx <= kPixTol && std::fabs(cy.y) * wy <= kPixTol) {
+        // Turned by 90 degrees clockwise on screen, texture x then runs down: cx = (0, dx),
+        // cy = (-dy, 0) with dx, dy the signed scales of the mirrored, unturned picture.
+        q.screenAligned = true;
+        q.turned = true;
+        q.flipX = cx.y < 0;
+        q.flipY = -cy.x < 0;
+    }
+    return q;
+}
+
+// Edges snapped to whole pixels, so that quads that meet on screen share their edge pixel.
+float snap(float v) { return std::floor(v + 0.5f); }
+}  // namespace
+
+void RenderContext::prepareQuad(const Texture* texture, const Vertex v[4]) {
+    if (!renderer_ || !texture || !texture->isVector()) return;
+    float H = static_cast<float>(screenHeight_), tw = static_cast<float>(texture->width()),
+          th = static_cast<float>(texture->height());
+    Vec2 p[4], t[4];
+    for (int i = 0; i < 4; ++i) {
+        Vec2 s = toScreen({v[i].position, 0});
+        p[i] = {s.x, H - s.y};
+        t[i] = {v[i].uv.x * tw, (1 - v[i].uv.y) * th};
+    }
+    QuadPlan q = planQuad(p, t);
+    if (!q.textureAligned) return;
+    texture->prepare(renderer_, static_cast<int>(std::lround(tw * q.scaleX)), static_cast<int>(std::lround(th * q.scaleY)));
+}
+
+void RenderContext::drawQuad(const Texture* texture, const Vertex v[4]) {
+    if (!renderer_) return;
+    static const int kIdx[6] = {0, 1, 2, 0, 2, 3};
+    float H = static_cast<float>(screenHeight_);
+    float tw = texture ? static_cast<float>(texture->width()) : 1, th = texture ? static_cast<float>(texture->height()) : 1;
+    Vec2 p[4], t[4];
+    for (int i = 0; i < 4; ++i) {
+        Vec2 s = toScreen({v[i].position, 0});
+        p[i] = {s.x, H - s.y};
+        t[i] = {v[i].uv.x * tw, (1 - v[i].uv.y) * th};
+    }
+    QuadPlan q = planQuad(p, t);
+    SDL_Color c{byte(v[0].color.r), byte(v[0].color.g), byte(v[0].color.b), byte(v[0].color.a)};
+    bool oneColour = true;
+    for (int i = 1; i < 4; ++i)
+        oneColour = oneColour && byte(v[i].color.r) == c.r && byte(v[i].color.g) == c.g && byte(v[i].color.b) == c.b &&
+                    byte(v[i].color.a) == c.a;
+    if (!q.textureAligned) {
+        drawTriangles(texture, v, 4, kIdx, 6);
+        return;
+    }
+    if (q.screenAligned && oneColour && (!texture || (texture->width() == 1 && texture->height() == 1))) {
+        // A plain rectangle: filled, not copied.
+        Color k = texture ? texture->pixel(0, 0) : Color::white();
+        SDL_Color f{static_cast<uint8_t>(c.r * k.r + 0.5f), static_cast<uint8_t>(c.g * k.g + 0.5f),
+                    static_cast<uint8_t>(c.b * k.b + 0.5f), static_cast<uint8_t>(c.a * k.a + 0.5f)};
+        if (f.a == 0) return;
+        float hw = (q.turned ? q.srcY1 - q.srcY0 : q.srcX1 - q.srcX0) * 0.5f *
+                   (q.turned ? q.scaleY : q.scaleX),
+              hh = (q.turned ? q.srcX1 - q.srcX0 : q.srcY1 - q.srcY0) * 0.5f * (q.turned ? q.scaleX : q.scaleY);
+        float x0 = snap(q.centre.x - hw), x1 = snap(q.centre.x + hw), y0 = snap(q.centre.y - hh), y1 = snap(q.centre.y + hh);
+        if (x1 <= x0 || y1 <= y0) return;
+        SDL_FRect r{x0, y0, x1 - x0, y1 - y0};
+        SDL_SetRenderDrawBlendMode(renderer_, f.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer_, f.r, f.g, f.b, f.a);
+        SDL_RenderFillRectF(renderer_, &r);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        return;
+    }
+    if (!texture) {
+        drawTriangles(nullptr, v, 4, kIdx, 6);
+        return;
+    }
+    int wantW = static_cast<int>(std::lround(tw * q.scaleX)), wantH = static_cast<int>(std::lround(th * q.scaleY));
+    Texture::Raster r = texture->raster(renderer_, wantW, wantH, frame_);
+    if (!r.texture) return;
+    if (!q.screenAligned || !oneColour) {
+        drawGeometry(r.texture, r.opaque, v, 4, kIdx, 6);
+        return;
+    }
+    // Source rectangle in raster pixels (whole ones), and its size on screen before turning.
+    float kx = static_cast<float>(r.width) / tw, ky = static_cast<float>(r.height) / th;
+    int sx0 = static_cast<int>(std::lround(q.srcX0 * kx)), sx1 = static_cast<int>(std::lround(q.srcX1 * kx));
+    int sy0 = static_cast<int>(std::lround(q.srcY0 * ky)), sy1 = static_cast<int>(std::lround(q.srcY1 * ky));
+    sx0 = std::clamp(sx0, 0, r.width), sx1 = std::clamp(sx1, 0, r.width);
+    sy0 = std::clamp(sy0, 0, r.height), sy1 = std::clamp(sy1, 0, r.height);
+    if (sx1 <= sx0 || sy1 <= sy0) return;
+    SDL_Rect src{sx0, sy0, sx1 - sx0, sy1 - sy0};
+    float dw = (q.srcX1 - q.srcX0) * q.scaleX, dh = (q.srcY1 - q.srcY0) * q.scaleY;
+    // Within a pixel of the raster's size: a 1:1 copy.
+    if (std::fabs(dw - static_cast<float>(src.w)) < 1) dw = static_cast<float>(src.w);
+    if (std::fabs(dh - static_cast<float>(src.h)) < 1) dh = static_cast<float>(src.h);
+    // The box on screen is dw x dh, or dh x dw when turned; its edges go to whole pixels, and the
+    // picture is placed unturned about the same centre.
+    float bw = q.turned ? dh : dw, bh = q.turned ? dw : dh;
+    float bx0 = snap(q.centre.x - bw * 0.5f), by0 = snap(q.centre.y - bh * 0.5f);
+    float bx1 = std::fabs(bw - std::round(bw)) < 1e-3f ? bx0 + std::round(bw) : snap(q.centre.x + bw * 0.5f);
+    float by1 = std::fabs(bh - std::round(bh)) < 1e-3f ? by0 + std::round(bh) : snap(q.centre.y + bh * 0.5f);
+    if (bx1 <= bx0 || by1 <= by0) return;
+    float cxs = (bx0 + bx1) * 0.5f, cys = (by0 + by1) * 0.5f;
+    float w = q.turned ? by1 - by0 : bx1 - bx0, h = q.turned ? bx1 - bx0 : by1 - by0;
+    SDL_FRect dst{cxs - w * 0.5f, cys - h * 0.5f, w, h};
+    SDL_SetTextureColorMod(r.texture, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(r.texture, c.a);
+    SDL_SetTextureBlendMode(r.texture, r.opaque && c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    int flip = (q.flipX ? SDL_FLIP_HORIZONTAL : 0) | (q.flipY ? SDL_FLIP_VERTICAL : 0);
+    if (!q.turned && flip == 0) {
+        SDL_RenderCopyF(renderer_, r.texture, &src, &dst);
+    } else {
+        SDL_RenderCopyExF(renderer_, r.texture, &src, &dst, q.turned ? 90.0 : 0.0, nullptr,
+                          static_cast<SDL_RendererFlip>(flip));
+    }
 }
 
 // --- Renderer base -------------------------------------------------------------------------
@@ -174,10 +376,15 @@ int Renderer::sortingLayerOrder() const {
 
 std::vector<Renderer*> Renderer::all() {
     std::vector<Renderer*> out;
+    collect(out);
+    return out;
+}
+
+void Renderer::collect(std::vector<Renderer*>& out) {
+    out.clear();
     for (auto& w : enabledRenderers())
         if (Renderer* r = w.get(); r && r->isActiveAndEnabled()) out.push_back(r);
     std::sort(out.begin(), out.end(), [](Renderer* a, Renderer* b) { return a->creation_ < b->creation_; });
-    return out;
 }
 
 void Renderer::onEnable() {
@@ -217,8 +424,7 @@ void SpriteRenderer::describe(TypeBuilder<SpriteRenderer>& b) {
 
 namespace {
 // The sprite's corners in world space: bottom-left, bottom-right, top-right, top-left.
-void spriteCorners(const SpriteRenderer& r, Vec2 out[4]) {
-    const Sprite& s = *r.sprite;
+void spriteCorners(const SpriteRenderer& r, const Sprite& s, Vec2 out[4]) {
     Vec2 size = s.size();
     float x0 = -s.pivot().x * size.x, x1 = x0 + size.x;
     float y0 = -s.pivot().y * size.y, y1 = y0 + size.y;
@@ -234,32 +440,55 @@ void spriteCorners(const SpriteRenderer& r, Vec2 out[4]) {
 std::optional<Rect> SpriteRenderer::worldBounds() const {
     if (!sprite) return std::nullopt;
     Vec2 c[4];
-    spriteCorners(*this, c);
+    spriteCorners(*this, *sprite, c);
     return boxOf(c, 4);
+}
+
+void SpriteRenderer::quad(const Sprite& s, Vertex v[4]) const {
+    Vec2 c[4];
+    spriteCorners(*this, s, c);
+    const Texture& tex = *s.texture();
+    Rect reg = s.region();
+    float tw = static_cast<float>(tex.width()), th = static_cast<float>(tex.height());
+    float u0 = reg.x / tw, u1 = (reg.x + reg.w) / tw;
+    float vTop = 1 - reg.y / th, vBottom = 1 - (reg.y + reg.h) / th;
+    v[0] = {c[0], color, {u0, vBottom}};
+    v[1] = {c[1], color, {u1, vBottom}};
+    v[2] = {c[2], color, {u1, vTop}};
+    v[3] = {c[3], color, {u0, vTop}};
+}
+
+void SpriteRenderer::prepareAlso(std::vector<std::shared_ptr<Sprite>> sprites) { prepareAlso_ = std::move(sprites); }
+
+void SpriteRenderer::prepare(RenderContext& ctx) {
+    Vertex v[4];
+    if (sprite && sprite->texture()) {
+        quad(*sprite, v);
+        ctx.prepareQuad(sprite->texture().get(), v);
+    }
+    for (auto& s : prepareAlso_)
+        if (s && s->texture()) {
+            quad(*s, v);
+            ctx.prepareQuad(s->texture().get(), v);
+        }
+    prepareAlso_.clear();
 }
 
 void SpriteRenderer::draw(RenderContext& ctx) {
     if (!sprite || !sprite->texture()) return;
-    const Texture& tex = *sprite->texture();
-    Vec2 c[4];
-    spriteCorners(*this, c);
-    Rect reg = sprite->region();
-    float tw = static_cast<float>(tex.width()), th = static_cast<float>(tex.height());
-    float u0 = reg.x / tw, u1 = (reg.x + reg.w) / tw;
-    float vTop = 1 - reg.y / th, vBottom = 1 - (reg.y + reg.h) / th;
-    Vertex v[4] = {{c[0], color, {u0, vBottom}}, {c[1], color, {u1, vBottom}}, {c[2], color, {u1, vTop}}, {c[3], color, {u0, vTop}}};
-    static const int idx[6] = {0, 1, 2, 0, 2, 3};
-    ctx.drawTriangles(&tex, v, 4, idx, 6);
+    if (!prepareAlso_.empty()) prepare(ctx);
+    Vertex v[4];
+    quad(*sprite, v);
+    ctx.drawQuad(sprite->texture().get(), v);
 }
 
 // --- Mesh renderer -------------------------------------------------------------------------
 
 std::optional<Rect> Mesh::localBounds() const {
     if (positions.empty()) return std::nullopt;
-    std::vector<Vec2> p;
-    p.reserve(positions.size());
-    for (auto& q : positions) p.push_back(q.xy());
-    return boxOf(p.data(), p.size());
+    Box box;
+    for (auto& q : positions) box.add(q.xy());
+    return box.rect();
 }
 
 bool FieldCodec<std::shared_ptr<Mesh>>::read(const json& j, std::shared_ptr<Mesh>& v, LoadContext& ctx, std::string& err) {
@@ -365,21 +594,23 @@ struct StripStyle {
 // Builds a strip along the points: quads cut wherever the texture coordinate u crosses a whole
 // number, each quad's u mapped into 0..1, since the backend clamps texture coordinates.
 void buildStrip(const std::vector<Vec2>& pts, const StripStyle& st, std::vector<Vertex>& verts, std::vector<int>& idx) {
+    // Kept from call to call (one thread draws): a steady frame allocates nothing here.
+    static std::vector<Vec2> p, off;
+    static std::vector<float> len;
     verts.clear();
     idx.clear();
     // Drop repeated points: they have no direction.
-    std::vector<Vec2> p;
-    p.reserve(pts.size());
+    p.clear();
     for (auto& q : pts)
         if (p.empty() || (q - p.back()).sqrLength() > 1e-12f) p.push_back(q);
     size_t n = p.size();
     if (n < 2) return;
-    std::vector<float> len(n, 0);
+    len.assign(n, 0);
     for (size_t i = 1; i < n; ++i) len[i] = len[i - 1] + Vec2::distance(p[i - 1], p[i]);
     float total = len[n - 1];
     // Offsets from each point to the strip's left edge (unit width): mitred at joints, with the
     // mitre capped at twice the width so sharp turns do not spike.
-    std::vector<Vec2> off(n);
+    off.resize(n);
     auto normal = [&](size_t i) {
         Vec2 d = (p[i + 1] - p[i]).normalized();
         return Vec2{-d.y, d.x};
@@ -413,27 +644,23 @@ void buildStrip(const std::vector<Vec2>& pts, const StripStyle& st, std::vector<
     };
     for (size_t i = 0; i + 1 < n; ++i) {
         float u0 = uAt(len[i]), u1 = uAt(len[i + 1]);
-        // Cut points along this segment, as fractions 0..1.
-        std::vector<float> cuts{0};
-        if (st.textured && u1 > u0) {
-            for (float k = std::floor(u0) + 1; k < u1; k += 1) cuts.push_back((k - u0) / (u1 - u0));
-        }
-        cuts.push_back(1);
-        for (size_t c = 0; c + 1 < cuts.size(); ++c) {
-            float ta = cuts[c], tb = cuts[c + 1];
+        // Cut points along this segment, as fractions 0..1: at each whole u inside it.
+        bool cut = st.textured && u1 > u0;
+        float k = cut ? std::floor(u0) + 1 : 0;
+        for (float ta = 0; ta < 1;) {
+            float tb = cut && k < u1 ? (k - u0) / (u1 - u0) : 1;
+            k += 1;
             Vec2 pa = Vec2::lerp(p[i], p[i + 1], ta), pb = Vec2::lerp(p[i], p[i + 1], tb);
             Vec2 oa = Vec2::lerp(off[i], off[i + 1], ta), ob = Vec2::lerp(off[i], off[i + 1], tb);
             float la = mathf::lerpUnclamped(len[i], len[i + 1], ta), lb = mathf::lerpUnclamped(len[i], len[i + 1], tb);
             float ua = mathf::lerpUnclamped(u0, u1, ta), ub = mathf::lerpUnclamped(u0, u1, tb);
             float whole = st.textured ? std::floor((ua + ub) * 0.5f) : 0;
             emitQuad(pa, oa, la, pb, ob, lb, ua - whole, ub - whole);
+            ta = tb;
         }
     }
 }
 
-std::optional<Rect> stripBounds(const std::vector<Vec2>& pts, float halfWidth) {
-    return boxOf(pts.data(), pts.size(), halfWidth * 2);  // room for mitred joints
-}
 }  // namespace
 
 void LineRenderer::describe(TypeBuilder<LineRenderer>& b) {
@@ -458,21 +685,22 @@ void LineRenderer::setPosition(int i, Vec3 p) {
     if (i >= 0 && i < positionCount()) positions[static_cast<size_t>(i)] = p;
 }
 
-std::vector<Vec2> LineRenderer::worldPoints() const {
-    std::vector<Vec2> out;
-    out.reserve(positions.size());
-    for (auto& p : positions) out.push_back(useWorldSpace ? p.xy() : transform().transformPoint(p).xy());
-    return out;
+Vec2 LineRenderer::worldPoint(size_t i) const {
+    return useWorldSpace ? positions[i].xy() : transform().transformPoint(positions[i]).xy();
 }
 
 std::optional<Rect> LineRenderer::worldBounds() const {
     if (positions.size() < 2) return std::nullopt;
-    return stripBounds(worldPoints(), std::max(std::fabs(startWidth), std::fabs(endWidth)) * 0.5f);
+    Box box;
+    for (size_t i = 0; i < positions.size(); ++i) box.add(worldPoint(i));
+    return box.rect(std::max(std::fabs(startWidth), std::fabs(endWidth)));  // room for mitred joints
 }
 
 void LineRenderer::draw(RenderContext& ctx) {
     StripStyle st{startWidth, endWidth, startColor, endColor, texture != nullptr, textureMode, textureScale.x};
-    buildStrip(worldPoints(), st, verts_, idx_);
+    points_.clear();
+    for (size_t i = 0; i < positions.size(); ++i) points_.push_back(worldPoint(i));
+    buildStrip(points_, st, verts_, idx_);
     ctx.drawTriangles(texture.get(), verts_, idx_);
 }
 
@@ -512,19 +740,20 @@ void TrailRenderer::lateUpdate() {
 
 std::optional<Rect> TrailRenderer::worldBounds() const {
     if (!(time > 0) || points_.empty()) return std::nullopt;
-    std::vector<Vec2> p;
-    for (auto& q : points_) p.push_back(q.pos);
-    p.push_back(transform().position().xy());
-    return stripBounds(p, std::max(std::fabs(startWidth), std::fabs(endWidth)) * 0.5f);
+    Box box;
+    for (auto& q : points_) box.add(q.pos);
+    box.add(transform().position().xy());
+    return box.rect(std::max(std::fabs(startWidth), std::fabs(endWidth)));  // room for mitred joints
 }
 
 void TrailRenderer::draw(RenderContext& ctx) {
     if (!(time > 0)) return;
     // Newest first, so that the strip starts (startWidth, startColor) at the object.
-    std::vector<Vec2> p{transform().position().xy()};
-    for (auto it = points_.rbegin(); it != points_.rend(); ++it) p.push_back(it->pos);
+    strip_.clear();
+    strip_.push_back(transform().position().xy());
+    for (auto it = points_.rbegin(); it != points_.rend(); ++it) strip_.push_back(it->pos);
     StripStyle st{startWidth, endWidth, startColor, endColor, texture != nullptr, textureMode, 1};
-    buildStrip(p, st, verts_, idx_);
+    buildStrip(strip_, st, verts_, idx_);
     ctx.drawTriangles(texture.get(), verts_, idx_);
 }
 
@@ -583,29 +812,26 @@ void ParticleEmitter::update() {
 
 std::optional<Rect> ParticleEmitter::worldBounds() const {
     if (particles_.empty()) return std::nullopt;
-    std::vector<Vec2> p;
+    Box box;
     float pad = 0;
     for (auto& q : particles_) {
-        p.push_back(q.pos.xy());
+        box.add(q.pos.xy());
         pad = std::max(pad, q.size * 0.5f);
     }
-    return boxOf(p.data(), p.size(), pad);
+    return box.rect(pad);
 }
 
 void ParticleEmitter::draw(RenderContext& ctx) {
-    verts_.clear();
-    idx_.clear();
+    // Each particle is an upright square: copied as a rectangle.
     for (auto& q : particles_) {
         float h = q.size * 0.5f;
         Vec2 c = q.pos.xy();
-        int base = static_cast<int>(verts_.size());
-        verts_.push_back({{c.x - h, c.y - h}, q.color, {0, 0}});
-        verts_.push_back({{c.x + h, c.y - h}, q.color, {1, 0}});
-        verts_.push_back({{c.x + h, c.y + h}, q.color, {1, 1}});
-        verts_.push_back({{c.x - h, c.y + h}, q.color, {0, 1}});
-        idx_.insert(idx_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+        Vertex v[4] = {{{c.x - h, c.y - h}, q.color, {0, 0}},
+                       {{c.x + h, c.y - h}, q.color, {1, 0}},
+                       {{c.x + h, c.y + h}, q.color, {1, 1}},
+                       {{c.x - h, c.y + h}, q.color, {0, 1}}};
+        ctx.drawQuad(texture.get(), v);
     }
-    ctx.drawTriangles(texture.get(), verts_, idx_);
 }
 
 }  // namespace dt

@@ -33,6 +33,7 @@
 #include "engine/render/texture.h"
 
 struct SDL_Renderer;
+struct SDL_Texture;
 
 namespace dt {
 
@@ -76,15 +77,27 @@ public:
     void drawTriangles(const Texture* texture, const std::vector<Vertex>& v, const std::vector<int>& i) {
         drawTriangles(texture, v.data(), v.size(), i.data(), i.size());
     }
+    // Draws one textured quad: four world-space corners in order around it, with their texture
+    // coordinates. A quad that lies on the screen's axes (also mirrored, or turned by 90, 180 or
+    // 270 degrees) and has one colour is copied as a rectangle, SVG textures from a raster of the
+    // size it covers on screen (a 1:1 copy when that size is within a pixel); any other quad is
+    // drawn as two triangles. Opaque pictures at full alpha are copied without blending.
+    void drawQuad(const Texture* texture, const Vertex v[4]);
+    // Rasterises the SVG texture of a quad at the size it would cover on screen, without drawing
+    // (for pictures that are about to be shown).
+    void prepareQuad(const Texture* texture, const Vertex v[4]);
     // Screen pixel position (origin bottom-left) of a world point.
     Vec2 toScreen(Vec3 world) const;
 
 private:
     friend class RenderSystem;
-    RenderContext(const Camera& cam, SDL_Renderer* r, int screenHeight);
+    RenderContext(const Camera& cam, SDL_Renderer* r, int screenHeight, uint64_t frame = 0);
+    void drawGeometry(SDL_Texture* texture, bool opaque, const Vertex* vertices, size_t vertexCount, const int* indices,
+                      size_t indexCount);
     const Camera* camera_;
     SDL_Renderer* renderer_;
     int screenHeight_;
+    uint64_t frame_;
     // world -> screen: sx = m[0] x + m[1] y + m[2] z + m[3], sy likewise with m[4..7].
     float m_[8];
 };
@@ -110,6 +123,8 @@ public:
 
     // Every enabled renderer active in the hierarchy, in creation order.
     static std::vector<Renderer*> all();
+    // The same into a buffer the caller keeps (cleared first), for use every frame.
+    static void collect(std::vector<Renderer*>& out);
 
 protected:
     Renderer();
@@ -120,9 +135,15 @@ protected:
 private:
     friend class RenderSystem;
     void setVisible(bool visible);
+    // Called for a renderer whose bounds lie outside a camera's view, once, when it first comes
+    // before one: rasterises what it will draw at the size it will be drawn at, so that it is not
+    // done in the middle of play when it comes into view.
+    virtual void prepare(RenderContext&) {}
     uint64_t creation_;
+    uint64_t seenFrame_ = 0;  // the last frame a camera drew it in
     bool visible_ = false;
     bool registered_ = false;
+    bool prepared_ = false;
 };
 
 class SpriteRenderer : public Renderer {
@@ -136,6 +157,15 @@ public:
 
     std::optional<Rect> worldBounds() const override;
     void draw(RenderContext& ctx) override;
+
+    // Sprites this renderer will show later (an animation's frames): rasterised at the scale it
+    // draws its own sprite at, when it is next drawn or prepared.
+    void prepareAlso(std::vector<std::shared_ptr<Sprite>> sprites);
+
+private:
+    void prepare(RenderContext& ctx) override;
+    void quad(const Sprite& s, Vertex out[4]) const;
+    std::vector<std::shared_ptr<Sprite>> prepareAlso_;
 };
 
 // Geometry for MeshRenderer, changed freely between frames (the renderer reads it when drawing).
@@ -207,7 +237,8 @@ public:
     void draw(RenderContext& ctx) override;
 
 private:
-    std::vector<Vec2> worldPoints() const;
+    Vec2 worldPoint(size_t i) const;
+    std::vector<Vec2> points_;
     std::vector<Vertex> verts_;
     std::vector<int> idx_;
 };
@@ -245,6 +276,7 @@ private:
     };
     void expire();
     std::deque<Point> points_;
+    std::vector<Vec2> strip_;
     std::vector<Vertex> verts_;
     std::vector<int> idx_;
 };
@@ -295,8 +327,6 @@ private:
     std::vector<Particle> particles_;
     float pending_ = 0;
     bool playing_ = false;
-    std::vector<Vertex> verts_;
-    std::vector<int> idx_;
 };
 
 }  // namespace dt

@@ -11,9 +11,11 @@
 //     object's position sits on the pivot;
 //   - pixelsPerUnit: texture pixels per world unit (the size of the sprite in the world is
 //     region size / pixelsPerUnit).
-// SVG pictures are rasterised when loaded, at the size the sprite asks for; pixelsPerUnit always
-// refers to the SVG's own size (its width and height attributes), so a sprite rasterised larger
-// for sharpness keeps its size in the world.
+// SVG pictures keep their source. Their size is read from the <svg> element when loaded; they are
+// rasterised when first needed: for drawing, at the pixel size they are drawn at (see
+// Texture::raster), for pixel reads at their nominal size (the size the sprite asks for, else the
+// picture's own). pixelsPerUnit always refers to the SVG's own size (its width and height
+// attributes), so a sprite of any raster size keeps its size in the world.
 //
 // Sprite keys (as scene files write them): a resource path "Sprites/dino/walk_0" names the file
 // Resources/Sprites/dino/walk_0.svg (or .png, .jpg, .jpeg); "atlas:name" names the sprite
@@ -43,9 +45,10 @@ public:
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
-    // Decodes a PNG, JPEG or SVG picture from memory (for instance a downloaded one). SVG is
-    // rasterised at width x height pixels (0 for one of them keeps the aspect; both 0: its own
-    // size). Null and one log line naming `source` when the bytes are not a picture.
+    // Decodes a PNG, JPEG or SVG picture from memory (for instance a downloaded one): the one
+    // entry point of every picture's bytes. An SVG's nominal size is width x height pixels (0 for
+    // one of them keeps the aspect; both 0: its own size). Null and one log line naming `source`
+    // when the bytes are not a picture.
     static std::shared_ptr<Texture> fromBytes(const void* data, size_t size, const std::string& source,
                                               int width = 0, int height = 0);
     // Reads and decodes a file, uncached; null and one log line when it is missing or bad.
@@ -55,8 +58,11 @@ public:
     // A 1 x 1 texture of one colour.
     static std::shared_ptr<Texture> solid(Color c, std::string name = "solid");
 
+    // Nominal size in pixels (for SVG pictures: the size asked for when loaded, whatever size
+    // they are drawn at).
     int width() const { return width_; }
     int height() const { return height_; }
+    bool isVector() const { return svg_ != nullptr; }
     // For SVG pictures: raster size / the picture's own size (1 for pixel formats).
     float rasterScale() const { return rasterScale_; }
     // The file or label it was made from (for logs).
@@ -71,21 +77,59 @@ public:
     // Textures alive in the process (freed ones no longer count).
     static size_t liveCount();
 
-    // Backend: the device copy for a renderer, made on first use.
+    // Backend: the device copy (nominal size) for a renderer, made on first use.
     SDL_Texture* deviceTexture(SDL_Renderer* r) const;
     // Backend: drops every device copy made for this renderer (before it is destroyed).
     static void releaseDeviceTextures(SDL_Renderer* r);
 
+    // Backend: a device picture to draw the texture with when it covers w x h pixels on screen.
+    // Pixel formats: always the nominal picture. SVG: a raster of exactly w x h, rasterised now
+    // when none exists yet or when this size was also asked for on an earlier frame (so a size
+    // that changes every frame, as in a pulse, rasterises only once it rests); otherwise the
+    // cached raster nearest in size. Rasters are cached per size (the few last used).
+    struct Raster {
+        SDL_Texture* texture = nullptr;
+        int width = 0, height = 0;
+        bool opaque = false;  // every texel fully opaque
+    };
+    Raster raster(SDL_Renderer* r, int w, int h, uint64_t frame) const;
+    // Backend: rasterises an SVG at w x h now unless it has that raster (for pictures that are
+    // about to be shown, so that they are not rasterised in the middle of play).
+    void prepare(SDL_Renderer* r, int w, int h) const;
+
 private:
+    struct SizedRaster {
+        int width = 0, height = 0;
+        SDL_Surface* surface = nullptr;
+        SDL_Texture* device = nullptr;
+        SDL_Renderer* owner = nullptr;
+        bool opaque = false;
+        uint64_t used = 0;
+    };
     Texture() = default;
     static std::shared_ptr<Texture> adopt(SDL_Surface* s, std::string source, float rasterScale);
-    SDL_Surface* surface_ = nullptr;  // RGBA32
+    // The nominal picture, rasterised on first need for SVG; null when that fails.
+    SDL_Surface* surface() const;
+    SizedRaster* rasterAt(int w, int h) const;
+    Raster deviceOf(SDL_Renderer* r, SizedRaster& s) const;
+    mutable SDL_Surface* surface_ = nullptr;  // RGBA32
     mutable SDL_Texture* device_ = nullptr;
     mutable SDL_Renderer* deviceOwner_ = nullptr;
+    mutable bool opaque_ = false;
+    mutable bool rasterFailed_ = false;
     int width_ = 0, height_ = 0;
     float rasterScale_ = 1;
     std::string source_;
     std::string key_;
+    // SVG only: the picture's source and its rasters at drawn sizes, with the sizes asked for
+    // that are not rasterised yet (size and the frame it was asked on).
+    std::shared_ptr<const std::string> svg_;
+    mutable std::vector<SizedRaster> rasters_;
+    struct Ask {
+        int width, height;
+        uint64_t frame;
+    };
+    mutable std::vector<Ask> asked_;
     friend class Textures;
 };
 

@@ -160,7 +160,10 @@ void UIWidget::ResizeCollider() {
 }
 
 std::optional<Rect> UIWidget::worldBounds() const {
-    auto c = worldCorners();
+    Rect r = localRect();
+    const Transform& t = transform();
+    Vec3 c[4] = {t.transformPoint({r.x, r.y, 0}), t.transformPoint({r.x, r.y + r.h, 0}),
+                 t.transformPoint({r.x + r.w, r.y + r.h, 0}), t.transformPoint({r.x + r.w, r.y, 0})};
     float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
     for (auto& p : c) {
         x0 = std::min(x0, p.x);
@@ -193,57 +196,59 @@ namespace {
 struct ClipVertex {
     Vec3 world;
     Vec2 uv;
+    Vec3 local;  // in the panel being clipped to
 };
 
 // One Sutherland-Hodgman pass: keeps the part of the polygon where inside(p) >= 0 (a linear
 // function of the panel-local point), interpolating world position and texture coordinates.
 template <class F>
-std::vector<ClipVertex> clipPass(const std::vector<ClipVertex>& in, const std::vector<Vec3>& local, std::vector<Vec3>& localOut,
-                                 F inside) {
-    std::vector<ClipVertex> out;
-    localOut.clear();
+void clipPass(const std::vector<ClipVertex>& in, std::vector<ClipVertex>& out, F inside) {
+    out.clear();
     const size_t n = in.size();
     for (size_t i = 0; i < n; ++i) {
         size_t j = (i + 1) % n;
-        float di = inside(local[i]), dj = inside(local[j]);
-        if (di >= 0) {
-            out.push_back(in[i]);
-            localOut.push_back(local[i]);
-        }
+        float di = inside(in[i].local), dj = inside(in[j].local);
+        if (di >= 0) out.push_back(in[i]);
         if ((di >= 0) != (dj >= 0)) {
             float t = di / (di - dj);
-            out.push_back({Vec3::lerp(in[i].world, in[j].world, t), Vec2::lerp(in[i].uv, in[j].uv, t)});
-            localOut.push_back(Vec3::lerp(local[i], local[j], t));
+            out.push_back({Vec3::lerp(in[i].world, in[j].world, t), Vec2::lerp(in[i].uv, in[j].uv, t),
+                           Vec3::lerp(in[i].local, in[j].local, t)});
         }
     }
-    return out;
 }
 }  // namespace
 
 void UIWidget::drawQuad(RenderContext& ctx, const Texture* texture, Rect local, Rect uv, Color c) {
+    // Kept from call to call: drawing allocates nothing once they have grown.
+    static std::vector<ClipVertex> poly, other;
+    static std::vector<Vertex> verts;
+    static std::vector<int> idx;
     const Transform& t = transform();
-    std::vector<ClipVertex> poly = {
-        {t.transformPoint({local.x, local.y, 0}), {uv.x, uv.y}},
-        {t.transformPoint({local.x, local.y + local.h, 0}), {uv.x, uv.y + uv.h}},
-        {t.transformPoint({local.x + local.w, local.y + local.h, 0}), {uv.x + uv.w, uv.y + uv.h}},
-        {t.transformPoint({local.x + local.w, local.y, 0}), {uv.x + uv.w, uv.y}},
-    };
+    poly.assign({
+        {t.transformPoint({local.x, local.y, 0}), {uv.x, uv.y}, {}},
+        {t.transformPoint({local.x, local.y + local.h, 0}), {uv.x, uv.y + uv.h}, {}},
+        {t.transformPoint({local.x + local.w, local.y + local.h, 0}), {uv.x + uv.w, uv.y + uv.h}, {}},
+        {t.transformPoint({local.x + local.w, local.y, 0}), {uv.x + uv.w, uv.y}, {}},
+    });
     for (UIPanel* p = panel(); p && poly.size() >= 3; p = p->parentPanel()) {
         if (p->clipping == UIClipping::None) continue;
         const Rect r = p->clipRect;
-        std::vector<Vec3> loc, locOut;
-        for (auto& v : poly) loc.push_back(p->transform().inverseTransformPoint(v.world));
-        poly = clipPass(poly, loc, locOut, [&](Vec3 q) { return q.x - r.x; });
-        loc = locOut;
-        poly = clipPass(poly, loc, locOut, [&](Vec3 q) { return r.x + r.w - q.x; });
-        loc = locOut;
-        poly = clipPass(poly, loc, locOut, [&](Vec3 q) { return q.y - r.y; });
-        loc = locOut;
-        poly = clipPass(poly, loc, locOut, [&](Vec3 q) { return r.y + r.h - q.y; });
+        for (auto& v : poly) v.local = p->transform().inverseTransformPoint(v.world);
+        clipPass(poly, other, [&](Vec3 q) { return q.x - r.x; });
+        clipPass(other, poly, [&](Vec3 q) { return r.x + r.w - q.x; });
+        clipPass(poly, other, [&](Vec3 q) { return q.y - r.y; });
+        clipPass(other, poly, [&](Vec3 q) { return r.y + r.h - q.y; });
     }
     if (poly.size() < 3) return;
-    std::vector<Vertex> verts;
-    std::vector<int> idx;
+    if (poly.size() == 4) {
+        // Unclipped, or clipped to a rectangle: copied as one.
+        Vertex q[4];
+        for (int i = 0; i < 4; ++i) q[i] = {poly[i].world.xy(), c, poly[i].uv};
+        ctx.drawQuad(texture, q);
+        return;
+    }
+    verts.clear();
+    idx.clear();
     for (auto& v : poly) verts.push_back({v.world.xy(), c, v.uv});
     for (int i = 1; i + 1 < static_cast<int>(poly.size()); ++i) {
         idx.push_back(0);

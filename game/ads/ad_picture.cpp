@@ -8,6 +8,7 @@
 #include "engine/core/platform.h"
 #include "engine/core/random.h"
 #include "engine/net/web.h"
+#include "engine/render/image_probe.h"
 #include "engine/ui/widgets.h"
 #include "game/ads/mgr_data.h"
 #include "game/core/app.h"
@@ -61,14 +62,22 @@ dt::Routine LoadPicture(dt::Weak<dt::Object> owner, std::string cacheFolder, std
         std::error_code ec;
         if (std::filesystem::is_regular_file(file, ec)) {
             dt::Log::info(file.string());
-            if (auto bytes = dt::Files::readBytes(file)) {
+            auto bytes = dt::Files::readBytes(file);
+            // A cached picture that is refused now (too large, not what its name says) is deleted,
+            // so the next refresh fetches it again.
+            std::string why = bytes ? dt::pictureRefusal(bytes->data(), bytes->size(), name) : "";
+            if (!bytes) {
+                dt::Log::warning("ads: cannot read the cached picture " + file.string() + "; asking the server");
+            } else if (!why.empty()) {
+                std::filesystem::remove(file, ec);
+                dt::Log::warning("ads: the cached picture " + file.string() + " is refused (" + why + "); deleted");
+            } else {
                 result.ok = true;
                 result.bytes = std::move(*bytes);
                 result.source = file.string();
                 *out = std::move(result);
                 co_return;
             }
-            dt::Log::warning("ads: cannot read the cached picture " + file.string() + "; asking the server");
         }
     }
     result.source = base + "Texture/" + name;
@@ -85,8 +94,10 @@ dt::Routine LoadPicture(dt::Weak<dt::Object> owner, std::string cacheFolder, std
     auto req = web->send(std::move(def), owner);
     co_await req;
     if (req->ok()) {
-        result.ok = true;
-        result.bytes.assign(req->bytes().begin(), req->bytes().end());
+        const auto& b = req->bytes();
+        result.error = dt::pictureRefusal(b.data(), b.size(), name);
+        result.ok = result.error.empty();
+        if (result.ok) result.bytes.assign(b.begin(), b.end());
     } else {
         result.error = req->error();
     }

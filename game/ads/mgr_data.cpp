@@ -15,6 +15,7 @@
 #include "engine/core/time.h"
 #include "engine/core/type_builder.h"
 #include "engine/net/web.h"
+#include "engine/render/image_probe.h"
 #include "engine/render/texture.h"
 #include "game/ads/ad_config.h"
 #include "game/core/app.h"
@@ -216,6 +217,7 @@ std::string pictureFault(std::span<const uint8_t> b, const std::string& name, co
         if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8 || b[2] != 0xFF) return "not a JPEG picture";
         if (b[b.size() - 2] != 0xFF || b[b.size() - 1] != 0xD9) return "a cut-off JPEG picture";
     }
+    if (fault.empty()) fault = dt::pictureRefusal(b.data(), b.size(), name);
     if (fault.empty() && !dt::Texture::fromBytes(b.data(), b.size(), source)) fault = "a picture that does not decode";
     return fault;
 }

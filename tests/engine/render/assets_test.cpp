@@ -51,6 +51,26 @@ TEST_F(Assets_, SvgSpritesRasteriseAtTheAskedSizeAndKeepTheirWorldSize) {
     EXPECT_TRUE(near(pixel(40, 37), kBlack));
 }
 
+// An SVG is drawn from a raster of the size it covers on screen, whatever size it was loaded at,
+// so its edges stay sharp; a new steady size gets its own raster.
+TEST_F(Assets_, SvgPicturesAreDrawnFromARasterOfTheirDrawnSize) {
+    writeAsset("Sprites/halves.svg", kHalvesSvg);
+    // Loaded at 4 x 2 pixels; drawn 2 x 1 units = 20 x 10 pixels, then twice that.
+    auto tiny = Sprites::load("Sprites/halves", {.pixelsPerUnit = 20, .width = 4});
+    ASSERT_TRUE(tiny);
+    EXPECT_EQ(tiny->texture()->width(), 4);
+    addCamera();
+    GameObject* g = GameObject::create("s");
+    g->addComponent<SpriteRenderer>()->sprite = tiny;
+    for (float scale : {1.0f, 2.0f}) {
+        g->transform().setLocalScale({scale, scale, 1});
+        step(2);
+        int half = static_cast<int>(10 * scale);  // pixels either side of the middle
+        for (int x = 40 - half; x < 40 + half; ++x)
+            EXPECT_TRUE(near(pixel(x, 30), x < 40 ? kRed : kGreen)) << "scale " << scale << ", x " << x;
+    }
+}
+
 TEST_F(Assets_, BadOrMissingPicturesGiveNoSpriteAndOneLine) {
     writeAsset("Sprites/broken.png", "\x89PNG not really");
     writeAsset("Sprites/empty.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"><rect)");

@@ -86,6 +86,39 @@ TEST_F(Drawing, SpritesLandWhereTheCameraShowsThemWithColourAlphaAndPivot) {
     EXPECT_TRUE(near(pixel(35, 45), kBlue));   // world (-0.5, 1.5): left of and below the pivot
 }
 
+TEST_F(Drawing, ASpriteLargerThanTheScreenShowsItsPictureUndistortedUpToTheEdges) {
+    // A picture of 24 x 16 texels, each its own colour, drawn 5 screen pixels a texel and
+    // hanging over every edge of the screen (a background panel of a scrolling strip): the texel
+    // centres on screen must show their own colour, on both sides of the quad's diagonal.
+    constexpr int tw = 24, th = 16;
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < th; ++y)
+        for (int x = 0; x < tw; ++x) rgba.insert(rgba.end(), {uint8_t(x * 10), uint8_t(y * 15), 128, 255});
+    auto tex = Texture::fromPixels(tw, th, rgba.data(), "texels");
+    addCamera();
+    for (Vec2 at : {Vec2{1.3f, 0.7f}, Vec2{-1.9f, -0.4f}, Vec2{0, 0}}) {
+        SCOPED_TRACE(testing::Message() << "sprite at " << at.x << ", " << at.y);
+        auto* s = GameObject::create("panel")->addComponent<SpriteRenderer>();
+        s->sprite = Sprite::create(tex, {0, 0, tw, th}, {0.5f, 0.5f}, 2);  // 12 x 8 world units
+        s->transform().setPosition({at.x, at.y, 0});
+        step();
+        int checked = 0, wrong = 0;
+        for (int ty = 0; ty < th; ++ty)
+            for (int tx = 0; tx < tw; ++tx) {
+                // The texel's centre in screen pixels (bottom-left origin, 10 pixels a unit).
+                const float wx = at.x - 6 + (tx + 0.5f) / 2, wy = at.y + 4 - (ty + 0.5f) / 2;
+                const int px = static_cast<int>(std::floor((wx + 4) * 10)), py = static_cast<int>(std::floor((wy + 3) * 10));
+                if (px < 0 || py < 0 || px >= kW || py >= kH) continue;
+                ++checked;
+                const Color want{tx * 10 / 255.0f, ty * 15 / 255.0f, 128 / 255.0f, 1};
+                if (!near(pixel(px, py), want, 12.0f / 255)) ++wrong;
+            }
+        EXPECT_GT(checked, 100);
+        EXPECT_EQ(wrong, 0);
+        dt::destroyImmediate(s->gameObject());
+    }
+}
+
 TEST_F(Drawing, FlipMirrorsAboutThePivot) {
     addCamera();
     // Left half red, right half green (16 texels: the software rasteriser may shift a texel);
@@ -222,4 +255,89 @@ TEST(Window, ShowsFramesAndKeepsTheLastOneReadable) {
     // Window-system points (top-left origin, y down) become screen points (bottom-left, y up).
     EXPECT_EQ(Screen::fromWindow(0, 0), (Vec2{0, static_cast<float>(rs->height())}));
     EXPECT_EQ(Screen::fromWindow(10, static_cast<float>(rs->height())), (Vec2{10, 0}));
+}
+
+namespace {
+// An 8 x 4 picture of four colours, one per quarter (red top-left, green top-right, blue
+// bottom-left, white bottom-right), so that every turn and mirror of it looks different.
+std::shared_ptr<Texture> quarters() {
+    std::vector<uint8_t> px;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) {
+            bool top = y < 2, left = x < 4;
+            Color c = top ? (left ? kRed : kGreen) : (left ? kBlue : Color::white());
+            px.insert(px.end(), {uint8_t(c.r * 255), uint8_t(c.g * 255), uint8_t(c.b * 255), 255});
+        }
+    return Texture::fromPixels(8, 4, px.data(), "quarters");
+}
+}  // namespace
+
+// Every pixel inside a turned or mirrored sprite shows the texel that the object's own transform
+// puts there; pixels near an edge between colours are left out (edges may round either way).
+TEST_F(Drawing, TurnedAndMirroredSpritesShowTheTexelTheirTransformPutsThere) {
+    struct Case {
+        float degrees;
+        bool flipX, flipY;
+    };
+    const Case cases[] = {{0, false, false}, {90, false, false}, {180, false, false}, {270, false, false},
+                          {90, true, false}, {270, false, true}, {0, true, true},     {30, false, false}};
+    addCamera();
+    auto tex = quarters();
+    GameObject* g = GameObject::create("s");
+    auto* r = g->addComponent<SpriteRenderer>();
+    r->sprite = Sprite::fromTexture(tex, {0.5f, 0.5f}, 2);  // 4 x 2 units, 40 x 20 pixels
+    for (const Case& c : cases) {
+        g->transform().setLocalEulerAngles({0, 0, c.degrees});
+        r->flipX = c.flipX;
+        r->flipY = c.flipY;
+        step();
+        auto frame = render->lastFrame();
+        ASSERT_TRUE(frame);
+        int checked = 0, wrong = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                // The pixel's centre in the sprite's own units, mirrored back.
+                Vec3 local = g->transform().inverseTransformPoint({(x + 0.5f - 40) / 10, (y + 0.5f - 30) / 10, 0});
+                float u = local.x / 4 + 0.5f, v = local.y / 2 + 0.5f;
+                if (c.flipX) u = 1 - u;
+                if (c.flipY) v = 1 - v;
+                // More than 3.5 pixels from every edge of a quarter (a texel is 5 pixels, and
+                // filtering blends across one at a slant).
+                auto away = [](float t, float pixels) {
+                    return std::min({std::fabs(t), std::fabs(t - 0.5f), std::fabs(t - 1)}) * pixels > 3.5f;
+                };
+                if (!away(u, 40) || !away(v, 20)) continue;
+                bool inside = u > 0 && u < 1 && v > 0 && v < 1;
+                Color want = inside ? tex->pixel(static_cast<int>(u * 8), static_cast<int>((1 - v) * 4)) : kBlack;
+                ++checked;
+                if (!near(frame->pixel(x, y), want, 0.1f)) ++wrong;
+            }
+        EXPECT_GT(checked, 150) << c.degrees;
+        EXPECT_EQ(wrong, 0) << c.degrees << " degrees, flip " << c.flipX << c.flipY;
+    }
+}
+
+// A picture stretched over most of a large screen stays one picture: each half of the screen
+// shows its own half of it (the software triangle path wrapped big quads round).
+class LargeDrawing : public dt::test::EngineTest {};
+
+TEST_F(LargeDrawing, APictureStretchedOverALargeScreenStaysWhole) {
+    RenderOptions o;
+    o.width = 1920;
+    o.height = 1080;
+    RenderSystem* rs = engine->addModule(std::make_unique<RenderSystem>(o));
+    GameObject* cam = GameObject::create("cam");
+    cam->transform().setPosition({0, 0, -10});
+    cam->addComponent<Camera>()->orthographicSize = 540;  // one unit a pixel
+    std::vector<uint8_t> px;
+    for (int i = 0; i < 400; ++i) px.insert(px.end(), {uint8_t(i < 200 ? 255 : 0), uint8_t(i < 200 ? 0 : 255), 0, 255});
+    auto* r = GameObject::create("panel")->addComponent<SpriteRenderer>();
+    r->sprite = Sprite::fromTexture(Texture::fromPixels(400, 1, px.data(), "halves"), {0.5f, 0.5f}, 1);
+    r->gameObject()->transform().setLocalScale({4.2f, 1020, 1});  // 1680 x 1020 pixels
+    step();
+    auto f = rs->lastFrame();
+    ASSERT_TRUE(f);
+    for (int y : {40, 540, 1040})
+        for (int x = 130; x < 1790; x += 10)
+            ASSERT_TRUE(near(f->pixel(x, y), x < 950 ? kRed : x > 970 ? kGreen : f->pixel(x, y))) << x << ", " << y;
 }

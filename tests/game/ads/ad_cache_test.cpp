@@ -9,10 +9,12 @@
 #include "engine/core/message.h"
 #include "engine/core/prefs.h"
 #include "engine/net/web.h"
+#include "game/ads/ad_picture.h"
 #include "game/core/app.h"
 #include "game/core/mgr_language.h"
 #include "tests/game/ads/ad_server.h"
 #include "tests/game/ads/pictures.h"
+#include "tests/support/picture_bombs.h"
 
 using namespace dt;
 using namespace std::chrono_literals;
@@ -264,6 +266,8 @@ TEST_F(AdCacheTest, AFailedPictureIsRecordedAndTheRefreshGoesOn) {
         {"jpegasicon", Reply{200, test::makeJpeg(4, 4)}},
         {"garbled", Reply{200, garbled}},
         {"toolarge", Reply{200, test::makePng(400, 400)}},
+        {"pngbomb", Reply{200, test::greyPngBomb(20000, 20000)}},
+        {"svgaspng", Reply{200, test::svgBomb("40000", "40000")}},
         {"stalled", Reply::stalled(test::makePng(2, 2))},
         {"tofile", Reply::redirectTo("file:///etc/hostname")},
     };
@@ -274,7 +278,7 @@ TEST_F(AdCacheTest, AFailedPictureIsRecordedAndTheRefreshGoesOn) {
     for (const Case& c : cases) put(std::string("/ad2/Texture/") + c.stem + "_icon.png", c.reply);
     MgrData* d = data();
     d->textureTimeout = 0.5f;
-    d->textureMaxBytes = 64 * 1024;
+    d->textureMaxBytes = 512 * 1024;  // the PNG bomb fits, "toolarge" does not
     ASSERT_TRUE(settle(20s));
 
     std::string expected;
@@ -285,6 +289,8 @@ TEST_F(AdCacheTest, AFailedPictureIsRecordedAndTheRefreshGoesOn) {
     }
     EXPECT_EQ(missing(Kind::AD), expected);
     EXPECT_TRUE(log->contains("a picture that does not decode:" + base + "/ad2/Texture/garbled_icon.png"));
+    EXPECT_TRUE(log->contains("a picture of 20000 x 20000 pixels, over the limit of 33554432 pixels:" + base +
+                              "/ad2/Texture/pngbomb_icon.png"));
     EXPECT_TRUE(files().count("AD/Texture/good_icon.png"));
     EXPECT_EQ(read("AD/AdConfig.json").substr(0, 1), "{");  // the new copy is still stored
     expectOnlyCacheFiles();
@@ -408,6 +414,33 @@ TEST_F(AdCacheTest, HostileNumbersAndRepeatedIdsStayBounded) {
     EXPECT_EQ(hits("/adtop/Texture/five.png"), 1);
     EXPECT_TRUE(log->contains("_unitList : 2"));  // a repeated id adds its entries once
     EXPECT_TRUE(files().count("AIAD/Texture/five.png"));
+}
+
+TEST_F(AdCacheTest, APictureBombIsRefusedWhenShownAndACachedOneIsDeleted) {
+    // An earlier run cached a bomb; the server now sends an SVG bomb under the same .png name,
+    // later an honest picture.
+    write("AD/Texture/a_icon.png", test::greyPngBomb(20000, 20000));
+    put("/ad2/Texture/a_icon.png", {200, test::svgBomb("40000", "40000")});
+    MgrData* d = data();
+    ASSERT_TRUE(settle());
+    auto load = [&] {
+        auto out = std::make_shared<ads::Picture>();
+        d->startRoutine(ads::LoadPicture(Weak<Object>(d), "AD/Texture/", base + "/ad2/", "a_icon.png", out));
+        EXPECT_TRUE(stepUntil([&] { return out->ok || !out->error.empty(); }, 5000ms));
+        return out;
+    };
+    auto first = load();
+    EXPECT_FALSE(first->ok);
+    EXPECT_EQ(first->error, "an SVG picture under the name \"a_icon.png\"");
+    EXPECT_FALSE(files().count("AD/Texture/a_icon.png"));
+    EXPECT_TRUE(log->contains("ads: the cached picture " + (dataDir / "AD/Texture/a_icon.png").string() +
+                              " is refused (a picture of 20000 x 20000 pixels, over the limit of 33554432 pixels); deleted"));
+    EXPECT_EQ(hits("/ad2/Texture/a_icon.png"), 1);
+
+    put("/ad2/Texture/a_icon.png", {200, pictureFor("a_icon.png")});
+    auto second = load();
+    EXPECT_TRUE(second->ok) << second->error;
+    EXPECT_EQ(second->bytes.size(), pictureFor("a_icon.png").size());
 }
 
 TEST_F(AdCacheTest, ACorruptCachedCopyIsReplacedByTheServersCopy) {

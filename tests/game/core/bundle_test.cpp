@@ -72,6 +72,37 @@ TEST(BundleFormat, BytesThatAreNoArchiveAreRefusedWithTheirSource) {
     EXPECT_EQ(AssetBundle::loadedCount(), 0u);
 }
 
+TEST(BundleFormat, AnEntryWhoseHeaderLiesAboutItsSizeIsRefusedWithTheRealFault) {
+    // The uncompressed size sits in the local header (offset 22) and the central one (24).
+    auto withClaimedSize = [](uint32_t claimed) {
+        auto bytes = AssetBundle::pack({{AssetBundle::entryName(AssetKind::Scene, "e_1"), std::string(300, '{')}});
+        std::vector<uint8_t> v = *bytes;
+        auto put32 = [&](size_t at) {
+            for (int i = 0; i < 4; ++i) v[at + i] = static_cast<uint8_t>(claimed >> (8 * i));
+        };
+        put32(22);
+        for (size_t i = 0; i + 4 <= v.size(); ++i)
+            if (v[i] == 'P' && v[i + 1] == 'K' && v[i + 2] == 1 && v[i + 3] == 2) put32(i + 24);
+        return v;
+    };
+    struct Case {
+        uint32_t claimed;
+        std::string fault;
+    };
+    const std::vector<Case> cases = {
+        {0xFFFFFFF0u, "x.dtbundle: entry \"scene/e_1\": its header claims 4294967280 bytes, more than the 67108864 an entry may hold"},
+        {5000, "x.dtbundle: entry \"scene/e_1\": holds 300 of the 5000 bytes its header claims"},
+        {100, "x.dtbundle: entry \"scene/e_1\": holds more than the 100 bytes its header claims"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.claimed);
+        std::string err;
+        EXPECT_EQ(AssetBundle::fromBytes(withClaimedSize(c.claimed), "x.dtbundle", &err), nullptr);
+        EXPECT_EQ(err, c.fault);
+    }
+    EXPECT_EQ(AssetBundle::loadedCount(), 0u);
+}
+
 TEST(BundleFormat, AssetsKeepTheirKindAndUnloadingWithObjectsEmptiesThem) {
     auto bytes = AssetBundle::pack({{AssetBundle::entryName(AssetKind::Scene, "e_1"), "{}"},
                                     {AssetBundle::entryName(AssetKind::Binary, "e_1"), std::string("\0\1", 2)}});

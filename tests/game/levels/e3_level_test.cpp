@@ -24,6 +24,7 @@ class HillsLevelTest : public MenusTest {
 protected:
     void SetUp() override {
         MenusTest::SetUp();
+        drawFrames = std::getenv("DT_E3_SHOTS") != nullptr;  // the pictures below
         start("e_3");
         step(60);
     }

@@ -28,6 +28,7 @@ void MechanismTest::SetUp() {
     Random::seed(7);
     RuntimeOptions o;
     o.headless = true;
+    o.draw = false;  // no test here reads the picture
     InstallModules(*engine, o);
 }
 

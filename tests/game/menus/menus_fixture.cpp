@@ -40,6 +40,7 @@ void MenusTest::start(const std::string& scene, int width, int height) {
         r.headless = true;
         r.width = width;
         r.height = height;
+        r.draw = drawFrames;
         engine->addModule(std::make_unique<RenderSystem>(r));
         InputConfig c;
         c.useSdl = false;

@@ -55,6 +55,8 @@ protected:
     MgrLevel* level() const;
     bool gesturesOn() const;
 
+    // Whether frames are drawn; off unless a test looks at the picture (set before start()).
+    bool drawFrames = false;
     dt::InputSystem* input = nullptr;
     std::vector<std::string> opened;  // web pages opened, in order
     bool booted = false;

@@ -14,6 +14,7 @@ void DinoLevelTest::SetUp() {
     UICamera::ResetState();
     RuntimeOptions o;
     o.headless = true;
+    o.draw = false;  // no test here reads the picture
     InstallModules(*engine, o);
     engine->scenes().loadScene("e_1");
     step(2);

@@ -20,6 +20,7 @@ void RopesTest::SetUp() {
     Random::seed(11);
     RuntimeOptions o;
     o.headless = true;
+    o.draw = false;  // no test here reads the picture
     InstallModules(*engine, o);
 }
 

@@ -1,0 +1,64 @@
+// The executable's start-up and exit around its data folder: left-overs of earlier runs and
+// writes that hit the file-size limit.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/engine_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs the game under `sh -c` with `prefix` before it (e.g. "ulimit -f 1;"); the exit status,
+// or -1 when a signal ended it. stderr goes to `err`.
+int runGame(const std::string& prefix, const std::string& args, std::string& err) {
+    const std::string cmd = prefix + " exec '" + DINOTREK_EXE + "' --headless " + args + " 2>&1 >/dev/null";
+    FILE* p = popen(("sh -c \"" + cmd + "\"").c_str(), "r");
+    if (!p) return -2;
+    char buf[512];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) err.append(buf, n);
+    const int st = pclose(p);
+    return WIFEXITED(st) && WEXITSTATUS(st) < 128 ? WEXITSTATUS(st) : -1;
+}
+
+std::vector<std::string> filesIn(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) out.push_back(fs::relative(e.path(), dir).string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+TEST(Startup, TemporaryFilesOfInterruptedWritesAreRemovedAtStart) {
+    const fs::path data = dt::test::freshDir("startup");
+    for (const char* f : {"prefs.json.tmp123456", "AD/Texture/a_icon.png.tmp42", "AD/Texture/a_icon.png"}) {
+        fs::create_directories((data / f).parent_path());
+        std::FILE* out = std::fopen((data / f).c_str(), "w");
+        std::fputs("{", out);
+        std::fclose(out);
+        fs::last_write_time(data / f, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    std::string err;
+    EXPECT_EQ(runGame("", "--frames 1 --data-dir '" + data.string() + "'", err), 0) << err;
+    const auto files = filesIn(data);
+    EXPECT_EQ(std::count_if(files.begin(), files.end(), [](const std::string& f) { return f.find(".tmp") != std::string::npos; }), 0);
+    EXPECT_TRUE(fs::exists(data / "AD/Texture/a_icon.png"));
+}
+
+TEST(Startup, AFileSizeLimitFailsTheWriteInsteadOfEndingTheGame) {
+    // The scene dump is far larger than one 512-byte block: its write fails, the game says so
+    // and exits with status 1, and no temporary file is left.
+    const fs::path data = dt::test::freshDir("fsize");
+    std::string err;
+    const int status = runGame("ulimit -f 1;", "--frames 2 --data-dir '" + data.string() + "' --dump-scene '" + (data / "dump.json").string() + "'", err);
+    EXPECT_EQ(status, 1) << err;
+    EXPECT_NE(err.find("dinotrek: cannot write the scene dump: cannot write " + (data / "dump.json").string()), std::string::npos) << err;
+    for (const std::string& f : filesIn(data)) EXPECT_EQ(f.find(".tmp"), std::string::npos) << f;
+    EXPECT_FALSE(fs::exists(data / "dump.json"));
+}
