@@ -1,7 +1,7 @@
 # User entry points. Each target installs what is missing first.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps play build test bench clean
+.PHONY: deps play build test bench soak clean
 
 deps:
 	@bash scripts/install-deps
@@ -22,6 +22,19 @@ bench: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 	@set -e; for b in build/release/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+# A long seeded random play of title, select and the four levels, in the release build (resident
+# memory must stay flat) and the ASan build (no sanitizer report). CI runs a short one.
+SOAK_FRAMES ?= 20000
+SOAK_SEED ?= 1
+SOAK_SEGMENT ?= 600
+SOAK_BUILDS ?= release asan
+soak: deps
+	@set -e; for b in $(SOAK_BUILDS); do \
+	  cmake --preset $$b >/dev/null; \
+	  cmake --build --preset $$b -j $(JOBS) --target dinotrek_soak; \
+	  ./build/$$b/tools/soak/dinotrek_soak --frames $(SOAK_FRAMES) --seed $(SOAK_SEED) --segment $(SOAK_SEGMENT); \
+	done
 
 clean:
 	rm -rf build

@@ -12,7 +12,12 @@
 namespace dt {
 
 ComponentType& Component::staticType() {
-    static ComponentType t("Component", nullptr);
+    static ComponentType t = [] {
+        ComponentType r("Component", nullptr);
+        r.hooks_ = 0;
+        r.typeInfo_ = &typeid(Component);
+        return r;
+    }();
     return t;
 }
 
@@ -28,9 +33,7 @@ const std::string& Component::name() const {
     return owner_ ? owner_->name() : none;
 }
 
-bool Component::isActiveAndEnabled() const {
-    return enabled_ && owner_ && owner_->activeInHierarchy() && !owner_->loading_;
-}
+bool Component::isActiveAndEnabled() const { return enabled_ && owner_ && owner_->activeInHierarchy(); }
 
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
@@ -75,6 +78,10 @@ const FieldInfo* ComponentType::findField(const std::string& field) const {
         for (auto& f : t->fields_)
             if (f.name == field) return &f;
     return nullptr;
+}
+
+uint8_t ComponentType::hooksOf(const Component& c) const {
+    return typeInfo_ && typeid(c) == *typeInfo_ ? hooks_ : kAllHooks;
 }
 
 std::vector<const FieldInfo*> ComponentType::allFields() const {

@@ -7,11 +7,14 @@
 // calling ComponentRegistry::add(Class::staticType()) in its registration function.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/message.h"
@@ -22,6 +25,25 @@ class Component;
 class LoadContext;
 
 using MessageFn = std::function<void(Component&, const MessageArg&)>;
+
+// The per-frame hooks a component type overrides; the engine visits a component in a pass only
+// when its type has that hook.
+enum ComponentHook : uint8_t {
+    kHookFixedUpdate = 1,
+    kHookUpdate = 2,
+    kHookLateUpdate = 4,
+    kHookOnGui = 8,
+    kAllHooks = 15,
+};
+
+// The hooks C overrides (itself or through a base below Component), from the member pointers'
+// types: an inherited Component hook has the type void (Component::*)().
+template <class F, class U, class L, class G>
+constexpr uint8_t overriddenHooks(F, U, L, G) {
+    using Inherited = void (Component::*)();
+    return (std::is_same_v<F, Inherited> ? 0 : kHookFixedUpdate) | (std::is_same_v<U, Inherited> ? 0 : kHookUpdate) |
+           (std::is_same_v<L, Inherited> ? 0 : kHookLateUpdate) | (std::is_same_v<G, Inherited> ? 0 : kHookOnGui);
+}
 
 struct FieldInfo {
     std::string name;
@@ -52,10 +74,15 @@ public:
     const FieldInfo* findField(const std::string& field) const;
     // All fields, base types' first.
     std::vector<const FieldInfo*> allFields() const;
+    // The hooks of a component of this record. A component whose class has no record of its
+    // own (no DT_COMPONENT) is taken to have every hook.
+    uint8_t hooksOf(const Component& c) const;
 
     std::function<std::unique_ptr<Component>()> factory_;
     std::vector<FieldInfo> fields_;
     std::map<std::string, MessageFn, std::less<>> messages_;
+    uint8_t hooks_ = kAllHooks;
+    const std::type_info* typeInfo_ = nullptr;  // the class the record describes
 
 private:
     std::string name_;
@@ -78,7 +105,10 @@ class TypeBuilder;
 public:                                                                \
     using Super = Base;                                                \
     static ::dt::ComponentType& staticType();                          \
-    const ::dt::ComponentType& componentType() const override { return staticType(); }
+    const ::dt::ComponentType& componentType() const override { return staticType(); } \
+    static uint8_t declaredHooks() {                                   \
+        return ::dt::overriddenHooks(&Class::fixedUpdate, &Class::update, &Class::lateUpdate, &Class::onGui); \
+    }
 
 #define DT_DEFINE_COMPONENT(Class)                                                  \
     ::dt::ComponentType& Class::staticType() {                                      \

@@ -60,18 +60,27 @@ void Engine::step(int frames, double dt) {
 }
 
 void Engine::registerComponent(Component* c) {
-    components_.emplace_back(c);
+    static constexpr uint8_t bits[kHookLists] = {kHookFixedUpdate, kHookUpdate, kHookLateUpdate, kHookOnGui};
+    uint8_t hooks = c->componentType().hooksOf(*c);
+    for (int i = 0; i < kHookLists; ++i)
+        if (hooks & bits[i]) hooks_[i].list.emplace_back(c);
     pendingStart_.emplace_back(c);
 }
 
-void Engine::callComponents(void (*fn)(Component&)) {
-    size_t n = components_.size();
+void Engine::callComponents(HookIndex hook, void (*fn)(Component&)) {
+    // Components registered during the pass join the next one.
+    HookList& h = hooks_[hook];
+    size_t n = h.list.size(), dead = 0;
     for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i].get();
-        if (!c) continue;
+        Component* c = h.list[i].get();
+        if (!c) {
+            ++dead;
+            continue;
+        }
         if (!c->started_ || !c->isActiveAndEnabled()) continue;
         fn(*c);
     }
+    h.dead = dead;
 }
 
 void Engine::frame() {
@@ -103,7 +112,7 @@ void Engine::frame() {
         }
         fixedAccumulator_ -= kFixedStep;
         t.delta = kFixedStep;
-        callComponents([](Component& c) { c.fixedUpdate(); });
+        callComponents(kFixedList, [](Component& c) { c.fixedUpdate(); });
         for (auto& m : modules_) m->fixedStep(kFixedStep);
         for (auto& m : modules_) m->afterFixedStep();
         ++fixedSteps_;
@@ -115,8 +124,9 @@ void Engine::frame() {
     // First frame of new components: those pending when the stage begins.
     stage_ = Stage::Start;
     {
-        std::vector<Weak<Component>> pending;
-        pending.swap(pendingStart_);
+        std::vector<Weak<Component>>& pending = starting_;
+        pending.swap(pendingStart_);  // start() may add components: they wait for the next frame
+        pendingStart_.clear();
         for (auto& w : pending) {
             Component* c = w.get();
             if (!c || c->started_) continue;
@@ -127,22 +137,23 @@ void Engine::frame() {
             c->started_ = true;
             c->start();
         }
+        pending.clear();
     }
 
     stage_ = Stage::Update;
-    callComponents([](Component& c) { c.update(); });
+    callComponents(kUpdateList, [](Component& c) { c.update(); });
     stage_ = Stage::Routines;
     routines_->run(RoutineScheduler::Stage::Update);
     stage_ = Stage::ModuleUpdate;
     for (auto& m : modules_) m->update();
     stage_ = Stage::LateUpdate;
-    callComponents([](Component& c) { c.lateUpdate(); });
+    callComponents(kLateList, [](Component& c) { c.lateUpdate(); });
 
     stage_ = Stage::Render;
     for (auto& m : modules_) m->render();
     stage_ = Stage::Gui;
     for (auto& m : modules_) m->beginGui();
-    callComponents([](Component& c) { c.onGui(); });
+    callComponents(kGuiList, [](Component& c) { c.onGui(); });
     for (auto& m : modules_) m->endGui();
 
     stage_ = Stage::EndOfFrame;
@@ -156,11 +167,12 @@ void Engine::frame() {
     scenes_->processPending();
     runDestroyQueue(false);
 
-    // Drop handles of destroyed components now and then.
-    size_t dead = std::count_if(components_.begin(), components_.end(), [](auto& w) { return !w.get(); });
-    if (dead > 256 && dead * 2 > components_.size())
-        components_.erase(std::remove_if(components_.begin(), components_.end(), [](auto& w) { return !w.get(); }),
-                          components_.end());
+    // Drop handles of destroyed components now and then (counted by the passes).
+    for (HookList& h : hooks_)
+        if (h.dead > 64 && h.dead * 4 > h.list.size()) {
+            std::erase_if(h.list, [](const Weak<Component>& w) { return !w.get(); });
+            h.dead = 0;
+        }
     stage_ = Stage::Idle;
 }
 
@@ -194,6 +206,7 @@ void Engine::destroyNow(Object* o) {
         if (it != list.end()) {
             std::unique_ptr<Component> owned = std::move(*it);
             list.erase(it);
+            ++GameObject::componentSetVersion_;
         }
         return;
     }

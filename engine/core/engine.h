@@ -80,6 +80,8 @@ public:
 
     void requestQuit() { quit_ = true; }
     bool quitRequested() const { return quit_; }
+    // Takes a quit request back, for a host that carries on (a soak starts its next session).
+    void cancelQuit() { quit_ = false; }
 
     // The stage being run, for asserts and for routines that must know.
     enum class Stage { Idle, Input, Fixed, Start, Update, Routines, ModuleUpdate, LateUpdate, Render, Gui, EndOfFrame, Destroy, SceneSwitch };
@@ -103,7 +105,14 @@ public:
     void runDestroyQueue(bool all);
 
 private:
-    void callComponents(void (*fn)(Component&));
+    // Components whose type has one per-frame hook, in registration order. Entries of destroyed
+    // components read empty and are dropped now and then.
+    struct HookList {
+        std::vector<Weak<Component>> list;
+        size_t dead = 0;  // empty entries seen by the last pass
+    };
+    enum HookIndex { kFixedList, kUpdateList, kLateList, kGuiList, kHookLists };
+    void callComponents(HookIndex hook, void (*fn)(Component&));
 
     std::unique_ptr<Clock> clock_;
     int maxFixed_;
@@ -117,9 +126,9 @@ private:
     std::unique_ptr<RoutineScheduler> routines_;
     std::unique_ptr<SceneManager> scenes_;
     std::vector<std::unique_ptr<EngineModule>> modules_;
-    std::vector<Weak<Component>> components_;
+    HookList hooks_[kHookLists];
     std::vector<Weak<Component>> pendingStart_;
-    size_t deadComponents_ = 0;
+    std::vector<Weak<Component>> starting_;  // scratch of the first-frame stage
     struct DestroyRequest {
         Weak<Object> target;
         float due;  // game time

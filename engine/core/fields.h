@@ -337,6 +337,12 @@ public:
         using Arg = std::decay_t<A>;
         std::string n = name;
         t_.messages_[name] = [fn, n](Component& c, const MessageArg& arg) {
+            if constexpr (std::is_class_v<Arg>) {
+                if (const Arg* held = arg.ptr<Arg>()) {  // no copy for a const reference parameter
+                    (static_cast<C&>(c).*fn)(*held);
+                    return;
+                }
+            }
             Arg value{};
             if (!arg.get(value)) {
                 if constexpr (std::is_pointer_v<Arg>) {
@@ -366,6 +372,8 @@ void TypeBuilder<C>::reportBadArgument(const std::string& msg, Component& c) {
 template <class C>
 ComponentType makeComponentType(const char* name) {
     ComponentType t(name, &C::Super::staticType());
+    t.hooks_ = C::declaredHooks();
+    t.typeInfo_ = &typeid(C);
     if constexpr (!std::is_abstract_v<C> && std::is_default_constructible_v<C>)
         t.factory_ = [] { return std::unique_ptr<Component>(new C()); };
     TypeBuilder<C> b(t);

@@ -127,6 +127,7 @@ GameObject* GameObject::create(std::string name, GameObject* parent) {
     if (parent) {
         raw->parent_ = parent;
         raw->scene_ = parent->scene_;
+        raw->activeCached_ = parent->activeCached_;
         parent->children_.push_back(std::move(g));
     } else {
         Scene& s = Engine::current().scenes().activeScene();
@@ -143,16 +144,16 @@ void GameObject::setLayer(int layer) {
 
 Scene* GameObject::scene() const { return scene_; }
 
-bool GameObject::activeInHierarchy() const {
-    for (const GameObject* g = this; g; g = g->parent_)
-        if (!g->activeSelf_ || g->loading_) return false;
-    return true;
+void GameObject::refreshActive() {
+    activeCached_ = activeSelf_ && !loading_ && (!parent_ || parent_->activeCached_);
+    for (auto& c : children_) c->refreshActive();
 }
 
 void GameObject::setActive(bool on) {
     if (activeSelf_ == on) return;
     bool was = activeInHierarchy();
     activeSelf_ = on;
+    refreshActive();
     bool now = activeInHierarchy();
     if (was && !now) deactivateTree();
     if (!was && now) activateTree();
@@ -262,6 +263,7 @@ void GameObject::setParent(GameObject* parent, bool keepWorld) {
         setSceneRecursive(s);
         s->roots_.push_back(std::move(self));
     }
+    refreshActive();
     if (keepWorld) {
         transform_.setPosition(pos);
         transform_.setRotation(rot);
@@ -277,6 +279,7 @@ void GameObject::attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->owner_ = this;
     components_.push_back(std::move(c));
+    ++componentSetVersion_;
     Engine::current().registerComponent(raw);
     if (activeInHierarchy()) {
         Weak<Component> w(raw);
@@ -306,33 +309,54 @@ Component* GameObject::getComponent(const ComponentType& type) const {
     return nullptr;
 }
 
+namespace {
+// Targets of the sends running now, innermost last: a send fixes its targets before the first
+// receiver runs and keeps them on one shared stack (nested sends use the part above), so a
+// steady frame's messages allocate nothing. Walked by index: nested sends may grow it.
+template <class T>
+struct TargetStack {
+    std::vector<Weak<T>> items;
+    struct Frame {
+        std::vector<Weak<T>>& items;
+        size_t base;
+        explicit Frame(std::vector<Weak<T>>& v) : items(v), base(v.size()) {}
+        ~Frame() { items.resize(base); }
+        size_t end() const { return items.size(); }
+    };
+};
+TargetStack<Component> g_componentTargets;
+TargetStack<GameObject> g_objectTargets;
+}  // namespace
+
 void GameObject::sendMessage(const std::string& method, const MessageArg& arg) {
     if (!activeInHierarchy()) return;
-    std::vector<Weak<Component>> targets;
-    targets.reserve(components_.size());
-    for (auto& c : components_) targets.emplace_back(c.get());
-    for (auto& w : targets) {
-        Component* c = w.get();
+    auto& items = g_componentTargets.items;
+    TargetStack<Component>::Frame frame(items);
+    for (auto& c : components_) items.emplace_back(c.get());
+    for (size_t i = frame.base, end = frame.end(); i < end; ++i) {
+        Component* c = items[i].get();
         if (!c) continue;
         if (const MessageFn* fn = c->componentType().findMessage(method)) (*fn)(*c, arg);
     }
 }
 
 void GameObject::broadcastMessage(const std::string& method, const MessageArg& arg) {
-    std::vector<Weak<GameObject>> objs;
+    auto& items = g_objectTargets.items;
+    TargetStack<GameObject>::Frame frame(items);
     visit(false, [&](const GameObject& g) {
-        objs.emplace_back(const_cast<GameObject*>(&g));
+        items.emplace_back(const_cast<GameObject*>(&g));
         return true;
     });
-    for (auto& w : objs)
-        if (GameObject* g = w.get()) g->sendMessage(method, arg);
+    for (size_t i = frame.base, end = frame.end(); i < end; ++i)
+        if (GameObject* g = items[i].get()) g->sendMessage(method, arg);
 }
 
 void GameObject::sendMessageUpwards(const std::string& method, const MessageArg& arg) {
-    std::vector<Weak<GameObject>> objs;
-    for (GameObject* g = this; g; g = g->parent_) objs.emplace_back(g);
-    for (auto& w : objs)
-        if (GameObject* g = w.get()) g->sendMessage(method, arg);
+    auto& items = g_objectTargets.items;
+    TargetStack<GameObject>::Frame frame(items);
+    for (GameObject* g = this; g; g = g->parent_) items.emplace_back(g);
+    for (size_t i = frame.base, end = frame.end(); i < end; ++i)
+        if (GameObject* g = items[i].get()) g->sendMessage(method, arg);
 }
 
 void GameObject::markSurviveSceneChange() {

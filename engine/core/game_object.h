@@ -102,7 +102,8 @@ public:
     Scene* scene() const;
 
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const;
+    // Cached: kept up to date by activation, re-parenting and loading.
+    bool activeInHierarchy() const { return activeCached_; }
     void setActive(bool on);
 
     // Re-parents this object (nullptr: becomes a root of its scene). With keepWorld the world
@@ -163,6 +164,10 @@ public:
     // This object and each ancestor.
     void sendMessageUpwards(const std::string& method, const MessageArg& arg = {});
 
+    // Bumped whenever any object gains or loses a component, so that caches of what an object's
+    // components answer know when to look again.
+    static uint64_t componentSetVersion() { return componentSetVersion_; }
+
     // Keeps the (root) object alive across scene switches.
     void markSurviveSceneChange();
     bool survivesSceneChange() const;
@@ -193,12 +198,17 @@ private:
     void destroyTree();  // onDisable/onDestroy for the subtree, children first
     std::unique_ptr<GameObject> detach();
     void setSceneRecursive(Scene* s);
+    // Works activeInHierarchy out again for this object and its subtree.
+    void refreshActive();
+
+    inline static uint64_t componentSetVersion_ = 1;
 
     std::string name_;
     std::string tag_ = "Untagged";
     int layer_ = 0;
     bool activeSelf_ = true;
     bool loading_ = false;  // being built from a file: no life-cycle calls yet
+    bool activeCached_ = true;  // active itself, not loading, and so is every ancestor
     GameObject* parent_ = nullptr;
     Scene* scene_ = nullptr;
     Transform transform_{*this};

@@ -87,6 +87,7 @@ public:
     static std::unique_ptr<GameObject> make(const std::string& name) {
         std::unique_ptr<GameObject> g(new GameObject(name));
         g->loading_ = true;
+        g->activeCached_ = false;
         return g;
     }
     static void addChild(GameObject& parent, std::unique_ptr<GameObject> child) {
@@ -97,6 +98,7 @@ public:
         c->owner_ = &g;
         c->enabled_ = enabled;
         g.components_.push_back(std::move(c));
+        ++GameObject::componentSetVersion_;
     }
     static void finishLoading(GameObject& g, Scene* s) {
         g.loading_ = false;
@@ -114,10 +116,11 @@ public:
             s.roots_.push_back(std::move(g));
             finishLoading(*raw, &s);
         }
+        raw->refreshActive();
         if (placed) placed->push_back(raw);
     }
     static void activate(GameObject& g) { g.activateTree(); }
-    static void setActiveSelf(GameObject& g, bool on) { g.activeSelf_ = on; }
+    static void setActiveSelf(GameObject& g, bool on) { g.activeSelf_ = on; }  // while loading: inactive anyway
 };
 
 namespace {

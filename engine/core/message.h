@@ -16,14 +16,29 @@ public:
         requires(!std::is_same_v<std::decay_t<T>, MessageArg>)
     MessageArg(T&& v) : value_(std::forward<T>(v)) {}
     MessageArg(const char* s) : value_(std::string(s)) {}
+    // Refers to v without copying it (v must outlive the send); receivers see it as a T.
+    template <class T>
+    static MessageArg borrow(const T& v) {
+        MessageArg a;
+        a.value_ = Borrowed<T>{&v};
+        return a;
+    }
 
     bool empty() const { return !value_.has_value(); }
     const std::any& any() const { return value_; }
 
-    // Pointer to the held value as T (with the number conversions), or nullptr.
+    // The held value if it is exactly a T (held or borrowed), or nullptr.
+    template <class T>
+    const T* ptr() const {
+        if (const T* p = std::any_cast<T>(&value_)) return p;
+        if (const Borrowed<T>* b = std::any_cast<Borrowed<T>>(&value_)) return b->p;
+        return nullptr;
+    }
+
+    // Copies the held value as T (with the number conversions) to out; false when it is none.
     template <class T>
     bool get(T& out) const {
-        if (const T* p = std::any_cast<T>(&value_)) {
+        if (const T* p = ptr<T>()) {
             out = *p;
             return true;
         }
@@ -37,6 +52,10 @@ public:
     }
 
 private:
+    template <class T>
+    struct Borrowed {
+        const T* p;
+    };
     std::any value_;
 };
 

@@ -21,7 +21,7 @@ SceneManager::SceneManager()
 
 SceneManager::~SceneManager() = default;
 
-std::vector<Scene*> SceneManager::scenes() { return {active_.get(), persistent_.get()}; }
+std::array<Scene*, 2> SceneManager::scenes() { return {active_.get(), persistent_.get()}; }
 
 std::optional<std::pair<std::string, std::string>> SceneManager::readScene(const std::string& name) const {
     if (auto inBundle = AssetBundle::findScene(name)) return inBundle;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,7 +52,7 @@ public:
     Scene& activeScene() { return *active_; }
     Scene& persistentScene() { return *persistent_; }
     // The loaded scenes: the active one first, the persistent one last.
-    std::vector<Scene*> scenes();
+    std::array<Scene*, 2> scenes();
 
     // Switches to the named scene at the end of this frame. Unknown or bad scenes are logged
     // and the running scene stays. The returned operation is done after that switch (failed()

@@ -129,8 +129,11 @@ void GestureController::update() {
         return nullptr;
     };
     // Releases and moves of fingers already down first, then new fingers.
+    // A copy of this frame's touches (subscribers may destroy this controller), kept from frame
+    // to frame so that it allocates nothing once grown; only the engine's update pass runs this.
     const int n = Input::touchCount();
-    std::vector<Touch> touches;
+    static std::vector<Touch> touches;
+    touches.clear();
     for (int i = 0; i < n; ++i) touches.push_back(Input::touch(i));
     for (const Touch& touch : touches) {
         if (touch.phase == TouchPhase::Began) continue;

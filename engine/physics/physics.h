@@ -108,11 +108,15 @@ public:
     // Queries see triggers too, and every collider on a layer of the mask. Each first moves
     // bodies to their objects' poses. Results come in a fixed order: point and box queries by
     // the colliders' world z (ascending), then creation order; casts by distance, then creation.
+    // The ...All forms with an `out` vector fill it (cleared first) instead of returning a new
+    // one, so that a caller keeping the vector allocates nothing once it has grown.
     static Collider2D* overlapPoint(Vec2 point, uint32_t layerMask = kAllLayers);
     static std::vector<Collider2D*> overlapPointAll(Vec2 point, uint32_t layerMask = kAllLayers);
+    static void overlapPointAll(Vec2 point, uint32_t layerMask, std::vector<Collider2D*>& out);
     // A box of full size `size` centred on `center`, turned by `angle` degrees.
     static Collider2D* overlapBox(Vec2 center, Vec2 size, float angle, uint32_t layerMask = kAllLayers);
     static std::vector<Collider2D*> overlapBoxAll(Vec2 center, Vec2 size, float angle, uint32_t layerMask = kAllLayers);
+    static void overlapBoxAll(Vec2 center, Vec2 size, float angle, uint32_t layerMask, std::vector<Collider2D*>& out);
     // A ray from origin along direction (need not be unit) for up to `distance` metres. A ray
     // starting inside a shape does not hit that shape.
     static RaycastHit2D raycast(Vec2 origin, Vec2 direction, float distance = std::numeric_limits<float>::infinity(),
@@ -288,18 +292,34 @@ public:
     // Internal.
     const std::vector<b2Fixture*>& fixtures() const { return fixtures_; }
 
-protected:
-    Collider2D() = default;
-    void onEnable() override;
-    void onDisable() override;
-
     // Shape outline in the object's own space, before `offset`: each entry is one piece.
     struct Piece {
         enum Kind { Polygon, Circle, Segments, Loop, OneSidedLine, OneSidedLoop } kind = Polygon;
         std::vector<Vec2> points;  // Circle: the centre
         float radius = 0;          // Circle only
     };
-    virtual void pieces(std::vector<Piece>& out) const = 0;
+    // Pieces kept from one build to the next, so that rebuilding a shape (a collider whose scale
+    // or pose changes every frame) allocates nothing once the buffers have grown.
+    struct Pieces {
+        std::vector<Piece> items;
+        size_t count = 0;
+        // A new piece of that kind, with no points.
+        Piece& add(Piece::Kind kind, float radius = 0) {
+            if (count == items.size()) items.emplace_back();
+            Piece& p = items[count++];
+            p.kind = kind;
+            p.radius = radius;
+            p.points.clear();
+            return p;
+        }
+    };
+
+protected:
+    Collider2D() = default;
+    void onEnable() override;
+    void onDisable() override;
+
+    virtual void pieces(Pieces& out) const = 0;
 
 private:
     friend class Rigidbody2D;
@@ -318,8 +338,10 @@ private:
     Vec3 builtScale_{1, 1, 1};
     int layer_ = 0;
     bool inWorld_ = false;
-    uint8_t mask_ = 0;  // contact messages its objects answer, as of step maskStamp_
-    uint64_t maskStamp_ = 0;
+    uint8_t mask_ = 0;  // contact messages its objects answer, as of maskVersion_ and maskBody_
+    uint64_t maskVersion_ = 0;
+    const Rigidbody2D* maskBody_ = nullptr;
+    uint32_t pairs_ = 0;  // contact pairs on file with this collider
 
     bool trigger_ = false;
     Vec2 offset_;
@@ -334,7 +356,7 @@ public:
     void setSize(Vec2 s);
 
 protected:
-    void pieces(std::vector<Piece>& out) const override;
+    void pieces(Pieces& out) const override;
 
 private:
     Vec2 size_{1, 1};
@@ -349,7 +371,7 @@ public:
     void setRadius(float r);
 
 protected:
-    void pieces(std::vector<Piece>& out) const override;
+    void pieces(Pieces& out) const override;
 
 private:
     float radius_ = 0.5f;
@@ -365,7 +387,7 @@ public:
     void setPoints(std::vector<Vec2> p);
 
 protected:
-    void pieces(std::vector<Piece>& out) const override;
+    void pieces(Pieces& out) const override;
 
 private:
     std::vector<Vec2> points_{{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
@@ -380,7 +402,7 @@ public:
     void setPoints(std::vector<Vec2> p);
 
 protected:
-    void pieces(std::vector<Piece>& out) const override;
+    void pieces(Pieces& out) const override;
 
 private:
     std::vector<Vec2> points_{{-0.5f, 0}, {0.5f, 0}};
@@ -402,7 +424,7 @@ public:
     void setOneSided(bool on);
 
 protected:
-    void pieces(std::vector<Piece>& out) const override;
+    void pieces(Pieces& out) const override;
 
 private:
     std::vector<Vec2> points_;

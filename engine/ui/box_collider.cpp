@@ -58,22 +58,37 @@ bool BoxCollider::raycast(const Ray& ray, float& distance, float maxDistance) co
     return true;
 }
 
+void BoxCollider::raycastAll(const Ray& ray, float maxDistance, uint32_t layerMask, std::vector<RaycastHit>& hits) {
+    hits.clear();
+    for (Scene* s : Engine::current().scenes().scenes())
+        for (auto& r : s->roots())
+            r->visit(false, [&](const GameObject& g) {
+                int layer = g.layer();
+                if (layer < 0 || layer >= 32 || !((layerMask >> layer) & 1u)) return true;
+                for (auto& comp : g.components())
+                    if (auto* c = dynamic_cast<BoxCollider*>(comp.get())) {
+                        float d;
+                        if (c->raycast(ray, d, maxDistance)) hits.push_back({c, d, ray.at(d)});
+                    }
+                return true;
+            });
+    // Nearest first, ties in scene order (insertion sort: few hits, and stable without a buffer).
+    for (size_t i = 1; i < hits.size(); ++i)
+        for (size_t k = i; k > 0 && hits[k].distance < hits[k - 1].distance; --k) std::swap(hits[k], hits[k - 1]);
+}
+
 std::vector<RaycastHit> BoxCollider::raycastAll(const Ray& ray, float maxDistance, uint32_t layerMask) {
     std::vector<RaycastHit> hits;
-    for (BoxCollider* c : findObjectsOfType<BoxCollider>()) {
-        int layer = c->gameObject()->layer();
-        if (layer < 0 || layer >= 32 || !((layerMask >> layer) & 1u)) continue;
-        float d;
-        if (c->raycast(ray, d, maxDistance)) hits.push_back({c, d, ray.at(d)});
-    }
-    std::stable_sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+    raycastAll(ray, maxDistance, layerMask, hits);
     return hits;
 }
 
 bool BoxCollider::raycastFirst(const Ray& ray, RaycastHit& hit, float maxDistance, uint32_t layerMask) {
-    auto hits = raycastAll(ray, maxDistance, layerMask);
+    static std::vector<RaycastHit> hits;  // kept: hit finding runs every frame
+    raycastAll(ray, maxDistance, layerMask, hits);
     if (hits.empty()) return false;
     hit = hits.front();
+    hits.clear();
     return true;
 }
 

@@ -25,6 +25,7 @@ dt::ComponentType& TestConsole::MyDebug::staticType() {
 
 std::vector<std::string> TestConsole::MyDebug::names;
 std::vector<std::string> TestConsole::MyDebug::messages;
+size_t TestConsole::MyDebug::dropped = 0;
 bool TestConsole::MyDebug::Show = false;
 std::string TestConsole::MyDebug::btnstr = "Show";
 
@@ -159,6 +160,13 @@ void TestConsole::onDestroy() {
 // TestConsole::MyDebug
 
 void TestConsole::MyDebug::AddMessage(const std::string& name, const std::string& message) {
+    // A long session logs without end: keep the list (and the memory it holds) bounded.
+    if (names.size() >= kMaxEntries) {
+        const size_t drop = std::min(names.size(), kMaxEntries / 4);
+        names.erase(names.begin(), names.begin() + static_cast<long>(drop));
+        messages.erase(messages.begin(), messages.begin() + static_cast<long>(std::min(drop, messages.size())));
+        dropped += drop;
+    }
     names.push_back(name);
     messages.push_back(message);
 }
@@ -166,10 +174,11 @@ void TestConsole::MyDebug::AddMessage(const std::string& name, const std::string
 void TestConsole::MyDebug::Clear() {
     names.clear();
     messages.clear();
+    dropped = 0;
 }
 
 std::string TestConsole::MyDebug::EntryText(size_t i) {
-    return " <" + std::to_string(i + 1) + "> " + names.at(i) + " : " + messages.at(i);
+    return " <" + std::to_string(dropped + i + 1) + "> " + names.at(i) + " : " + messages.at(i);
 }
 
 void TestConsole::MyDebug::ToggleShow() {

@@ -48,14 +48,17 @@ private:
 };
 
 // Added by TestConsole to its own object. The entry lists and the show state are class-wide:
-// they outlive every console object and grow for the rest of the run.
+// they outlive every console object. The lists keep the newest kMaxEntries entries: past that
+// the oldest quarter goes at once, and entries keep the numbers they were shown with.
 class TestConsole::MyDebug : public dt::Component {
     DT_COMPONENT(MyDebug, dt::Component)
 public:
     static void describe(dt::TypeBuilder<MyDebug>&) {}
 
+    static constexpr size_t kMaxEntries = 2000;
     static std::vector<std::string> names;     // entry titles
     static std::vector<std::string> messages;  // entry texts, one per title
+    static size_t dropped;                     // entries dropped from the front since the last Clear
     static bool Show;                          // the list is drawn
     static std::string btnstr;                 // label of the show/hide button
 
@@ -65,7 +68,8 @@ public:
 
     static void AddMessage(const std::string& name, const std::string& message);
     static void Clear();
-    // The text of entry i (from 0) as the list shows it: " <i+1> name : message".
+    // The text of entry i (from 0) as the list shows it: " <n> name : message", n counting every
+    // entry added since the last Clear from 1.
     static std::string EntryText(size_t i);
 
     // What the buttons do.

@@ -408,8 +408,12 @@ bool UICamera::candidate(const GameObject* go, Vec3 point) {
 int64_t UICamera::UIRaycastDepth(const GameObject* go) {
     if (auto* w = go->getComponent<UIWidget>()) return w->raycastDepth();
     int64_t best = kNoDepth;
-    for (UIWidget* w : go->getComponentsInChildren<UIWidget>())
-        if (w->enabled()) best = std::min<int64_t>(best, w->raycastDepth());
+    go->visit(false, [&](const GameObject& g) {
+        for (auto& c : g.components())
+            if (auto* w = dynamic_cast<UIWidget*>(c.get()); w && w->enabled())
+                best = std::min<int64_t>(best, w->raycastDepth());
+        return true;
+    });
     return best;
 }
 
@@ -426,12 +430,17 @@ int64_t UICamera::SpriteRaycastDepth(const GameObject* go) {
         return static_cast<int64_t>(r->sortingLayerOrder()) * 10000 + r->orderInLayer;
     };
     if (auto* r = go->getComponent<SpriteRenderer>()) return depthOf(r);
-    auto all = go->getComponentsInChildren<SpriteRenderer>();
-    if (all.empty()) return 0;
+    bool any = false;
     int64_t best = kNoDepth;
-    for (SpriteRenderer* r : all)
-        if (r->enabled()) best = std::min(best, depthOf(r));
-    return best;
+    go->visit(false, [&](const GameObject& g) {
+        for (auto& c : g.components())
+            if (auto* r = dynamic_cast<SpriteRenderer*>(c.get())) {
+                any = true;
+                if (r->enabled()) best = std::min(best, depthOf(r));
+            }
+        return true;
+    });
+    return any ? best : 0;
 }
 
 namespace {
@@ -446,7 +455,16 @@ GameObject* bodyObjectAbove(GameObject* go) {
     return go;
 }
 
-bool byDepthDescending(const UICamera::HitEntry& a, const UICamera::HitEntry& b) { return a.depth > b.depth; }
+// Deepest first, ties in hit order: an insertion sort, stable without the buffer stable_sort
+// allocates (hit lists are short).
+void sortByDepthDescending(std::vector<UICamera::HitEntry>& v) {
+    for (size_t i = 1; i < v.size(); ++i)
+        for (size_t k = i; k > 0 && v[k].depth > v[k - 1].depth; --k) std::swap(v[k], v[k - 1]);
+}
+
+// Hits of the running hit finding, kept from call to call so that it allocates nothing.
+std::vector<RaycastHit> g_hits3d;
+std::vector<Collider2D*> g_hits2d;
 }  // namespace
 
 // One camera's turn of the hit finding; true when it found the object.
@@ -469,7 +487,8 @@ bool UICamera::castThrough(Camera& cam, Vec2 pos) {
             return true;
         }
         case RaycastMode::UI_3D: {
-            std::vector<RaycastHit> hits = BoxCollider::raycastAll(ray, dist, mask);
+            std::vector<RaycastHit>& hits = g_hits3d;
+            BoxCollider::raycastAll(ray, dist, mask, hits);
             if (hits.size() > 1) {
                 for (const RaycastHit& h : hits) {
                     GameObject* go = h.collider->gameObject();
@@ -477,7 +496,7 @@ bool UICamera::castThrough(Camera& cam, Vec2 pos) {
                     int64_t depth = UIRaycastDepth(go);
                     if (depth != kNoDepth) hitList.push_back({depth, {h.collider, h.distance, h.point}, h.point, go});
                 }
-                std::stable_sort(hitList.begin(), hitList.end(), byDepthDescending);
+                sortByDepthDescending(hitList);
                 for (const HitEntry& e : hitList) {
                     GameObject* go = e.target.get();
                     if (go && UIPanel::isVisibleThroughPanels(go, e.point)) {
@@ -518,7 +537,8 @@ bool UICamera::castThrough(Camera& cam, Vec2 pos) {
             float enter = 0;
             if (!groundPlane.raycast(ray, enter)) return false;
             lastWorldPosition = ray.at(enter);
-            std::vector<Collider2D*> hits = Physics2D::overlapPointAll(lastWorldPosition.xy(), mask);
+            std::vector<Collider2D*>& hits = g_hits2d;
+            Physics2D::overlapPointAll(lastWorldPosition.xy(), mask, hits);
             if (hits.size() > 1) {
                 bool sprites = eventType == RaycastMode::Sprite_2D;
                 for (Collider2D* c : hits) {
@@ -527,7 +547,7 @@ bool UICamera::castThrough(Camera& cam, Vec2 pos) {
                     int64_t depth = sprites ? SpriteRaycastDepth(go) : UIRaycastDepth(go);
                     if (depth != kNoDepth) hitList.push_back({depth, {}, lastWorldPosition, go});
                 }
-                std::stable_sort(hitList.begin(), hitList.end(), byDepthDescending);
+                sortByDepthDescending(hitList);
                 for (const HitEntry& e : hitList) {
                     GameObject* go = e.target.get();
                     if (go && UIPanel::isVisibleThroughPanels(go, e.point)) {

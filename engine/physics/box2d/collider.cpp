@@ -97,9 +97,32 @@ void Collider2D::rebuild() {
 }
 
 namespace {
+// Buffers of buildFixtures, kept from one build to the next (it runs user code nowhere, so one
+// set serves every build).
+struct BuildScratch {
+    Collider2D::Pieces pieces;
+    std::vector<Vec2> outline;
+    std::vector<b2Vec2> pts, welded;
+};
+BuildScratch g_build;
+
+// Convex and counter-clockwise, within the tolerance of the convex split.
+bool convexCcw(const std::vector<Vec2>& v) {
+    size_t n = v.size();
+    float area = 0;
+    for (size_t i = 0; i < n; ++i) area += Vec2::cross(v[i], v[(i + 1) % n]);
+    if (!(area > 0)) return false;
+    for (size_t i = 0; i < n; ++i) {
+        Vec2 a = v[i], b = v[(i + 1) % n], c = v[(i + 2) % n];
+        if (Vec2::cross(b - a, c - b) < -1e-7f) return false;
+    }
+    return true;
+}
+
 bool usablePolygon(std::vector<b2Vec2>& pts) {
     // Weld near points (the simulation would merge them and may be left with too few).
-    std::vector<b2Vec2> out;
+    std::vector<b2Vec2>& out = g_build.welded;
+    out.clear();
     for (auto& p : pts) {
         bool near = false;
         for (auto& q : out)
@@ -110,7 +133,7 @@ bool usablePolygon(std::vector<b2Vec2>& pts) {
     float a = 0;
     for (size_t i = 0; i < out.size(); ++i) a += b2Cross(out[i], out[(i + 1) % out.size()]);
     if (std::fabs(a) * 0.5f < 1e-5f) return false;
-    pts = std::move(out);
+    pts.swap(out);
     return true;
 }
 }  // namespace
@@ -144,9 +167,11 @@ void Collider2D::buildFixtures() {
         fixtures_.push_back(b->CreateFixture(&def));
     };
 
-    std::vector<Piece> ps;
+    Pieces& ps = g_build.pieces;
+    ps.count = 0;
     pieces(ps);
-    for (auto& piece : ps) {
+    for (size_t k = 0; k < ps.count; ++k) {
+        const Piece& piece = ps.items[k];
         switch (piece.kind) {
             case Piece::Circle: {
                 if (piece.points.empty()) break;
@@ -159,16 +184,24 @@ void Collider2D::buildFixtures() {
                 break;
             }
             case Piece::Polygon: {
-                std::vector<Vec2> outline;
+                std::vector<Vec2>& outline = g_build.outline;
+                outline.clear();
                 for (Vec2 p : piece.points) outline.push_back(fromB2(toBody(p)));
-                for (auto& convex : convexPieces(outline)) {
-                    std::vector<b2Vec2> pts;
+                auto addConvex = [&](const std::vector<Vec2>& convex) {
+                    std::vector<b2Vec2>& pts = g_build.pts;
+                    pts.clear();
                     for (Vec2 p : convex) pts.push_back(toB2(p));
-                    if (!usablePolygon(pts)) continue;
+                    if (!usablePolygon(pts)) return;
                     b2PolygonShape poly;
                     poly.Set(pts.data(), static_cast<int>(pts.size()));
                     add(poly);
+                };
+                // Boxes and other small convex outlines need no split (nor its buffers).
+                if (outline.size() <= b2_maxPolygonVertices && convexCcw(outline)) {
+                    addConvex(outline);
+                    break;
                 }
+                for (auto& convex : convexPieces(outline)) addConvex(convex);
                 break;
             }
             case Piece::Segments:
@@ -280,9 +313,9 @@ void BoxCollider2D::setSize(Vec2 s) {
     size_ = s;
     rebuild();
 }
-void BoxCollider2D::pieces(std::vector<Piece>& out) const {
+void BoxCollider2D::pieces(Pieces& out) const {
     float hx = std::fabs(size_.x) * 0.5f, hy = std::fabs(size_.y) * 0.5f;
-    out.push_back({Piece::Polygon, {{-hx, -hy}, {hx, -hy}, {hx, hy}, {-hx, hy}}, 0});
+    out.add(Piece::Polygon).points.assign({{-hx, -hy}, {hx, -hy}, {hx, hy}, {-hx, hy}});
 }
 
 void CircleCollider2D::describe(TypeBuilder<CircleCollider2D>& b) { b.field("radius", &CircleCollider2D::radius_); }
@@ -290,21 +323,25 @@ void CircleCollider2D::setRadius(float r) {
     radius_ = r;
     rebuild();
 }
-void CircleCollider2D::pieces(std::vector<Piece>& out) const { out.push_back({Piece::Circle, {{0, 0}}, radius_}); }
+void CircleCollider2D::pieces(Pieces& out) const { out.add(Piece::Circle, radius_).points.push_back({0, 0}); }
 
 void PolygonCollider2D::describe(TypeBuilder<PolygonCollider2D>& b) { b.field("points", &PolygonCollider2D::points_); }
 void PolygonCollider2D::setPoints(std::vector<Vec2> p) {
     points_ = std::move(p);
     rebuild();
 }
-void PolygonCollider2D::pieces(std::vector<Piece>& out) const { out.push_back({Piece::Polygon, points_, 0}); }
+void PolygonCollider2D::pieces(Pieces& out) const {
+    out.add(Piece::Polygon).points.assign(points_.begin(), points_.end());
+}
 
 void EdgeCollider2D::describe(TypeBuilder<EdgeCollider2D>& b) { b.field("points", &EdgeCollider2D::points_); }
 void EdgeCollider2D::setPoints(std::vector<Vec2> p) {
     points_ = std::move(p);
     rebuild();
 }
-void EdgeCollider2D::pieces(std::vector<Piece>& out) const { out.push_back({Piece::Segments, points_, 0}); }
+void EdgeCollider2D::pieces(Pieces& out) const {
+    out.add(Piece::Segments).points.assign(points_.begin(), points_.end());
+}
 
 void ChainCollider2D::describe(TypeBuilder<ChainCollider2D>& b) {
     b.field("points", &ChainCollider2D::points_)
@@ -323,9 +360,9 @@ void ChainCollider2D::setLoop(bool on) {
     loop_ = on;
     rebuild();
 }
-void ChainCollider2D::pieces(std::vector<Piece>& out) const {
-    if (oneSided_) out.push_back({loop_ ? Piece::OneSidedLoop : Piece::OneSidedLine, points_, 0});
-    else out.push_back({loop_ ? Piece::Loop : Piece::Segments, points_, 0});
+void ChainCollider2D::pieces(Pieces& out) const {
+    Piece::Kind kind = oneSided_ ? (loop_ ? Piece::OneSidedLoop : Piece::OneSidedLine) : (loop_ ? Piece::Loop : Piece::Segments);
+    out.add(kind).points.assign(points_.begin(), points_.end());
 }
 
 }  // namespace dt

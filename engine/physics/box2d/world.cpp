@@ -62,6 +62,7 @@ World::~World() {
         c->ownBody_ = nullptr;
         c->body_ = nullptr;
         c->inWorld_ = false;
+        c->pairs_ = 0;
     }
     for (Rigidbody2D* rb : bodies) {
         rb->body_ = nullptr;
@@ -104,13 +105,24 @@ void World::BeginContact(b2Contact* c) {
     // Called inside the step: only record what the impact looked like before it is resolved.
     b2Fixture* fa = c->GetFixtureA();
     b2Fixture* fb = c->GetFixtureB();
-    if (fa->IsSensor() || fb->IsSensor()) return;
     Collider2D* a = colliderOf(fa);
     Collider2D* b = colliderOf(fb);
     if (!a || !b) return;
     PairKey key = keyOf(a, b);
-    auto [it, fresh] = impacts.try_emplace(key);
-    if (!fresh) return;
+    began.push_back(key);
+    if (fa->IsSensor() || fb->IsSensor()) return;
+    if (!((wants(a, false) | wants(b, false)) & 1u)) return;  // nobody answers the enter
+    if (impacts.count(key)) return;
+    ImpactMap::iterator it;
+    if (impactPool.empty()) {
+        it = impacts.try_emplace(key).first;
+    } else {
+        ImpactMap::node_type node = std::move(impactPool.back());
+        impactPool.pop_back();
+        node.key() = key;
+        node.mapped().points.clear();
+        it = impacts.insert(std::move(node)).position;
+    }
     bool flip = a->instanceId() != key.a;
     const b2Body* ba = fa->GetBody();
     const b2Body* bb = fb->GetBody();
@@ -226,8 +238,12 @@ void World::writeBack() {
         for (GameObject* g = rb->gameObject()->parent(); g; g = g->parent()) ++depth;
         (depth == 0 ? order : deep).emplace_back(depth, rb);
     }
-    std::stable_sort(deep.begin(), deep.end(), [](auto& x, auto& y) { return x.first < y.first; });
-    order.insert(order.end(), deep.begin(), deep.end());
+    // By depth, keeping creation order within one depth (stable_sort would allocate).
+    int maxDepth = 0;
+    for (auto& d : deep) maxDepth = std::max(maxDepth, d.first);
+    for (int depth = 1; depth <= maxDepth; ++depth)
+        for (auto& d : deep)
+            if (d.first == depth) order.push_back(d);
     for (auto& [depth, rb] : order) {
         b2Body* b = rb->body_;
         b2Vec2 p = b->GetPosition();
@@ -246,9 +262,35 @@ void World::writeBack() {
 }
 
 void World::mark(Collider2D* a, Collider2D* b, b2Contact* contact) {
-    PairKey key = keyOf(a, b);
     bool trigger = a->trigger_ || b->trigger_;
-    auto [it, inserted] = pairs.try_emplace(key);
+    bool wanted = wants(a, trigger) || wants(b, trigger);
+    if (!wanted) {
+        // Filed pairs of the other kind count: a trigger flag flip ends them.
+        if (a->pairs_ == 0 || b->pairs_ == 0) return;
+        if (!pairs.count(keyOf(a, b))) return;
+    }
+    PairKey key = keyOf(a, b);
+    auto it = pairs.find(key);
+    bool inserted = it == pairs.end();
+    if (inserted) {
+        if (pairPool.empty()) {
+            it = pairs.try_emplace(key).first;
+        } else {
+            PairMap::node_type node = std::move(pairPool.back());
+            pairPool.pop_back();
+            node.key() = key;
+            Pair& q = node.mapped();
+            q.seen = 0;
+            q.now.points.clear();
+            q.contacts.clear();
+            q.enter.points.clear();
+            it = pairs.insert(std::move(node)).position;
+        }
+        ++a->pairs_;
+        ++b->pairs_;
+        // A contact of the simulation that began before this step was touching unfiled.
+        it->second.fresh = !contact || std::binary_search(began.begin(), began.end(), key);
+    }
     Pair& p = it->second;
     if (inserted || (p.trigger != trigger && p.seen != stamp)) {
         if (!inserted) {
@@ -262,10 +304,14 @@ void World::mark(Collider2D* a, Collider2D* b, b2Contact* contact) {
         p.a = p.ra;
         p.b = p.rb;
         p.trigger = trigger;
-        p.enter = {};
+        p.enter.relativeVelocity = {};
+        p.enter.points.clear();
         if (!trigger) {
             auto imp = impacts.find(key);
-            if (imp != impacts.end()) p.enter = std::move(imp->second);
+            if (imp != impacts.end()) {
+                p.enter.relativeVelocity = imp->second.relativeVelocity;
+                p.enter.points.assign(imp->second.points.begin(), imp->second.points.end());
+            }
         }
     }
     if (p.seen != stamp) {
@@ -338,19 +384,32 @@ uint8_t World::messageMask(GameObject* g) {
     return mask;
 }
 
-bool World::answers(Collider2D* c, int kind, bool trigger) {
-    if (c->maskStamp_ != stamp) {  // once per collider and step
+uint8_t World::wants(Collider2D* c, bool trigger) {
+    uint64_t v = GameObject::componentSetVersion();
+    if (c->maskVersion_ != v || c->maskBody_ != c->body_) {  // again only when components changed
         GameObject* g = c->gameObject();
         Rigidbody2D* rb = c->body_;
         c->mask_ = messageMask(g) | (rb && rb->gameObject() != g ? messageMask(rb->gameObject()) : 0);
-        c->maskStamp_ = stamp;
+        c->maskVersion_ = v;
+        c->maskBody_ = rb;
     }
-    return c->mask_ >> ((trigger ? 3 : 0) + kind) & 1u;
+    return (c->mask_ >> (trigger ? 3 : 0)) & 7u;
+}
+
+bool World::answers(Collider2D* c, int kind, bool trigger) { return wants(c, trigger) >> kind & 1u; }
+
+World::PairMap::iterator World::erasePair(PairMap::iterator it) {
+    --it->second.ra->pairs_;
+    --it->second.rb->pairs_;
+    auto next = std::next(it);
+    pairPool.push_back(pairs.extract(it));
+    return next;
 }
 
 void World::updateContacts() {
     ++stamp;
     changed.clear();
+    std::sort(began.begin(), began.end());
     for (b2Contact* c = b2.GetContactList(); c; c = c->GetNext()) {
         if (!c->IsTouching() || !c->IsEnabled()) continue;
         Collider2D* a = colliderOf(c->GetFixtureA());
@@ -358,12 +417,16 @@ void World::updateContacts() {
         if (a && b) mark(a, b, c);
     }
     scanKinematicTriggers();
-    impacts.clear();
+    while (!impacts.empty()) impactPool.push_back(impacts.extract(impacts.begin()));
+    began.clear();
 
     // Every event is worked out before any handler runs; handlers may then change the world.
     // Pairs whose objects answer none of the messages due are skipped, and contact points are
     // read only for pairs whose collision messages someone answers.
-    std::vector<Event> events = std::move(changed);
+    std::vector<Event> events;
+    events.swap(this->events);  // keeps its capacity from step to step
+    events.clear();
+    for (Event& e : changed) events.push_back(std::move(e));
     changed.clear();
     size_t flips = events.size();
     for (auto it = pairs.begin(); it != pairs.end();) {
@@ -382,13 +445,15 @@ void World::updateContacts() {
             ++it;
         } else {
             if (wanted) events.push_back({it->first, 2, p.trigger, p.a, p.b, std::move(p.now)});
-            it = pairs.erase(it);
+            it = erasePair(it);
         }
     }
     // Kind flips first, then every pair in creation order of its colliders.
-    std::stable_sort(events.begin() + static_cast<long>(flips), events.end(),
-                     [](const Event& x, const Event& y) { return x.key < y.key; });
+    std::sort(events.begin() + static_cast<long>(flips), events.end(),
+              [](const Event& x, const Event& y) { return x.key < y.key; });
     for (auto& e : events) deliver(e);
+    events.clear();
+    if (this->events.capacity() < events.capacity()) this->events.swap(events);
 }
 
 namespace {
@@ -408,17 +473,15 @@ void sendTo(Collider2D* self, const std::string& msg, const MessageArg& arg) {
     if (GameObject* b = bodyObj.get()) b->sendMessage(msg, arg);
 }
 
-Collision2D collisionFor(Collider2D* self, Collider2D* other, const Impact& imp, bool selfIsA) {
-    Collision2D c;
+void collisionFor(Collider2D* self, Collider2D* other, const Impact& imp, bool selfIsA, Collision2D& c) {
     c.collider = other;
     c.otherCollider = self;
     c.rigidbody = other->attachedRigidbody();
     c.gameObject = other->gameObject();
     c.relativeVelocity = selfIsA ? imp.relativeVelocity : -imp.relativeVelocity;
-    c.contacts = imp.points;
+    c.contacts.assign(imp.points.begin(), imp.points.end());
     if (!selfIsA)
         for (auto& p : c.contacts) p.normal = -p.normal;
-    return c;
 }
 }  // namespace
 
@@ -429,10 +492,18 @@ void World::deliver(Event& e) {
         if (it == pairs.end()) return;  // ended by an earlier handler
         imp = e.kind == 0 && !it->second.enter.points.empty() ? &it->second.enter : &it->second.now;
     }
-    Impact copy;
+    // A handler may end pairs, which delivers again: each nesting level has its own scratch.
+    if (deliveryDepth == deliveries.size()) deliveries.push_back(std::make_unique<Delivery>());
+    Delivery& d = *deliveries[deliveryDepth];
+    struct Depth {
+        size_t& n;
+        explicit Depth(size_t& depth) : n(depth) { ++n; }
+        ~Depth() { --n; }
+    } depth(deliveryDepth);
     if (!e.trigger) {
-        copy = *imp;  // the pair's record may go while handlers run
-        if (e.kind == 2) copy.points.clear();
+        d.impact.relativeVelocity = imp->relativeVelocity;  // the pair's record may go while handlers run
+        d.impact.points.assign(imp->points.begin(), imp->points.end());
+        if (e.kind == 2) d.impact.points.clear();
     }
     const std::string& msg = messageName(e.kind, e.trigger);
     for (int side = 0; side < 2; ++side) {
@@ -440,19 +511,24 @@ void World::deliver(Event& e) {
         Collider2D* other = (side == 0 ? e.b : e.a).get();
         if (!self || !other) return;
         if (e.kind != 2 && !pairs.count(e.key)) return;  // ended by a handler of the first side
-        if (e.trigger) sendTo(self, msg, MessageArg(other));
-        else sendTo(self, msg, MessageArg(collisionFor(self, other, copy, side == 0)));
+        if (e.trigger) {
+            sendTo(self, msg, MessageArg(other));
+        } else {
+            collisionFor(self, other, d.impact, side == 0, d.collision);
+            sendTo(self, msg, MessageArg::borrow(d.collision));
+        }
     }
 }
 
 void World::endPairsOf(Collider2D* c, bool quiet) {
+    if (c->pairs_ == 0) return;
     uint64_t id = c->instanceId();
     std::vector<Event> ended;
     for (auto it = pairs.begin(); it != pairs.end();) {
         if (it->first.a == id || it->first.b == id) {
             Pair& p = it->second;
             ended.push_back({it->first, 2, p.trigger, p.a, p.b, std::move(p.now)});
-            it = pairs.erase(it);
+            it = erasePair(it);
         } else {
             ++it;
         }
@@ -633,66 +709,92 @@ namespace {
 bool onMask(const Collider2D* c, uint32_t mask) { return mask >> c->gameObject()->layer() & 1u; }
 
 void sortByDepth(std::vector<Collider2D*>& v) {
-    std::vector<std::pair<std::pair<float, uint64_t>, Collider2D*>> keyed;
-    for (Collider2D* c : v) keyed.push_back({{c->transform().position().z, c->instanceId()}, c});
-    std::sort(keyed.begin(), keyed.end(), [](auto& x, auto& y) { return x.first < y.first; });
-    for (size_t i = 0; i < v.size(); ++i) v[i] = keyed[i].second;
+    if (v.size() < 2) return;
+    std::sort(v.begin(), v.end(), [](Collider2D* x, Collider2D* y) {
+        float zx = x->transform().position().z, zy = y->transform().position().z;
+        if (zx != zy) return zx < zy;
+        return x->instanceId() < y->instanceId();
+    });
 }
 
 template <class Test>
-std::vector<Collider2D*> overlapQuery(const b2AABB& box, uint32_t mask, Test test) {
-    std::vector<Collider2D*> found;
+void overlapQuery(const b2AABB& box, uint32_t mask, Test test, std::vector<Collider2D*>& found) {
+    found.clear();
     World* w = W();
-    if (!w) return found;
+    if (!w) return;
     w->sync();
     struct Q : b2QueryCallback {
-        std::vector<b2Fixture*> hits;
+        std::vector<b2Fixture*>* hits;
         bool ReportFixture(b2Fixture* f) override {
-            hits.push_back(f);
+            hits->push_back(f);
             return true;
         }
     } q;
+    w->queryHits.clear();
+    q.hits = &w->queryHits;
     w->b2.QueryAABB(&q, box);
-    for (b2Fixture* f : q.hits) {
+    for (b2Fixture* f : w->queryHits) {
         Collider2D* c = colliderOf(f);
         if (!c || !onMask(c, mask) || !test(f)) continue;
         if (std::find(found.begin(), found.end(), c) == found.end()) found.push_back(c);
     }
+    w->queryHits.clear();
     sortByDepth(found);
-    return found;
 }
+
+// Results of the single-answer queries, kept so that they allocate nothing once grown.
+std::vector<Collider2D*> g_single;
 }  // namespace
 
-std::vector<Collider2D*> Physics2D::overlapPointAll(Vec2 point, uint32_t mask) {
+void Physics2D::overlapPointAll(Vec2 point, uint32_t mask, std::vector<Collider2D*>& out) {
     b2AABB box;
     box.lowerBound = toB2(point - Vec2{1e-4f, 1e-4f});
     box.upperBound = toB2(point + Vec2{1e-4f, 1e-4f});
     b2Vec2 p = toB2(point);
-    return overlapQuery(box, mask, [&](b2Fixture* f) { return f->TestPoint(p); });
+    overlapQuery(box, mask, [&](b2Fixture* f) { return f->TestPoint(p); }, out);
+}
+
+std::vector<Collider2D*> Physics2D::overlapPointAll(Vec2 point, uint32_t mask) {
+    std::vector<Collider2D*> out;
+    overlapPointAll(point, mask, out);
+    return out;
 }
 
 Collider2D* Physics2D::overlapPoint(Vec2 point, uint32_t mask) {
-    auto all = overlapPointAll(point, mask);
-    return all.empty() ? nullptr : all.front();
+    overlapPointAll(point, mask, g_single);
+    Collider2D* c = g_single.empty() ? nullptr : g_single.front();
+    g_single.clear();
+    return c;
 }
 
-std::vector<Collider2D*> Physics2D::overlapBoxAll(Vec2 center, Vec2 size, float angle, uint32_t mask) {
+void Physics2D::overlapBoxAll(Vec2 center, Vec2 size, float angle, uint32_t mask, std::vector<Collider2D*>& out) {
     b2PolygonShape shape;
     float hx = std::max(std::fabs(size.x) * 0.5f, 1e-4f), hy = std::max(std::fabs(size.y) * 0.5f, 1e-4f);
     shape.SetAsBox(hx, hy);
     b2Transform xf(toB2(center), b2Rot(angle * kDeg2Rad));
     b2AABB box;
     shape.ComputeAABB(&box, xf, 0);
-    return overlapQuery(box, mask, [&](b2Fixture* f) {
-        for (int i = 0; i < f->GetShape()->GetChildCount(); ++i)
-            if (b2TestOverlap(&shape, 0, f->GetShape(), i, xf, f->GetBody()->GetTransform())) return true;
-        return false;
-    });
+    overlapQuery(
+        box, mask,
+        [&](b2Fixture* f) {
+            for (int i = 0; i < f->GetShape()->GetChildCount(); ++i)
+                if (b2TestOverlap(&shape, 0, f->GetShape(), i, xf, f->GetBody()->GetTransform())) return true;
+            return false;
+        },
+        out);
+}
+
+std::vector<Collider2D*> Physics2D::overlapBoxAll(Vec2 center, Vec2 size, float angle, uint32_t mask) {
+    std::vector<Collider2D*> out;
+    overlapBoxAll(center, size, angle, mask, out);
+    return out;
 }
 
 Collider2D* Physics2D::overlapBox(Vec2 center, Vec2 size, float angle, uint32_t mask) {
-    auto all = overlapBoxAll(center, size, angle, mask);
-    return all.empty() ? nullptr : all.front();
+    overlapBoxAll(center, size, angle, mask, g_single);
+    Collider2D* c = g_single.empty() ? nullptr : g_single.front();
+    g_single.clear();
+    return c;
 }
 
 std::vector<RaycastHit2D> Physics2D::raycastAll(Vec2 origin, Vec2 direction, float distance, uint32_t mask) {

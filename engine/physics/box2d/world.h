@@ -6,6 +6,7 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -76,13 +77,33 @@ struct World final : b2ContactListener, b2ContactFilter, b2DestructionListener {
     std::vector<Joint2D*> joints;        // enabled
     std::array<uint32_t, 32> matrix{};   // bit j of row i: layers i and j collide
     std::set<std::pair<uint64_t, uint64_t>> ignored;
-    std::unordered_map<PairKey, Pair, PairHash> pairs;  // messages go out sorted by key
-    std::unordered_map<PairKey, Impact, PairHash> impacts;  // pairs that began touching in the running step
+    using PairMap = std::unordered_map<PairKey, Pair, PairHash>;
+    using ImpactMap = std::unordered_map<PairKey, Impact, PairHash>;
+    PairMap pairs;  // messages go out sorted by key
+    ImpactMap impacts;  // pairs that began touching in the running step
+    // Records of ended pairs and impacts, taken out of their maps with their buffers and reused
+    // for new ones, so that contacts starting and ending allocate nothing once these have grown.
+    std::vector<PairMap::node_type> pairPool;
+    std::vector<ImpactMap::node_type> impactPool;
+    // Erases the pair at it (the colliders' counts go down with it); returns the next one.
+    PairMap::iterator erasePair(PairMap::iterator it);
     std::vector<Event> changed;         // exits of pairs whose kind flipped this step
+    // Every pair that began touching in the running step, answered or not (sorted before use):
+    // a pair filed later than it began, because its answerer came later, goes on with Stay.
+    std::vector<PairKey> began;
     uint64_t stamp = 0;
     bool debugDraw = false;
     bool shuttingDown = false;
     std::vector<std::pair<int, Rigidbody2D*>> order, deep;  // scratch for the write-back
+    std::vector<Event> events;  // scratch of updateContacts
+    // Scratch of deliver, one per nesting level (a handler may end pairs, which delivers again).
+    struct Delivery {
+        Impact impact;
+        Collision2D collision;
+    };
+    std::vector<std::unique_ptr<Delivery>> deliveries;
+    size_t deliveryDepth = 0;
+    std::vector<b2Fixture*> queryHits;  // scratch of the overlap queries
 
     // Before a step or a query: bodies follow moved objects, shapes follow changed scales and
     // relative poses, layers are re-read, pending joints are made.
@@ -104,7 +125,13 @@ struct World final : b2ContactListener, b2ContactFilter, b2DestructionListener {
     void SayGoodbye(b2Joint* j) override;
     void SayGoodbye(b2Fixture*) override {}
 
+    // Contact messages of that kind (trigger or collision) some component of c's object, or of
+    // its body's object, answers: bits 0-2 enter/stay/exit.
+    uint8_t wants(Collider2D* c, bool trigger);
+
 private:
+    // Files the touching pair for this step. A pair nobody answers is filed only when already on
+    // file (its answerer may have gone: it still ends with an Exit).
     void mark(Collider2D* a, Collider2D* b, b2Contact* contact);
     void scanKinematicTriggers();
     // Bits of the six contact messages (collision enter/stay/exit, trigger enter/stay/exit)

@@ -94,3 +94,58 @@ TEST_F(Messages, AReceiverMayDestroyWhatTheMessageWouldReachNext) {
     EXPECT_EQ(w->received, (std::vector<std::string>{"wreck"}));
     EXPECT_EQ(g->components().size(), 1u);
 }
+
+namespace {
+struct Payload {
+    std::vector<int> data;
+};
+// Takes a payload by reference or by value, and relays a ping to another object while adding a
+// component to its own.
+struct Relay : Recorder {
+    DT_COMPONENT(Relay, Recorder)
+public:
+    static void describe(TypeBuilder<Relay>& b) {
+        b.message("Hold", &Relay::hold).message("Copy", &Relay::copy).message("Ping", &Relay::relay);
+    }
+    const Payload* seen = nullptr;
+    Payload copied;
+    Weak<GameObject> next;
+    void hold(const Payload& p) { seen = &p; }
+    void copy(Payload p) { copied = std::move(p); }
+    void relay() {
+        received.push_back("relay");
+        if (GameObject* n = next.get()) {
+            n->sendMessage("Ping");
+            n->broadcastMessage("Take", 4);
+        }
+        gameObject()->addComponent<Recorder>();
+    }
+};
+DT_DEFINE_COMPONENT(Relay)
+}  // namespace
+
+TEST_F(Messages, ArgumentsMayBeLentAndSendsMayNestWithTheirOwnTargets) {
+    GameObject* a = GameObject::create("a");
+    GameObject* b = GameObject::create("b");
+    auto* relay = a->addComponent<Relay>();
+    auto* after = a->addComponent<Recorder>();
+    auto* far = b->addComponent<Recorder>();
+    relay->next = b;
+
+    // A lent argument reaches a const-reference receiver as itself, a by-value one as a copy.
+    const Payload big{{1, 2, 3}};
+    a->sendMessage("Hold", MessageArg::borrow(big));
+    EXPECT_EQ(relay->seen, &big);
+    a->sendMessage("Copy", MessageArg::borrow(big));
+    EXPECT_EQ(relay->copied.data, big.data);
+    a->sendMessage("Hold", MessageArg(big));
+    EXPECT_NE(relay->seen, &big) << "a held argument is the message's own copy";
+
+    // The nested sends reach the other object; the outer one goes on with its own targets only.
+    a->sendMessage("Ping");
+    EXPECT_EQ(relay->received, (std::vector<std::string>{"relay"}));
+    EXPECT_EQ(after->received, (std::vector<std::string>{"Ping"}));
+    EXPECT_EQ(far->received, (std::vector<std::string>{"Ping", "Take:4"}));
+    ASSERT_EQ(a->components().size(), 3u);
+    EXPECT_TRUE(static_cast<Recorder*>(a->components()[2].get())->received.empty()) << "added during the send";
+}

@@ -1,6 +1,9 @@
 // Handles, life cycle, deferred destruction, hierarchy and transforms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "engine/core/find.h"
 #include "engine/core/game_object.h"
 #include "tests/engine/core/test_components.h"
@@ -94,6 +97,49 @@ TEST_F(Objects, ComponentsAddedDuringAPassJoinTheNextOne) {
     step();
     EXPECT_EQ(std::count(journal().begin(), journal().end(), "late:start"), 1);
     EXPECT_EQ(std::count(journal().begin(), journal().end(), "late:update"), 1);
+}
+
+TEST_F(Objects, PassesReachEachHookOnlyOnActiveEnabledComponents) {
+    // A class without a type record of its own, and one whose hooks come from its base.
+    struct FixedAndGui : Recorder {
+        void fixedUpdate() override { journal().push_back(tag + ":fixed"); }
+        void onGui() override { journal().push_back(tag + ":gui"); }
+    };
+    GameObject* p = GameObject::create("p");
+    GameObject* c = GameObject::create("c", p);
+    GameObject* q = GameObject::create("q");
+    auto* loud = c->addComponent<dt::test::LoudRecorder>();
+    loud->tag = "loud";
+    q->addComponent<FixedAndGui>()->tag = "fg";
+    step(2);  // two frames, 1/30 s: one physics step
+    const std::pair<const char*, int> calls[] = {
+        {"loud:update", 2}, {"loud:late", 2}, {"fg:fixed", 1}, {"fg:update", 2}, {"fg:gui", 2}};
+    for (auto [e, n] : calls) EXPECT_EQ(std::count(journal().begin(), journal().end(), e), n) << e;
+
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        bool updates;  // loud's update runs in the next frame
+    };
+    const Case cases[] = {
+        {"its parent deactivated", [&] { p->setActive(false); }, false},
+        {"moved under an active root", [&] { c->setParent(q); }, true},
+        {"that root deactivated", [&] { q->setActive(false); }, false},
+        {"made a root itself", [&] { c->setParent(nullptr); }, true},
+        {"moved under the inactive parent", [&] { c->setParent(p); }, false},
+        {"the parent active again", [&] { p->setActive(true); }, true},
+        {"disabled", [&] { loud->setEnabled(false); }, false},
+        {"enabled", [&] { loud->setEnabled(true); }, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        k.act();
+        EXPECT_EQ(c->activeInHierarchy(), k.updates || !loud->enabled());
+        EXPECT_EQ(loud->isActiveAndEnabled(), k.updates);
+        journal().clear();
+        step();
+        EXPECT_EQ(std::count(journal().begin(), journal().end(), "loud:update"), k.updates ? 1 : 0);
+    }
 }
 
 TEST_F(Objects, DestroyTakesChildrenAndRunsHandlersOnce) {

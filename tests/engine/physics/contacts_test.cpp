@@ -222,3 +222,35 @@ TEST_F(Contacts, FlippingTheTriggerFlagSwitchesTheKindOfContact) {
     steps();
     EXPECT_EQ(log->got, (std::vector<std::string>{"OnCollisionExit2D:crate", "OnTriggerEnter2D:crate"}));
 }
+
+TEST_F(Contacts, PairsNobodyAnswersAreNotKeptAndALaterAnswererHearsStayThenExit) {
+    struct Case {
+        const char* name;
+        bool trigger;  // the floor is a trigger zone the crate floats in
+    };
+    for (Case c : {Case{"collision", false}, Case{"trigger", true}}) {
+        SCOPED_TRACE(c.name);
+        GameObject* floor = ground();
+        floor->getComponent<Collider2D>()->setTrigger(c.trigger);
+        GameObject* crate = box("crate", {0, c.trigger ? 0.0f : 1.0f}, {1, 1}, RigidbodyType2D::Dynamic);
+        if (c.trigger) crate->getComponent<Rigidbody2D>()->setGravityScale(0);
+        destroyImmediate(floor->getComponent<ContactLog>());
+        destroyImmediate(crate->getComponent<ContactLog>());
+        steps(30);
+        EXPECT_EQ(physics->contactPairCount(), 0u) << "no one answers: nothing is filed";
+
+        // Touching since long before it came: the answerer hears the contact go on, then end.
+        auto* log = crate->addComponent<ContactLog>();
+        steps(3);
+        const std::string stay = std::string(c.trigger ? "OnTriggerStay2D" : "OnCollisionStay2D") + ":ground";
+        EXPECT_EQ(log->got, (std::vector<std::string>(3, stay)));
+        log->clear();
+        crate->transform().setPosition({0, 10, 0});
+        steps();
+        EXPECT_EQ(log->got, (std::vector<std::string>{std::string(c.trigger ? "OnTriggerExit2D" : "OnCollisionExit2D") +
+                                                        ":ground"}));
+        destroyImmediate(floor);
+        destroyImmediate(crate);
+        steps();
+    }
+}

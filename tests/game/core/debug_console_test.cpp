@@ -181,6 +181,21 @@ TEST_F(DebugConsoleTest, EngineLogLevelsReachTheConsoleAndWarningsCanBeLeftOut) 
     EXPECT_TRUE(Console::messages.empty());
 }
 
+TEST_F(DebugConsoleTest, ALongSessionKeepsTheNewestEntriesUnderTheBoundWithTheirNumbers) {
+    makeConsole();
+    const size_t total = Console::kMaxEntries * 3 + 7;  // the start entry, then logged lines
+    for (size_t i = 1; i < total; ++i) Log::info("line " + std::to_string(i + 1));
+    ASSERT_LE(Console::names.size(), Console::kMaxEntries);
+    ASSERT_EQ(Console::names.size(), Console::messages.size());
+    ASSERT_GE(Console::names.size(), Console::kMaxEntries * 3 / 4) << "dropping keeps most of the list";
+    const size_t last = Console::names.size() - 1;
+    EXPECT_EQ(Console::EntryText(last), " <" + std::to_string(total) + "> <color=#000000FF>line " +
+                                            std::to_string(total) + "</color> : <color=#000000FF></color>");
+    Console::Clear();
+    Console::AddMessage("n", "m");
+    EXPECT_EQ(Console::EntryText(0), " <1> n : m") << "numbers start again after Clear";
+}
+
 TEST_F(DebugConsoleTest, ADestroyedConsoleStopsListeningAndTakesItsToolsButTheEntriesStay) {
     for (bool wholeObject : {false, true}) {
         SCOPED_TRACE(wholeObject);
