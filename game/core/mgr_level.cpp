@@ -1,6 +1,8 @@
 #include "game/core/mgr_level.h"
 
 #include <algorithm>
+#include <cassert>
+#include <iterator>
 #include <optional>
 #include <sstream>
 
@@ -362,31 +364,43 @@ constexpr LoadStep kLoadingCacheStreamFadeRoutine[] = {
 };
 // clang-format on
 
+// The routine of each load type on a build with its scenes inside and on an asset-bundle build.
+// The two fade flags are the caller's for LoadingFadeAsync only; the others fix them.
+struct LoadRow {
+    LoadType type;
+    std::span<const LoadStep> resource, bundle;
+    bool callersFlags = false;
+    bool fadeInAfter = true;
+};
+constexpr LoadRow kLoadTable[] = {
+    {LoadType::Default, kDefaultRoutine, kDefaultRoutine},
+    {LoadType::FadeAsync, kFadeRoutine, kFadeRoutine},
+    {LoadType::StreamAsync, kDefaultRoutine, kStreamRoutine},
+    {LoadType::CustomAsync, kCustomRoutine, kCustomBundleRoutine},
+    {LoadType::StreamFadeAsync, kFadeRoutine, kStreamFadeRoutine},
+    {LoadType::LoadingFadeAsync, kLoadingFadeRoutine, kLoadingFadeRoutine, true},
+    {LoadType::LoadingCustomAsync, kLoadingCustomRoutine, kLoadingCustomBundleRoutine},
+    {LoadType::LoadingStreamFadeAsync, kLoadingFadeRoutine, kLoadingStreamFadeRoutine},
+    {LoadType::LoadingCacheStreamFadeAsync, kLoadingFadeRoutine, kLoadingCacheStreamFadeRoutine},
+    {LoadType::LoadingCacheStreamFadeInAsync, kLoadingFadeRoutine, kLoadingCacheStreamFadeRoutine, false, false},
+};
+
 struct LoadChoice {
     std::span<const LoadStep> steps;
     bool fadeOutFirst = true, fadeInAfter = true;
 };
 
-// The routine a load type runs on a build with its scenes inside and on an asset-bundle build.
-// The two fade flags are the caller's for LoadingFadeAsync only.
 LoadChoice chooseLoad(LoadType type, bool bundle, bool fadeOutFirst, bool fadeInAfter) {
-    auto pick = [bundle](std::span<const LoadStep> resource, std::span<const LoadStep> fromBundle) {
-        return bundle ? fromBundle : resource;
-    };
-    switch (type) {
-        case LoadType::Default: return {kDefaultRoutine};
-        case LoadType::FadeAsync: return {kFadeRoutine};
-        case LoadType::StreamAsync: return {pick(kDefaultRoutine, kStreamRoutine)};
-        case LoadType::CustomAsync: return {pick(kCustomRoutine, kCustomBundleRoutine)};
-        case LoadType::StreamFadeAsync: return {pick(kFadeRoutine, kStreamFadeRoutine)};
-        case LoadType::LoadingFadeAsync: return {kLoadingFadeRoutine, fadeOutFirst, fadeInAfter};
-        case LoadType::LoadingCustomAsync: return {pick(kLoadingCustomRoutine, kLoadingCustomBundleRoutine)};
-        case LoadType::LoadingStreamFadeAsync: return {pick(kLoadingFadeRoutine, kLoadingStreamFadeRoutine)};
-        case LoadType::LoadingCacheStreamFadeAsync: return {pick(kLoadingFadeRoutine, kLoadingCacheStreamFadeRoutine)};
-        case LoadType::LoadingCacheStreamFadeInAsync:
-            return {pick(kLoadingFadeRoutine, kLoadingCacheStreamFadeRoutine), true, false};
+    const auto row = std::ranges::find(kLoadTable, type, &LoadRow::type);
+    assert(row != std::end(kLoadTable) && "every load type has a row");
+    LoadChoice c{bundle ? row->bundle : row->resource};
+    if (row->callersFlags) {
+        c.fadeOutFirst = fadeOutFirst;
+        c.fadeInAfter = fadeInAfter;
+    } else {
+        c.fadeInAfter = row->fadeInAfter;
     }
-    return {kDefaultRoutine};
+    return c;
 }
 
 bool fetches(std::span<const LoadStep> steps) {
