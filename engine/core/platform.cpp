@@ -19,6 +19,7 @@ Platform::LocaleSource& localeSource_() {
 void Platform::setPreferredLocaleSource(LocaleSource source) { localeSource_() = std::move(source); }
 
 void Platform::setSystemLanguageOverride(std::optional<std::string> name) { override_() = std::move(name); }
+bool Platform::hasSystemLanguageOverride() { return override_().has_value(); }
 
 std::string Platform::languageFromLocale(const std::string& localeIn) {
     std::string l;

@@ -17,6 +17,8 @@ public:
     // LANGUAGE).
     static std::string systemLanguage();
     static void setSystemLanguageOverride(std::optional<std::string> name);
+    // True while an override is set: the language was chosen for this run, not by the device.
+    static bool hasSystemLanguageOverride();
     // A backend's list of preferred locale codes, most preferred first ("zh_CN", "en"). An empty
     // function removes the source. The window-system input backend installs one.
     using LocaleSource = std::function<std::vector<std::string>()>;

@@ -71,7 +71,10 @@ json& data() {
     return *s.data;
 }
 
+unsigned long writeCount = 0;
+
 void write() {
+    ++writeCount;
     std::string err;
     if (!Files::writeAtomic(st().path, data().dump(2), &err)) Log::error("stored settings not saved: " + err);
 }
@@ -122,5 +125,6 @@ void Prefs::deleteAll() {
 }
 void Prefs::save() { write(); }
 void Prefs::reload() { st().data.reset(); }
+unsigned long Prefs::writes() { return writeCount; }
 
 }  // namespace dt

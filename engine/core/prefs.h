@@ -25,6 +25,8 @@ public:
     static void save();
     // Forgets what is in memory so the next access reads the file again (tests, data-dir change).
     static void reload();
+    // Test hook: how many times the file has been written since the program started.
+    static unsigned long writes();
 };
 
 }  // namespace dt

@@ -12,6 +12,7 @@
 #include "game/ads/ad_view.h"
 #include "game/ads/mgr_data.h"
 #include "game/core/app.h"
+#include "game/core/mgr_prefab.h"
 #include "game/core/mgr_tool.h"
 #include "game/menus/detection.h"
 #include "game/menus/quit_app.h"
@@ -132,6 +133,7 @@ dt::Routine AdButton::ShowAd() {
         dt::Log::info("show");
         co_return;
     }
+    while (!ads::RequestsAllowed()) co_await dt::NextFrame{};  // the privacy consent comes first
     if (_NeedLoadConfig) {
         MgrData* data = App::GetMgrData();
         AdView::AdUrlRoot = data ? data->GetAdServerUrl() : std::string();
@@ -199,11 +201,14 @@ void AdButton::OnClick() {
         dt::Log::info("AdButton: no ad configuration yet; the more-apps view does not open");
     } else if (auto t = dt::Resources::loadTemplate(AdView::kTemplate)) {
         dt::GameObject* root = menus::SceneUIRoot();
-        dt::GameObject* go = root ? dt::addChild(root, *t) : dt::instantiate(*t);
+        dt::GameObject* go = root ? MgrPrefab::OpenOnce(root, *t) : dt::instantiate(*t);
+        if (!go) {
+            startRoutine(ReenableClick());  // the view is open already (or failed, logged)
+            return;
+        }
         if (AdView* view = go ? go->getComponent<AdView>() : nullptr) view->_AdButton = this;
         if (dt::UITweenPosition* tween = _Tween.get()) tween->playReverse();
-        if (go)
-            if (QuitApp* quit = QuitApp::Find()) quit->AddView(go);
+        if (QuitApp* quit = QuitApp::Find()) quit->AddView(go);
         if (_LoopShow) {
             _LoopTimer = _LoopInterval + 1;
             isShow = false;

@@ -5,11 +5,14 @@
 // The readers fill each field from the JSON member of exactly the same name (case counts).
 // Integers are 32-bit signed, flags JSON booleans, texts JSON strings, id lists arrays of
 // integers. A member that is missing (or null) leaves its field at 0, false, empty text or
-// an empty list; members the records do not know are ignored. Anything else that does not
-// fit - text that is not JSON, a root that is not an object, a member of the wrong type, a
-// number outside the 32-bit range, a colour channel outside 0..255 - makes the whole read
-// fail: one error line naming the source goes to the log and the result is empty. The
-// readers never throw.
+// an empty list; members the records do not know are ignored. The text is read member by
+// member: a member of the wrong type - a number outside the 32-bit range, a colour channel
+// outside 0..255, a list holding one element that is not an integer - reads as its default
+// with one warning naming the source and the member, and the rest of the text is used; an
+// element of ADItemMessages or ADUnitMessages that is not an object is skipped the same way.
+// Only text that is not JSON, nests too deep, or whose root is not an object makes the read
+// fail: one error line naming the source goes to the log and the result is empty. The readers
+// never throw.
 //
 // Picture members hold file stems: icons and title-button pictures are stem + ".png",
 // posters stem + ".jpg"; an empty stem names no picture.

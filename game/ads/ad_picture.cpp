@@ -49,6 +49,11 @@ bool IsChinese() {
     return l && l->CurrentLanguage() == LanguageType::Chinese;
 }
 
+bool RequestsAllowed() {
+    MgrData* data = App::GetMgrData();
+    return data && data->RequestsAllowed();
+}
+
 void PlayButtonPress() {
     if (MgrAudio* a = App::GetMgrAudio()) a->MultPlayAudio("button_press", 1, 1, false);
 }
@@ -80,7 +85,7 @@ dt::Routine LoadPicture(dt::Weak<dt::Object> owner, std::string cacheFolder, std
             }
         }
     }
-    result.source = base + "Texture/" + name;
+    result.source = MgrData::TextureAddress(base + "Texture/", name);
     dt::Log::info(result.source);
     dt::Web* web = dt::Web::instance();
     if (!web || base.empty()) {
@@ -88,6 +93,7 @@ dt::Routine LoadPicture(dt::Weak<dt::Object> owner, std::string cacheFolder, std
         *out = std::move(result);
         co_return;
     }
+    while (!RequestsAllowed()) co_await dt::NextFrame{};
     dt::WebRequestDef def;
     def.url = result.source;
     def.priority = kPicturePriority;

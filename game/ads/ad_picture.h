@@ -24,6 +24,8 @@ ChannelGroup CurrentGroup();
 // The application object's own app id (0 without one).
 int OwnAppId();
 bool IsChinese();
+// The ad feeds may be asked now (MgrData::RequestsAllowed); false without a data manager.
+bool RequestsAllowed();
 // "button_press" as a game one-shot.
 void PlayButtonPress();
 

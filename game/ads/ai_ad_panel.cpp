@@ -64,6 +64,7 @@ dt::Routine AiAdPanel::AdTopShow() {
         if (dt::GameObject* go = frame.get()) go->transform().setLocalPosition({240, -61.1f, 0});
     });
     if (!dt::Web::reachable()) co_return;
+    while (!ads::RequestsAllowed()) co_await dt::NextFrame{};  // the privacy consent comes first
     MgrData* data = App::GetMgrData();
     AdUrl = data ? data->GetAdTopServerUrl() : std::string();
     co_await dt::WaitSeconds{0.1f};

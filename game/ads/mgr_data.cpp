@@ -20,6 +20,7 @@
 #include "game/ads/ad_config.h"
 #include "game/core/app.h"
 #include "game/core/mgr_language.h"
+#include "game/menus/privacy.h"
 
 DT_DEFINE_COMPONENT(MgrData)
 
@@ -288,6 +289,12 @@ void MgrData::StartCacheAiAd() {
     aiAdRefresh_ = startRoutine(CacheAiAd());
 }
 
+bool MgrData::RequestsAllowed() const {
+    App* app = App::GetInstance();
+    if (!app || app->_ExportType != ExportType::HuaWeiFree) return true;
+    return requestsAllowed_ || PrivacyView::HasConsent();
+}
+
 bool MgrData::IsCaching(AdCacheKind kind) const {
     return (kind == AdCacheKind::AD ? adRefresh_ : aiAdRefresh_).running();
 }
@@ -297,12 +304,19 @@ std::optional<std::string> MgrData::LocalTextureName(std::string_view name) {
     if (name.find("?t=") != std::string_view::npos) local = name.substr(0, name.find('?'));
     if (local.empty() || local.size() > kMaxNameLength || local.front() == '.') return std::nullopt;
     if (local.find("..") != std::string_view::npos) return std::nullopt;
+    // A space is kept inside a name (stems like "app 3" are common), never at either end.
+    if (local.front() == ' ' || local.back() == ' ') return std::nullopt;
     for (char c : local) {
         const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                           c == '-' || c == '.';
+                           c == '-' || c == '.' || c == ' ';
         if (!plain) return std::nullopt;
     }
     return std::string(local);
+}
+
+std::string MgrData::TextureAddress(const std::string& folder, const std::string& name) {
+    const auto local = LocalTextureName(name);
+    return textureAddress(folder, local ? *local : name.substr(0, name.find('?')), name);
 }
 
 void MgrData::AddMissingTexture(AdCacheKind kind, const std::string& name) {
@@ -310,29 +324,83 @@ void MgrData::AddMissingTexture(AdCacheKind kind, const std::string& name) {
         dt::Log::warning("MgrData: the name \"" + name + "\" cannot be kept in the missing list");
         return;
     }
-    const char* key = missingKey(kind);
-    std::string value = dt::Prefs::getString(key);
-    auto names = splitNames(value);
+    MissingList& list = missing(kind);
+    std::vector<std::string> stored;
+    std::vector<std::string>& names = list.batched ? list.names : (stored = splitNames(dt::Prefs::getString(missingKey(kind))));
     if (std::find(names.begin(), names.end(), name) != names.end()) return;
     names.push_back(name);
-    value = joinNames(names);
+    const std::string value = joinNames(names);
     dt::Log::info(value);
-    dt::Prefs::setString(key, value);
+    if (list.batched) list.dirty = true;
+    else dt::Prefs::setString(missingKey(kind), value);
 }
 
 void MgrData::RemoveMissingTexture(AdCacheKind kind, const std::string& name) {
-    const char* key = missingKey(kind);
-    auto names = splitNames(dt::Prefs::getString(key));
+    MissingList& list = missing(kind);
+    std::vector<std::string> stored;
+    std::vector<std::string>& names = list.batched ? list.names : (stored = splitNames(dt::Prefs::getString(missingKey(kind))));
     auto it = std::remove(names.begin(), names.end(), name);
     if (it == names.end()) return;  // not recorded: nothing to store
     names.erase(it, names.end());
-    dt::Prefs::setString(key, joinNames(names));
+    if (list.batched) list.dirty = true;
+    else dt::Prefs::setString(missingKey(kind), joinNames(names));
 }
 
 std::vector<std::string> MgrData::GetMissingTextures(AdCacheKind kind) const {
-    auto names = splitNames(dt::Prefs::getString(missingKey(kind)));
+    const MissingList& list = missing_[kind == AdCacheKind::AD ? 0 : 1];
+    auto names = list.batched ? list.names : splitNames(dt::Prefs::getString(missingKey(kind)));
     for (size_t i = 0; i < names.size(); ++i) dt::Log::info(std::to_string(i) + " " + names[i]);
     return names;
+}
+
+void MgrData::beginMissingBatch(AdCacheKind kind) {
+    MissingList& list = missing(kind);
+    list.names = splitNames(dt::Prefs::getString(missingKey(kind)));
+    list.batched = true;
+    list.dirty = false;
+}
+
+void MgrData::endMissingBatch(AdCacheKind kind) {
+    MissingList& list = missing(kind);
+    if (!list.batched) return;
+    if (list.dirty) dt::Prefs::setString(missingKey(kind), joinNames(list.names));
+    list = {};
+}
+
+void MgrData::onDestroy() {
+    endMissingBatch(AdCacheKind::AD);
+    endMissingBatch(AdCacheKind::AIAD);
+}
+
+// Ends a refresh's missing-list batch however the refresh ends: at its last step, or when its
+// routine is dropped (the component or its object going, the game stopping).
+struct MissingBatch {
+    dt::Weak<MgrData> data;
+    MgrData::AdCacheKind kind;
+    MissingBatch(MgrData* d, MgrData::AdCacheKind k) : data(d), kind(k) { d->beginMissingBatch(k); }
+    MissingBatch(const MissingBatch&) = delete;
+    MissingBatch& operator=(const MissingBatch&) = delete;
+    ~MissingBatch() {
+        if (MgrData* d = data.get()) d->endMissingBatch(kind);
+    }
+};
+
+dt::Routine MgrData::PruneMissing(AdCacheKind kind, std::vector<std::string> listed) {
+    // Names looked at between two yields: a few milliseconds of work at most.
+    constexpr size_t kPerFrame = 500;
+    const std::unordered_set<std::string> known(listed.begin(), listed.end());
+    MissingList& list = missing(kind);
+    std::vector<std::string> kept;
+    size_t dropped = 0, looked = 0;
+    for (const std::string& name : list.names) {
+        if (known.count(name)) kept.push_back(name);
+        else ++dropped;
+        if (++looked % kPerFrame == 0) co_await dt::NextFrame{};
+    }
+    if (dropped == 0) co_return;
+    dt::Log::info("MgrData: " + std::to_string(dropped) + " recorded names are no longer listed by the server; they leave the missing list");
+    missing(kind).names = std::move(kept);
+    missing(kind).dirty = true;
 }
 
 void MgrData::OpenActionConfigurationUrl(const std::string& action) {
@@ -352,7 +420,7 @@ dt::Routine MgrData::DownloadAdTexture(AdCacheKind kind, std::string serverFolde
     dt::Web* web = dt::Web::instance();
     if (!web) co_return;
     dt::WebRequestDef def;
-    def.url = textureAddress(serverFolder, *local, name);
+    def.url = TextureAddress(serverFolder, name);
     def.priority = kTexturePriority;
     def.totalTimeout = textureTimeout;
     def.connectTimeout = std::min(10.0f, textureTimeout);
@@ -427,12 +495,9 @@ dt::Routine MgrData::CacheAd() {
 
     // Names the server no longer lists are forgotten; the rest are tried first.
     const auto listed = listedNames(*server);
+    MissingBatch batch(this, AdCacheKind::AD);
+    co_await PruneMissing(AdCacheKind::AD, listed);
     for (const std::string& name : GetMissingTextures(AdCacheKind::AD)) {
-        if (std::find(listed.begin(), listed.end(), name) == listed.end()) {
-            dt::Log::info("MgrData: \"" + name + "\" is no longer listed by the server; it leaves the missing list");
-            RemoveMissingTexture(AdCacheKind::AD, name);
-            continue;
-        }
         co_await DownloadAdTexture(AdCacheKind::AD, S + "Texture/", F, name);
     }
 
@@ -542,12 +607,9 @@ dt::Routine MgrData::CacheAiAd() {
     const std::optional<AiAdMessage> local = readCached(cachedPath, *server);
 
     const auto listed = listedNames(*server);
+    MissingBatch batch(this, AdCacheKind::AIAD);
+    co_await PruneMissing(AdCacheKind::AIAD, listed);
     for (const std::string& name : GetMissingTextures(AdCacheKind::AIAD)) {
-        if (std::find(listed.begin(), listed.end(), name) == listed.end()) {
-            dt::Log::info("MgrData: \"" + name + "\" is no longer listed by the server; it leaves the missing list");
-            RemoveMissingTexture(AdCacheKind::AIAD, name);
-            continue;
-        }
         co_await DownloadAdTexture(AdCacheKind::AIAD, S + "Texture/", F, name);
     }
 

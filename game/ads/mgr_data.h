@@ -74,6 +74,13 @@ public:
     void StartCacheAiAd();
     bool IsCaching(AdCacheKind kind) const;
 
+    // Whether the ad feeds may be asked now. The build that asks for the privacy consent first
+    // (HuaWeiFree) holds every ad request, the views' included, until the consent step has
+    // passed: agreed now or before, or not asked in this language. Other builds may ask at once.
+    bool RequestsAllowed() const;
+    // The consent step has passed (called before it starts the two refreshes).
+    void AllowRequests() { requestsAllowed_ = true; }
+
     // The refresh routines; started by StartCacheAd / StartCacheAiAd on this component.
     dt::Routine CacheAd();
     dt::Routine CacheAiAd();
@@ -89,17 +96,39 @@ public:
 
     // The file name a picture name is stored under: the text before "?" for a name that carries
     // "?t=", else the name itself; nullopt unless that is a plain name (letters, digits, '_',
-    // '-', '.', at most 128 characters, not starting with '.', no ".."). Every reader of the
-    // Texture folders looks files up by this rule.
+    // '-', '.' and spaces inside, at most 128 characters, not starting with '.', no ".."). Every
+    // reader of the Texture folders looks files up by this rule.
     static std::optional<std::string> LocalTextureName(std::string_view name);
+    // The server address of picture `name` under `folder` (which ends with "/"), the same for the
+    // cache and the views: the name escaped ("app 3.png" -> "app%203.png"), a "?" query kept
+    // as a query with its keys and values escaped.
+    static std::string TextureAddress(const std::string& folder, const std::string& name);
 
     // Message from the platform side: only logged.
     void OpenActionConfigurationUrl(const std::string& action);
 
 protected:
     void awake() override;
+    void onDestroy() override;
 
 private:
+    friend struct MissingBatch;
+    // While a refresh runs, its kind's missing list lives in memory: read when the refresh
+    // starts, changed there by the downloads, and stored once when the refresh ends or is
+    // stopped (or this component goes). Outside a refresh every change is stored at once.
+    struct MissingList {
+        bool batched = false;
+        bool dirty = false;
+        std::vector<std::string> names;
+    };
+    MissingList& missing(AdCacheKind kind) { return missing_[kind == AdCacheKind::AD ? 0 : 1]; }
+    void beginMissingBatch(AdCacheKind kind);
+    void endMissingBatch(AdCacheKind kind);
+    // Forgets the recorded names the server no longer lists; yields now and then, so that a
+    // long list never holds up a frame.
+    dt::Routine PruneMissing(AdCacheKind kind, std::vector<std::string> listed);
+    MissingList missing_[2];
+    bool requestsAllowed_ = false;
     dt::RoutineHandle adRefresh_;
     dt::RoutineHandle aiAdRefresh_;
 };

@@ -3,6 +3,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/platform.h"
 #include "engine/core/prefs.h"
 #include "engine/core/resources.h"
 #include "engine/core/time.h"
@@ -209,7 +210,13 @@ void App::ApplyExportModel() {
     }
     MgrLanguage* lang = s_language.get();
     if (_ExportModel == ExportModel::Debug) {
-        if (lang) lang->type = MgrLanguage::LanguageSource::Player;
+        if (lang) {
+            lang->type = MgrLanguage::LanguageSource::Player;
+            // A language chosen for the run (--language) is where the console's choice starts.
+            // A language the build lacks reads as English, as it does in the release model.
+            if (dt::Platform::hasSystemLanguageOverride())
+                lang->SetLanguage(lang->SystemLanguage().value_or(LanguageType::English));
+        }
         if (!_DebugConsole.empty()) {
             if (auto t = dt::Resources::loadTemplate(_DebugConsole.path)) {
                 if (dt::GameObject* c = dt::instantiate(*t)) c->markSurviveSceneChange();

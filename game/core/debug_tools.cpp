@@ -83,9 +83,11 @@ void Menu::onGui() {
     if (!gui || !gui->imguiEnabled() || !gui->inPass()) return;
     const ImVec2 fb = ImGui::GetIO().DisplayFramebufferScale;
     const float sx = fb.x > 0 ? fb.x : 1, sy = fb.y > 0 ? fb.y : 1;
-    const float W = static_cast<float>(dt::Screen::width());
+    const float W = static_cast<float>(dt::Screen::width()), H = static_cast<float>(dt::Screen::height());
     const std::string id = std::to_string(instanceId());
-    ImGui::SetNextWindowPos(ImVec2((W - 100) / sx, 10 / sy));
+    // Along the right edge below the menus' corner buttons, so that a click meant for those
+    // reaches only them.
+    ImGui::SetNextWindowPos(ImVec2((W - 80) / sx, (kTopClear * H + 10) / sy));
     ImGui::SetNextWindowSize(ImVec2(70 / sx, 110 / sy));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, 1));

@@ -55,6 +55,10 @@ public:
 
     void LoadScene(int buildIndex);
 
+    // The buttons stand below this fraction of the screen's height at the right edge: the menus'
+    // corner buttons (114 of the interface's 720 units) lie above it.
+    static constexpr float kTopClear = 0.2f;
+
 protected:
     void onGui() override;
 };

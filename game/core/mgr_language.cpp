@@ -1,6 +1,7 @@
 #include "game/core/mgr_language.h"
 
 #include <map>
+#include <optional>
 
 #include "engine/core/log.h"
 #include "engine/core/platform.h"
@@ -54,6 +55,15 @@ MgrLanguage::LanguageType MgrLanguage::CurrentLanguage() {
         languageType = LanguageType::English;
         return LanguageType::English;
     }
+    if (std::optional<LanguageType> t = SystemLanguage()) {
+        languageType = *t;
+        return languageType;
+    }
+    UseDefaultLanguage();
+    return LanguageType::English;
+}
+
+std::optional<MgrLanguage::LanguageType> MgrLanguage::SystemLanguage() const {
     static const std::map<std::string, LanguageType> table = {
         {"Chinese", LanguageType::Chinese},       {"ChineseSimplified", LanguageType::Chinese},
         {"ChineseTraditional", LanguageType::ChineseTraditional},
@@ -68,10 +78,6 @@ MgrLanguage::LanguageType MgrLanguage::CurrentLanguage() {
         {"Vietnamese", LanguageType::Vietnamese}, {"Ukrainian", LanguageType::Ukrainian},
         {"Arabic", LanguageType::Arabic},         {"Dutch", LanguageType::Dutch}};
     auto it = table.find(dt::Platform::systemLanguage());
-    if (it != table.end() && IsSupported(it->second)) {
-        languageType = it->second;
-        return languageType;
-    }
-    UseDefaultLanguage();
-    return LanguageType::English;
+    if (it != table.end() && IsSupported(it->second)) return it->second;
+    return std::nullopt;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ public:
     void SetLanguage(LanguageType t) { languageType = t; }
     void SetLanguage(int t) { languageType = static_cast<LanguageType>(t); }
     void UseDefaultLanguage();
+    // The device's language when the build supports it, else none.
+    std::optional<LanguageType> SystemLanguage() const;
 
 protected:
     void awake() override;

@@ -207,6 +207,19 @@ void MgrPrefab::DestroyImmediateAndUnload(dt::GameObject* object, float delay) {
     startDestroyThenUnload(object, delay, true);
 }
 
+dt::GameObject* MgrPrefab::OpenOnce(dt::GameObject* root, const dt::Template& t) {
+    if (!root) return nullptr;
+    const std::string name = t.root.value("name", std::string()) + "(Clone)";
+    for (size_t i = 0; i < root->transform().childCount(); ++i) {
+        dt::GameObject& child = root->transform().child(i)->gameObject();
+        if (child.name() == name && !child.destroyPending()) {
+            dt::Log::info("\"" + t.path + "\" is open already");
+            return nullptr;
+        }
+    }
+    return dt::addChild(root, t);
+}
+
 dt::GameObject* MgrPrefab::ShowNumLock(Action pass) { return ShowNumLock(std::move(pass), nullptr); }
 
 dt::GameObject* MgrPrefab::ShowNumLock(Action pass, Action close) {
@@ -227,7 +240,7 @@ dt::GameObject* MgrPrefab::ShowNumLock(Action pass, Action close) {
         dt::Log::warning("sences is UIRoot name is not UI Root !");
         return nullptr;
     }
-    dt::GameObject* popup = dt::addChild(root, *t);
+    dt::GameObject* popup = OpenOnce(root, *t);
     if (!popup) return nullptr;
     popup->sendMessage("SetLockActions", NumLockActions{std::move(pass), std::move(close)});
     for (dt::Component* q : componentsOfType("QuitApp"))

@@ -62,6 +62,12 @@ public:
     // bundle lacks it).
     void LoadObject(const std::string& name, const TemplateCallback& callback, LoadSource source = LoadSource::Auto);
 
+    // A pop-up made from template `t` as a child of `root` (the UI toolkit's add-child), unless
+    // one made from it is already open there: then nothing is made and null returned, so a
+    // second request (a repeated tap, the submit key on the button that opened it) never stacks
+    // a second page, view or lock on the first. One that is being destroyed does not count.
+    static dt::GameObject* OpenOnce(dt::GameObject* root, const dt::Template& t);
+
     // Destroys the object (at the end of the frame), then frees the assets no longer in use once
     // the destruction has taken effect. A delay above 0 waits that many seconds of game time
     // first; a scene change before then cancels everything.

@@ -96,7 +96,7 @@ dt::GameObject* ParentButton::OpenPage(const std::string& name) {
         dt::Log::warning("ParentButton: the scene has no UI root for \"" + name + "\"");
         return nullptr;
     }
-    dt::GameObject* page = dt::addChild(root, *t);
+    dt::GameObject* page = MgrPrefab::OpenOnce(root, *t);
     if (!page) return nullptr;
     if (QuitApp* q = QuitApp::Find()) q->AddView(page);
     return page;
@@ -163,7 +163,9 @@ void ParentInterface::start() {
 }
 
 void ParentInterface::ShowLanguage(const std::string& childName) {
-    for (auto* w : {&_Title, &_Tag, &_Rate, &_ContactUs, &_TermsOfUse, &_PrivacyPolicy})
+    // The complaint button's labels too: it is shown only in Chinese, but a label that stays
+    // off would leave it blank.
+    for (auto* w : {&_Title, &_Tag, &_Rate, &_ContactUs, &_TermsOfUse, &_PrivacyPolicy, &_ReportComplain})
         if (auto* g = w->get())
             if (auto* child = g->transform().find(childName)) child->gameObject().setActive(true);
 }

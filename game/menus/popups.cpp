@@ -24,7 +24,7 @@ dt::GameObject* OpenPopup(const char* who, const std::string& name) {
         dt::Log::warning(std::string(who) + ": the scene has no UI root for \"" + name + "\"");
         return nullptr;
     }
-    dt::GameObject* page = dt::addChild(root, *t);
+    dt::GameObject* page = MgrPrefab::OpenOnce(root, *t);
     if (!page) return nullptr;
     if (QuitApp* q = QuitApp::Find()) q->AddView(page);
     return page;
@@ -46,6 +46,7 @@ bool KidLockOn() {
 
 void StartAdCaches() {
     if (MgrData* d = App::GetMgrData()) {
+        d->AllowRequests();
         d->StartCacheAd();
         d->StartCacheAiAd();
     }

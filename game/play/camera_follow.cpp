@@ -59,16 +59,17 @@ void CameraFollow::lateUpdate() {
     if (!target) return;
     dt::Transform& self = transform();
     dt::Vec3 cam = self.position();
-    dt::Vec3 goal = target->transform().position();
+    // The offset belongs to the goal: added after the easing, it would pile up frame after frame
+    // while the easing factor is below 1 (the first third of a second of a run that starts in a
+    // level), carrying the camera away from the Dino. Once the factor reaches 1 both give the
+    // target plus the offset.
+    dt::Vec3 goal = target->transform().position() + dt::Vec3{m_XOffset, m_YOffset, 0};
     const float t = dt::Time::time();
     float x = lerpClamped(cam.x, goal.x, t * m_XSmooth);
     float y = lerpClamped(cam.y, goal.y, t * m_YSmooth);
 
     const bool held = s_heldQuery && s_heldQuery(m_Scene.get());
     if (!held) m_CurMaxY = lerpClamped(m_CurMaxY, m_MaxXAndY.y, dt::Time::deltaTime());
-
-    x += m_XOffset;
-    y += m_YOffset;
     if (m_UseBounds) {
         y = std::min(y, m_CurMaxY);
         x = std::min(x, m_MaxXAndY.x);

@@ -8,6 +8,7 @@
 #include "engine/core/random.h"
 #include "engine/core/layers.h"
 #include "engine/gestures/gesture_controller.h"
+#include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderers.h"
@@ -123,10 +124,16 @@ void Dino::start() {
                               }),
                               3.0f, 7.0f);
     m_FingerDown = Gestures::onFingerDown(this, [self](const Finger& f) {
-        if (Dino* d = self.get()) d->OnFingerDown(f);
+        Dino* d = self.get();
+        if (!d) return;
+        d->m_HeldFingers.push_back({f, false});
+        d->OnFingerDown(f);
     });
     m_FingerUp = Gestures::onFingerUp(this, [self](const Finger& f) {
-        if (Dino* d = self.get()) d->OnFingerUp(f);
+        Dino* d = self.get();
+        if (!d) return;
+        std::erase_if(d->m_HeldFingers, [&f](const HeldFinger& h) { return h.finger.index == f.index; });
+        d->OnFingerUp(f);
     });
 
     m_ModeSpeed = _WalkFastSpeed;
@@ -201,7 +208,12 @@ void Dino::enter(State s) {
     switch (s) {
         case State::Stop:
             m_Speed = 0;
-            if (anim) anim->setBool("Walk", false);
+            if (anim) {
+                anim->setBool("Walk", false);
+                // A slow-down on soil or in water left the animation at 60 %; standing,
+                // idling, being held and falling play at their own pace.
+                anim->speed = 1;
+            }
             if (rb) rb->setFreezeRotation(false);
             stopWalkLoop();
             if (m_MoveMode == MoveMode::Swim) playSound("water_splash_loop2", true);
@@ -310,6 +322,9 @@ void Dino::SetMoveMode(MoveMode mode) {
     if (m_State == State::Walk || m_State == State::AutoWalk) tweenSpeedTo(m_ModeSpeed, 0.5f);
     else if (m_State == State::FadeToStop && m_Speed > m_ModeSpeed) tweenSpeedTo(0, 0.8f);
     stopWalkLoop();
+    // Out of the water: the splashing of a Dino standing in it ends (a throw onto land ends
+    // in a landing that sets the gait of the ground).
+    if (m_MoveMode == MoveMode::Swim) stopSound("water_splash_loop2");
     if (m_State != State::Drag) {
         MgrAudio* audio = App::GetMgrAudio();
         if (mode == MoveMode::WalkSlow) oneShot("water_dirty");
@@ -441,6 +456,27 @@ void Dino::UnlockControl() {
     if (!d) d = getComponent<PointerDrag>();
     m_Drag = d;
     if (d) d->setEnabled(true);
+    // A finger held through a ride (or a walk to food) walks the Dino on from where it stands
+    // now, as if it had just gone down there; one that went down on a thing (an item dragged
+    // to the mouth, the Dino itself) never walks it.
+    for (const HeldFinger& h : m_HeldFingers) {
+        if (h.onThing) continue;
+        Finger held = h.finger;
+        bool down = false;
+        for (int i = 0; i < Input::touchCount(); ++i)
+            if (Touch t = Input::touch(i); t.fingerId == held.index && t.phase != TouchPhase::Ended &&
+                                           t.phase != TouchPhase::Canceled) {
+                held.screenPosition = t.position;
+                down = true;
+            }
+        if (held.isMouse && Input::mouseButton(0)) {
+            held.screenPosition = Input::mousePosition();
+            down = true;
+        }
+        if (!down) continue;  // lifted without its finger-up reaching the Dino
+        OnFingerDown(held);
+        break;
+    }
 }
 
 void Dino::endDrag() {
@@ -456,7 +492,11 @@ void Dino::OnFingerDown(const Finger& finger) {
     UICamera::ProcessInputNow();
     if (GameObject* hovered = UICamera::hoveredObject.get()) {
         const std::string& tag = hovered->tag();
-        if (tag == "Dino" || tag == "Prop" || tag == "UI") return;
+        if (tag == "Dino" || tag == "Prop" || tag == "UI") {
+            for (HeldFinger& h : m_HeldFingers)
+                if (h.finger.index == finger.index) h.onThing = true;
+            return;
+        }
     }
     stopAllRoutines();
     Camera* cam = Camera::main();
@@ -552,6 +592,7 @@ void Dino::OnTriggerExit2D(Collider2D* other) {
     if (!other) return;
     const std::string& tag = other->gameObject()->tag();
     if ((tag == "Water" || tag == "Soil") && m_State == State::Drag) m_DragGrounded = false;
+    if (tag == "Water") stopSound("water_splash_loop2");
 }
 
 void Dino::OnCollisionEnter2D(const Collision2D& c) {

@@ -13,12 +13,14 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/fields.h"
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
 #include "engine/core/routine.h"
+#include "engine/gestures/gesture_controller.h"
 
 namespace dt {
 class Animator;
@@ -27,7 +29,6 @@ class Collider2D;
 class Rigidbody2D;
 class SpriteRenderer;
 struct Collision2D;
-struct Finger;
 }  // namespace dt
 class CameraFollow;
 class PointerDrag;
@@ -162,6 +163,13 @@ private:
     dt::Weak<PointerDrag> m_Drag;
     dt::Weak<CameraFollow> m_Follow;
     uint64_t m_FingerDown = 0, m_FingerUp = 0;
+    // Fingers on the screen now, in the order they went down (as they went down), and whether
+    // the finger went down on a thing rather than on the level.
+    struct HeldFinger {
+        dt::Finger finger;
+        bool onThing = false;
+    };
+    std::vector<HeldFinger> m_HeldFingers;
 };
 
 DT_ENUM_NAMES(Dino::State, {{"Stop", Dino::State::Stop}, {"Walk", Dino::State::Walk},

@@ -1,5 +1,6 @@
 #include "game/play/drag_object.h"
 
+#include "engine/core/log.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderers.h"
@@ -12,6 +13,13 @@ DT_DEFINE_COMPONENT(DragObject)
 namespace {
 constexpr int kDraggedOrder = 90;
 constexpr float kHandOffDistance = 0.5f;
+
+// Every item a finger can hand to the Dino must be able to be eaten: a set-up error otherwise.
+bool answersEatAtMouth(const GameObject& g) {
+    for (const auto& c : g.components())
+        if (c->componentType().findMessage("EatAtMouth")) return true;
+    return false;
+}
 }  // namespace
 
 void DragObject::describe(TypeBuilder<DragObject>& b) {
@@ -96,6 +104,8 @@ void DragObject::OnDrag(Vec2) {
     Vec2 d = transform().position().xy() - mouth->transform().position().xy();
     if (d.length() < kHandOffDistance) {
         markHandedOff();
+        if (!answersEatAtMouth(*gameObject()))
+            Log::error("DragObject on \"" + gameObject()->name() + "\": nothing on the object answers EatAtMouth; the item is left where it was handed off");
         gameObject()->sendMessage("EatAtMouth");
         setEnabled(false);
     }

@@ -178,10 +178,12 @@ void Food::bounceLater(float seconds, int orderChange, bool colliderOn) {
 }
 
 void Food::OnDragEnd() {
-    if (m_Eating) return;
-    if (Collider2D* c = collider()) c->setEnabled(true);
+    // A cake always goes back to its machine, also one being eaten at the mouth: the machine
+    // keeps its button for the cake that waits and gives it back once that cake is let go.
     if (_FoodType == FoodType::Cake)
         if (GameObject* parent = gameObject()->parent()) parent->sendMessageUpwards("OnCakeDropped", gameObject());
+    if (m_Eating) return;
+    if (Collider2D* c = collider()) c->setEnabled(true);
     for (size_t i = 0, n = landUnder(transform().position()).size(); i < n; ++i) {
         if (Collider2D* c = collider()) c->setEnabled(false);
         if (Rigidbody2D* rb = body()) {

@@ -55,8 +55,10 @@ void Home::OnClick() {
     if (_Busy) return;
     busyFor(0.5f);
     if (!_Locked) return;
-    MgrLevel* level = App::GetMgrLevel();
-    if (!level || !level->LoadLevel(_NextLevel, 0.5f, LoadType::LoadingCacheStreamFadeAsync, 0, true, true)) return;
+    // The lock opens and the click sounds even when the scene manager refuses the load because
+    // another one runs; the button is used up either way, so no second attempt is made.
     SetLocked(false);
     if (MgrAudio* a = App::GetMgrAudio()) a->PlayAudio("button_press", false, 1, 1, nullptr, false);
+    if (MgrLevel* level = App::GetMgrLevel())
+        level->LoadLevel(_NextLevel, 0.5f, LoadType::LoadingCacheStreamFadeAsync, 0, true, true);
 }

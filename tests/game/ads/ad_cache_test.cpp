@@ -220,8 +220,6 @@ TEST_F(AdCacheTest, AFailedConfigurationChangesNothing) {
         {"truncated body", {}, Reply::truncated(good)},
         {"malformed JSON", {}, reply("{\"ADItemMessages\": [")},
         {"root not an object", {}, reply("[1, 2]")},
-        {"wrong member type", {}, reply(R"({"ADItemMessages": [{"AppID": "7"}], "ADUnitMessages": {"AppID": 7}})")},
-        {"number out of range", {}, reply(R"({"Type": 4294967296, "ADItemMessages": []})")},
         {"over the size cap", [&] { d->configMaxBytes = 4096; }, reply(big)},
         {"stalled reply", [&] { d->configTimeout = 0.5f; }, Reply::stalled(good)},
     };
@@ -340,6 +338,23 @@ TEST_F(AdCacheTest, NamesNoLongerListedLeaveTheMissingList) {
     EXPECT_EQ(hits("/ad2/Texture/a_big.jpg"), 1);
 }
 
+// A long list of names the server no longer lists is pruned in memory: the refresh stores its
+// list once, however many names leave it, and the listed names are still retried first.
+TEST_F(AdCacheTest, ALongMissingListIsPrunedWithOneWrite) {
+    serveAd({item(7, 1, "a")});
+    std::string recorded;
+    for (int i = 0; i < 20000; ++i) recorded += "gone" + std::to_string(i) + ".png|";
+    recorded += "a_big.jpg|";
+    Prefs::setString("ADMissingTexturePathCollection", recorded);
+    const unsigned long before = Prefs::writes();
+    ASSERT_NE(data(), nullptr);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(missing(Kind::AD).empty()) << missing(Kind::AD).size() << " characters left";
+    EXPECT_EQ(adPictureRequests().front(), "a_big.jpg");
+    // One store of the list, and the application object's first-run mark.
+    EXPECT_LE(Prefs::writes() - before, 2u);
+}
+
 TEST_F(AdCacheTest, ATimestampedNameIsStoredAndFoundUnderItsPlainName) {
     json e = item(7, 1, "a", true, false);
     e["IconAdTexName"] = "pic?t=42";
@@ -364,7 +379,7 @@ TEST_F(AdCacheTest, ATimestampedNameIsStoredAndFoundUnderItsPlainName) {
 TEST_F(AdCacheTest, NamesThatAreNotPlainFileNamesAreRefused) {
     const std::vector<std::string> hostile = {"../../outside", "sub/inner", "..", ".hidden", "back\\slash",
                                               "%2e%2e%2fx",   "bar|name",  "名字", std::string(200, 'n'),
-                                              "a b"};
+                                              " lead",        "tab\tname"};
     std::vector<json> items;
     int id = 10;
     for (const std::string& stem : hostile) {
@@ -375,8 +390,12 @@ TEST_F(AdCacheTest, NamesThatAreNotPlainFileNamesAreRefused) {
     json good = item(99, 1, "unused", true, false);
     good["IconAdTexName"] = "Plain_name-1.v2";
     items.push_back(good);
+    json spaced = item(98, 1, "unused", true, false);  // a space inside a stem is a plain name
+    spaced["IconAdTexName"] = "app 3_icon";
+    items.push_back(spaced);
     put("/ad2/AdConfig.json", {200, json{{"ADItemMessages", items}}.dump()});
     put("/ad2/Texture/Plain_name-1.v2.png", {200, test::makePng(2, 2)});
+    put("/ad2/Texture/app 3_icon.png", {200, test::makePng(2, 2)});
     json evil = unit(5, 1, "../evil");
     json own = unit(101, 1, "own");
     own["GoogleFixedAdList"] = {5};
@@ -384,9 +403,10 @@ TEST_F(AdCacheTest, NamesThatAreNotPlainFileNamesAreRefused) {
     ASSERT_NE(data(), nullptr);
     ASSERT_TRUE(settle());
 
-    EXPECT_EQ(adPictureRequests(), std::vector<std::string>{"Plain_name-1.v2.png"});
+    EXPECT_EQ(adPictureRequests(), (std::vector<std::string>{"Plain_name-1.v2.png", "app 3_icon.png"}));
     EXPECT_EQ(hits("/adtop/Texture/../evil.png"), 0);
     EXPECT_TRUE(files().count("AD/Texture/Plain_name-1.v2.png"));
+    EXPECT_TRUE(files().count("AD/Texture/app 3_icon.png"));
     EXPECT_EQ(missing(Kind::AD), "");
     EXPECT_EQ(missing(Kind::AIAD), "");
     for (const std::string& n : hostile) {

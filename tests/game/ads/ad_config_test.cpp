@@ -169,7 +169,8 @@ struct BadCase {
 
 class AdConfigRejects : public testing::TestWithParam<BadCase> {};
 
-// Every bad text gives no record and exactly one error line naming the source and the fault.
+// Text that is no configuration gives no record and exactly one error line naming the source
+// and the fault.
 TEST_P(AdConfigRejects, WithOneLogLine) {
     const BadCase& c = GetParam();
     dt::LogCapture log;
@@ -182,48 +183,106 @@ TEST_P(AdConfigRejects, WithOneLogLine) {
     EXPECT_NE(log.entries()[0].text.find(c.inLog), std::string::npos) << log.entries()[0].text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WrongTypes, AdConfigRejects,
-    testing::Values(
-        BadCase{Reader::Ad, R"({"Type": "1"})", "\"Type\""},
-        BadCase{Reader::Ad, R"({"Type": 1.5})", "\"Type\""},
-        BadCase{Reader::Ad, R"({"Type": true})", "\"Type\""},
-        BadCase{Reader::Ad, R"({"PosterList": 3})", "\"PosterList\""},
-        BadCase{Reader::Ad, R"({"PosterList": [1, "2"]})", "\"PosterList[1]\""},
-        BadCase{Reader::Ad, R"({"ADItemMessages": {"AppID": 1}})", "\"ADItemMessages\""},
-        BadCase{Reader::Ad, R"({"ADItemMessages": [{}, 7]})", "\"ADItemMessages[1]\""},
-        BadCase{Reader::Ad, R"({"ADItemMessages": [{}, {"RandomAd": 1}]})",
-                "\"ADItemMessages[1].RandomAd\""},
-        BadCase{Reader::Ad, R"({"ADItemMessages": [{"IconAdTexName": 5}]})",
-                "\"ADItemMessages[0].IconAdTexName\""},
-        BadCase{Reader::Ad, R"({"BGColor": [1, 2, 3, 4]})", "\"BGColor\""},
-        BadCase{Reader::Ad, R"({"BGColor": {"r": 256}})", "\"BGColor.r\""},
-        BadCase{Reader::Ad, R"({"BGColor": {"a": -1}})", "\"BGColor.a\""},
-        BadCase{Reader::Top, R"({"_GeneralMode": "true"})", "\"_GeneralMode\""},
-        BadCase{Reader::Top, R"({"_GeneralSmartAdList": [null]})", "\"_GeneralSmartAdList[0]\""},
-        BadCase{Reader::Top, R"({"ADUnitMessages": [{"iconName": ["x"]}]})",
-                "\"ADUnitMessages[0].iconName\""},
-        BadCase{Reader::Top, R"({"ADUnitMessages": [{"HuaWeiFixedAdList": [1, 2.0]}]})",
-                "\"ADUnitMessages[0].HuaWeiFixedAdList[1]\""}));
+// One bad member in a file that is otherwise good: the member reads as its default (the record
+// equals that of the same file without it), the rest is read, and one warning names the source
+// and the member.
+struct BadMember {
+    Reader reader;
+    const char* bad;       // the bad member, as JSON text
+    const char* without;   // what is left of it when it is dropped ("" for the whole member)
+    const char* inLog;
+};
+
+class AdConfigBadMember : public testing::TestWithParam<BadMember> {};
+
+TEST_P(AdConfigBadMember, ReadsAsItsDefaultWithOneWarning) {
+    const BadMember& c = GetParam();
+    const std::string good = c.reader == Reader::Ad ? R"("PosterNum": 7, "ADItemMessages": [{"AppID": 3}])"
+                                                    : R"("MaxNum": 7, "ADUnitMessages": [{"AppID": 3}])";
+    auto text = [&](const char* member) {
+        return "{" + (std::string(member).empty() ? good : std::string(member) + ", " + good) + "}";
+    };
+    dt::LogCapture log;
+    if (c.reader == Reader::Ad) {
+        auto got = AdMessage::parse(text(c.bad), "srv/AdConfig.json");
+        ASSERT_TRUE(got);
+        ASSERT_EQ(log.entries().size(), 1u);
+        EXPECT_EQ(got, AdMessage::parse(text(c.without), "x"));
+        EXPECT_EQ(got->PosterNum, 7);
+    } else {
+        auto got = AiAdMessage::parse(text(c.bad), "srv/AdConfig.json");
+        ASSERT_TRUE(got);
+        ASSERT_EQ(log.entries().size(), 1u);
+        EXPECT_EQ(got, AiAdMessage::parse(text(c.without), "x"));
+        EXPECT_EQ(got->MaxNum, 7);
+    }
+    const dt::LogEntry& e = log.entries()[0];
+    EXPECT_EQ(e.level, dt::LogLevel::Warning);
+    EXPECT_NE(e.text.find("srv/AdConfig.json"), std::string::npos);
+    EXPECT_NE(e.text.find(c.inLog), std::string::npos) << e.text;
+}
 
 INSTANTIATE_TEST_SUITE_P(
-    HostileNumbers, AdConfigRejects,
+    WrongTypes, AdConfigBadMember,
     testing::Values(
-        BadCase{Reader::Ad, R"({"PosterNum": 2147483648})", "\"PosterNum\""},
-        BadCase{Reader::Ad, R"({"PosterNum": -2147483649})", "\"PosterNum\""},
-        BadCase{Reader::Ad, R"({"PosterNum": 18446744073709551615})", "\"PosterNum\""},
-        BadCase{Reader::Ad, R"({"PosterNum": -9223372036854775809})", "\"PosterNum\""},
-        BadCase{Reader::Ad, R"({"PosterNum": 1e400})", "1e400"},
-        BadCase{Reader::Ad, R"({"ADItemMessages": [{"Version": 99999999999999999999999}]})",
-                "\"ADItemMessages[0].Version\""},
-        BadCase{Reader::Top, R"({"ADUnitMessages": [{"AppID": 4294967297}]})",
-                "\"ADUnitMessages[0].AppID\""},
-        BadCase{Reader::Top, R"({"_GeneralFixedAdList": [1, 2147483648]})",
-                "\"_GeneralFixedAdList[1]\""}));
+        BadMember{Reader::Ad, R"("Type": "1")", "", "\"Type\""},
+        BadMember{Reader::Ad, R"("Type": 1.5)", "", "\"Type\""},
+        BadMember{Reader::Ad, R"("Type": true)", "", "\"Type\""},
+        BadMember{Reader::Ad, R"("PosterList": 3)", "", "\"PosterList\""},
+        BadMember{Reader::Ad, R"("PosterList": [1, "2"])", "", "\"PosterList[1]\""},
+        BadMember{Reader::Ad, R"("GoogleList": {"AppID": 1})", "", "\"GoogleList\""},
+        BadMember{Reader::Ad, R"("OthersList": [1], "AppleList": "1,2")", R"("OthersList": [1])", "\"AppleList\""},
+        BadMember{Reader::Ad, R"("BGColor": [1, 2, 3, 4])", "", "\"BGColor\""},
+        BadMember{Reader::Ad, R"("BGColor": {"r": 256, "g": 3})", "", "\"BGColor.r\""},
+        BadMember{Reader::Ad, R"("BGColor": {"g": 3, "a": -1})", "", "\"BGColor.a\""},
+        BadMember{Reader::Top, R"("_GeneralMode": "true")", "", "\"_GeneralMode\""},
+        BadMember{Reader::Top, R"("_GeneralSmartAdList": [null])", "", "\"_GeneralSmartAdList[0]\""}));
+
+INSTANTIATE_TEST_SUITE_P(
+    HostileNumbers, AdConfigBadMember,
+    testing::Values(BadMember{Reader::Ad, R"("AppMaxNum": 2147483648)", "", "\"AppMaxNum\""},
+                    BadMember{Reader::Ad, R"("AppMaxNum": -2147483649)", "", "\"AppMaxNum\""},
+                    BadMember{Reader::Ad, R"("AppMaxNum": 18446744073709551615)", "", "\"AppMaxNum\""},
+                    BadMember{Reader::Ad, R"("AppMaxNum": -9223372036854775809)", "", "\"AppMaxNum\""},
+                    BadMember{Reader::Top, R"("_GeneralFixedAdList": [1, 2147483648])", "",
+                              "\"_GeneralFixedAdList[1]\""}));
+
+// Inside an entry list: a bad member of an entry reads as its default and the entry stays; an
+// element that is not an object is skipped; the other entries are read.
+TEST(AdConfig, BadEntriesAndEntryMembersLeaveTheOtherEntries) {
+    dt::LogCapture log;
+    auto m = AdMessage::parse(R"({"ADItemMessages": [{"AppID": 1, "RandomAd": 1, "IconAdTexName": "i1"}, 7,
+        {"AppID": 2, "IconAdTexName": 5, "Version": 99999999999999999999999}, {"AppID": 3}]})", "srv");
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->ADItemMessages.size(), 3u);
+    EXPECT_EQ(m->ADItemMessages[0].AppID, 1);
+    EXPECT_FALSE(m->ADItemMessages[0].RandomAd);
+    EXPECT_EQ(m->ADItemMessages[0].IconAdTexName, "i1");
+    EXPECT_EQ(m->ADItemMessages[1].AppID, 2);
+    EXPECT_EQ(m->ADItemMessages[1].IconAdTexName, "");
+    EXPECT_EQ(m->ADItemMessages[1].Version, 0);
+    EXPECT_EQ(m->ADItemMessages[2].AppID, 3);
+    for (const char* member : {"ADItemMessages[0].RandomAd", "ADItemMessages[1]\"", "ADItemMessages[2].IconAdTexName",
+                               "ADItemMessages[2].Version"})
+        EXPECT_TRUE(log.contains(member)) << member;
+    EXPECT_EQ(log.entries().size(), 4u);
+
+    auto top = AiAdMessage::parse(
+        R"({"ADUnitMessages": [{"AppID": 4294967297, "iconName": ["x"], "HuaWeiFixedAdList": [1, 2.0], "GoogleFixedAdList": [4]}]})",
+        "srv");
+    ASSERT_TRUE(top);
+    ASSERT_EQ(top->ADUnitMessages.size(), 1u);
+    const AdUnitMessage& u = top->ADUnitMessages[0];
+    EXPECT_EQ(u.AppID, 0);
+    EXPECT_EQ(u.iconName, "");
+    EXPECT_TRUE(u.HuaWeiFixedAdList.empty());
+    EXPECT_EQ(u.GoogleFixedAdList, std::vector<int32_t>{4});
+}
 
 INSTANTIATE_TEST_SUITE_P(
     NotAConfiguration, AdConfigRejects,
     testing::Values(BadCase{Reader::Ad, "[]", "not a JSON object"},
+                    BadCase{Reader::Ad, R"({"PosterNum": 1e400})", "1e400"},
                     BadCase{Reader::Ad, "42", "not a JSON object"},
                     BadCase{Reader::Top, "\"{}\"", "not a JSON object"},
                     BadCase{Reader::Top, "null", "not a JSON object"},

@@ -73,6 +73,28 @@ TEST_F(AdButtonTest, FixedModeShowsTheFirstOtherAppFromTheCacheOrTheServer) {
     }
 }
 
+// A picture stem with a space is requested escaped, as the cache requests it, and found in the
+// cache under the same name: the first try shows it, from either place.
+TEST_F(AdButtonTest, APictureNameWithASpaceLoadsFromTheServerAndFromTheCache) {
+    boot();
+    json config = fixedConfig({101, 7, 9});
+    config["ADItemMessages"][1]["TitleButtonTexNameEn"] = "app 7_en";
+    serveConfig(config);
+    put("/ad2/Texture/app 7_en.png", {200, pictureFor("app 7_en.png")});
+    for (bool cached : {false, true}) {
+        SCOPED_TRACE(cached);
+        AdView::ResetShared();
+        clearRequests();
+        if (cached) write("AD/Texture/app 7_en.png", pictureFor("app 7_en.png"));
+        AdButton* b = makeButton(false);
+        ASSERT_NE(b, nullptr);
+        ASSERT_TRUE(until([&] { return picture(b)->mainTexture != nullptr; }));
+        EXPECT_EQ(hits("/ad2/Texture/app 7_en.png"), cached ? 0 : 1);
+        destroy(b->gameObject());
+        step();
+    }
+}
+
 TEST_F(AdButtonTest, RandomModeDrawsOtherAppsOnlyAndNeedsFourPosters) {
     boot();
     json items = json::array({entry(101)});

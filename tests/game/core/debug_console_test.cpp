@@ -386,12 +386,18 @@ TEST_F(DebugConsoleTest, MenuButtonsLoadTheFirstThreeScenesOfTheBuildOrder) {
     auto* menu = g->addComponent<Menu>();
     menu->_Scenes = {"A", "B", "C"};
     step(2);
-    const float W = static_cast<float>(Screen::width());
+    const float W = static_cast<float>(Screen::width()), H = static_cast<float>(Screen::height());
     for (auto [i, name] : {std::pair{1, "B"}, {0, "A"}, {2, "C"}}) {
         SCOPED_TRACE(name);
-        guiClick(W - 100 + 35, 10 + 40.0f * i + 15);
+        guiClick(W - 80 + 35, Menu::kTopClear * H + 10 + 40.0f * i + 15);
         step();
         EXPECT_EQ(sceneName(), name);
+    }
+    // The menus' corner buttons (114 of 720 interface units) stay clear of the scene buttons.
+    for (float y = 5; y < 114.0f / 720 * H; y += 10) {
+        guiClick(W - 57.0f / 720 * H, y);
+        step();
+        EXPECT_EQ(sceneName(), "C") << y;
     }
     menu->_Scenes = {"A"};
     menu->LoadScene(2);

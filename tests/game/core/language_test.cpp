@@ -80,3 +80,24 @@ TEST_F(LanguageTest, PlayerSourceKeepsAChoiceOnlyWhileSupported) {
     EXPECT_EQ(lang()->CurrentLanguage(), LT::English);  // ...the read applies the mask
     EXPECT_EQ(lang()->languageType, LT::English);       // even with English outside the mask
 }
+
+// A language chosen for the run holds in both build models; without one the Debug model starts
+// from the template's choice, which the console then steps.
+TEST_F(LanguageTest, TheRunsLanguageHoldsInEveryModel) {
+    struct Case {
+        ExportModel model;
+        std::optional<std::string> chosen;
+        LT expected;
+    };
+    for (Case c : {Case{ExportModel::Release, "English", LT::English}, Case{ExportModel::Debug, "English", LT::English},
+                   Case{ExportModel::Debug, "ChineseSimplified", LT::Chinese},
+                   Case{ExportModel::Debug, "German", LT::English},  // outside the build's languages
+                   Case{ExportModel::Debug, std::nullopt, LT::Chinese}}) {
+        SCOPED_TRACE(c.chosen.value_or("none"));
+        App::Overrides().exportModel = c.model;
+        Platform::setSystemLanguageOverride(c.chosen);
+        ASSERT_NE(App::GetInstance(), nullptr);
+        EXPECT_EQ(lang()->CurrentLanguage(), c.expected);
+        destroyImmediate(App::GetInstance()->gameObject());
+    }
+}

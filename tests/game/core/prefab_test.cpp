@@ -210,20 +210,22 @@ TEST_F(MgrPrefabTest, NumLockGoesUnderTheFirstRootNamedUIRoot) {
     GameObject* second = GameObject::create("UI Root");
     second->addComponent<UIRoot>();
     GameObject* popup = prefab->ShowNumLock([&] { ++passed; });
-    GameObject* again = prefab->ShowNumLock([&] { ++passed; }, [] {});
-    ASSERT_TRUE(popup && again);
-    EXPECT_NE(popup, again);
-    for (GameObject* p : {popup, again}) {
-        EXPECT_EQ(p->parent(), first);
-        EXPECT_EQ(p->transform().localPosition(), (Vec3{0, 0, 0}));
-        EXPECT_EQ(p->layer(), 5);
-    }
-    ASSERT_EQ(PrefabProbe::lockActions, 2);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(prefab->ShowNumLock([&] { ++passed; }, [] {}), nullptr) << "one lock at a time";
+    EXPECT_EQ(popup->parent(), first);
+    EXPECT_EQ(popup->transform().localPosition(), (Vec3{0, 0, 0}));
+    EXPECT_EQ(popup->layer(), 5);
+    ASSERT_EQ(PrefabProbe::lockActions, 1);
     auto* probe = popup->getComponent<PrefabProbe>();
     ASSERT_TRUE(probe && probe->actions.pass);
     EXPECT_FALSE(probe->actions.close);
     probe->actions.pass();
     EXPECT_EQ(passed, 1);
+
+    destroyImmediate(popup);  // once it is gone, the next one opens
+    GameObject* again = prefab->ShowNumLock([&] { ++passed; }, [] {});
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->parent(), first);
     EXPECT_TRUE(again->getComponent<PrefabProbe>()->actions.close);
 }
 

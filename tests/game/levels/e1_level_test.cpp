@@ -1,83 +1,114 @@
-// The meadow level "e_1" played as a child would: the real scene, the game's own modules
-// (headless), scripted fingers at screen pixels and the manual clock (1/60 s frames).
+// The meadow level "e_1" played from its start as a child would (see level_play.h).
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
-#include <string>
+#include <vector>
 
-#include "engine/core/find.h"
-#include "game/play/dino.h"
+#include "engine/render/renderers.h"
+#include "game/play/food.h"
 #include "game/play/meet.h"
 #include "game/play/stones.h"
 #include "game/play/up_down_bridge.h"
-#include "tests/game/play/dino_level.h"
+#include "tests/game/levels/level_play.h"
 
 using namespace dt;
 
 namespace {
 
-class MeadowLevelTest : public DinoLevelTest {
+class MeadowLevelTest : public LevelPlayTest {
 protected:
-    float dinoX() const { return dino->transform().position().x; }
-};
-
-TEST_F(MeadowLevelTest, AFingerHeldOnTheRightWalksFromTheStartOverTheLiftBridgeToTheEnd) {
-    Meet* meet = findObjectOfType<Meet>();
-    ASSERT_NE(meet, nullptr);
-    auto* bridge = findObjectOfType<UpDownBridge>();
-    ASSERT_NE(bridge, nullptr);
-    const float bridgeX = bridge->transform().position().x;
-
-    // Right edge, high in the sky: nothing there to hit.
-    fingers().touchDown({1180, 660});
-    float furthest = dinoX();
-    bool crossed = false;
-    // Food, stones, creatures and the bridge may stop the walk for a moment, never for good:
-    // the Dino always gets further within a few seconds.
-    while (!meet->Begun()) {
-        const float before = furthest;
-        ASSERT_TRUE(stepUntil([&] { return meet->Begun() || dinoX() > before + 1; }, 60 * 8))
-            << "stuck at x " << dinoX() << " in state " << int(dino->GetState());
-        furthest = std::max(furthest, dinoX());
-        if (dinoX() > bridgeX + 4) crossed = true;
+    void tapPile(const char* name) {
+        GameObject* pile = obj(name);
+        ASSERT_TRUE(pile);
+        for (const auto& ch : pile->children())
+            if (ch->name() == "Big Stone") tapAt(ch.get());
     }
-    fingers().touchUp();
-    EXPECT_TRUE(crossed) << "the end lies past the lift bridge";
-    EXPECT_EQ(bridge->State(), UpDownBridge::BridgeState::Down) << "a walk into the lower landing lowers the deck";
-}
-
-struct PileCase {
-    const char* name;
-    const char* pile;  // object name in the level
-    float dinoX;       // where the Dino waits when the pile is tapped
 };
-class MeadowPileTest : public MeadowLevelTest, public ::testing::WithParamInterface<PileCase> {};
 
-TEST_P(MeadowPileTest, ATapOnThePileSendsTheDinoToJumpInAndBreakIt) {
-    const PileCase& c = GetParam();
-    GameObject* pileObj = findGameObject(c.pile);
-    ASSERT_TRUE(pileObj);
-    auto* pile = pileObj->getComponent<Stones>();
-    ASSERT_TRUE(pile);
-    placeDino(c.dinoX);
-    step(120);  // the camera catches up with the Dino
+TEST_F(MeadowLevelTest, PlayedFromTheStartTheDinoEatsBreaksBothPilesMeetsTheLittleDinoAndReachesTheFlagUpright) {
+    startLevel("e_1");
 
-    GameObject* bigStone = nullptr;
-    for (const auto& ch : pileObj->children())
-        if (ch->name() == "Big Stone") bigStone = ch.get();
-    ASSERT_TRUE(bigStone);
-    fingers().tap(screenOf(bigStone));
-    ASSERT_TRUE(stepUntil([&] { return pile->State() == Stones::StonesState::Click; }, 10)) << "tap refused";
-    EXPECT_NE(dino->GetState(), Dino::State::Walk) << "a tap on the pile is no walking finger";
-    ASSERT_TRUE(stepUntil([&] { return pile->State() == Stones::StonesState::End; }, 60 * 15))
-        << "never broke; the Dino is at x " << dinoX();
+    // Food in the first screen: a tap on the melon calls the Dino to eat it.
+    Weak<GameObject> melon(obj("Melon 1"));
+    tapAt(melon.get());
+    ASSERT_TRUE(play([&] { return dino->GetState() == Dino::State::Eat; }, 5)) << "the melon called no Dino";
+    ASSERT_TRUE(play([&] { return standingFree(); }, 5)) << status();
+    EXPECT_FALSE(melon) << "eaten";
+
+    // A red ball dragged to the mouth is eaten at once, alone.
+    Weak<GameObject> ball(obj("Red Ball 3")), neighbour(obj("Red Ball 2"));
+    dragToMouth(ball.get());
+    ASSERT_EQ(dino->GetState(), Dino::State::Eat) << "not handed off at the mouth";
+    ASSERT_TRUE(play([&] { return standingFree(); }, 5)) << status();
+    EXPECT_FALSE(ball);
+    EXPECT_TRUE(neighbour) << "a dragged red ball takes no neighbours";
+
+    // Over the bone and into the mud, then a tap on the food pile ahead.
+    ASSERT_TRUE(walkRightUntil([&] { return dinoX() > 17.5f; }, 12)) << status();
+    ASSERT_TRUE(play([&] { return dino->GetState() == Dino::State::Stop; }, 2));
+    auto* foodPile = obj("Stone Pile Food")->getComponent<Stones>();
+    const std::vector<Food*> foodBefore = findObjectsOfType<Food>();
+    bool slow = false;
+    tapPile("Stone Pile Food");
+    ASSERT_TRUE(play([&] {
+        slow = slow || dino->GetMoveMode() == Dino::MoveMode::WalkSlow;
+        return foodPile->State() == Stones::StonesState::End;
+    }, 15)) << "the food pile never broke; " << status();
+    EXPECT_TRUE(slow) << "its stand point lies in the mud";
+    bool reward = false;
+    for (Food* f : findObjectsOfType<Food>())
+        reward |= std::find(foodBefore.begin(), foodBefore.end(), f) == foodBefore.end();
+    EXPECT_TRUE(reward) << "a food reward pops out";
+    ASSERT_TRUE(play([&] { return standingFree(); }, 5)) << status();
+
+    // The melon by the pool is eaten at a tap before the walk pushes it into the water.
+    Weak<GameObject> melon2(obj("Melon 2"));
+    tapAt(melon2.get());
+    ASSERT_TRUE(play([&] { return !melon2; }, 8)) << "the melon by the pool was not eaten; " << status();
+    ASSERT_TRUE(play([&] { return standingFree(); }, 5)) << status();
+
+    // Through the pool, past the little dino's pile; tapped from its right, it breaks too.
+    bool swam = false;
+    ASSERT_TRUE(walkRightUntil([&] {
+        swam = swam || dino->GetMoveMode() == Dino::MoveMode::Swim;
+        return dinoX() > 53.5f;
+    }, 25)) << status();
+    EXPECT_TRUE(swam) << "the Dino wades through the pool";
+    ASSERT_TRUE(play([&] { return dino->GetState() == Dino::State::Stop; }, 2));
+    auto* littlePile = obj("Stone Pile Little Dino")->getComponent<Stones>();
+    tapPile("Stone Pile Little Dino");
+    ASSERT_TRUE(play([&] { return littlePile->State() == Stones::StonesState::End; }, 15))
+        << "the little dino's pile never broke; " << status();
+    LittleDino* little = nullptr;
+    ASSERT_TRUE(play([&] { return (little = findObjectOfType<LittleDino>()) != nullptr; }, 1));
+    ASSERT_TRUE(play([&] { return standingFree(); }, 5)) << status();
+    // It lands by the Dino; a step to the right uncovers it for the tap.
+    ASSERT_TRUE(walkRightUntil([&] { return dinoX() > little->transform().position().x + 2.5f; }, 3)) << status();
+    ASSERT_TRUE(play([&] { return dino->GetState() == Dino::State::Stop; }, 2));
+    tapAt(little->gameObject());
+    ASSERT_TRUE(play([&] { return dino->GetState() == Dino::State::Scare; }, 8)) << "the little dino called no Dino";
+    ASSERT_TRUE(play([&] { return standingFree(); }, 5)) << status();
+
+    // Up the ramp, over the lift bridge, to the flag.
+    Meet* meet = findObjectOfType<Meet>();
+    auto* bridge = findObjectOfType<UpDownBridge>();
+    ASSERT_TRUE(walkRightUntil([&] { return meet->Begun(); }, 40)) << status();
+    EXPECT_EQ(bridge->State(), UpDownBridge::BridgeState::Down) << "a walk into the lower landing lowers the deck";
+
+    // The level end celebrates where the Dino went: a cheering Dino, then the star.
+    wait(0.3);
+    EXPECT_FALSE(dino->gameObject()->activeSelf());
+    auto* cheer = meet->getComponent<SpriteRenderer>();
+    ASSERT_TRUE(cheer);
+    EXPECT_EQ(cheer->color.a, 1.0f) << "nothing shows at the flag while the closing animation plays";
+    GameObject* star = meet->m_Mask.get();
+    ASSERT_TRUE(star);
+    EXPECT_FALSE(star->activeSelf());
+    ASSERT_TRUE(play([&] { return star->activeSelf(); }, 2));
+
+    EXPECT_EQ(watch.tiltFault, "") << "worst settled tilt " << watch.worstTilt;
+    EXPECT_EQ(watch.viewFault, "");
+    EXPECT_LT(watch.frame, 60 * 100) << "the level takes longer than 100 s";
 }
-
-INSTANTIATE_TEST_SUITE_P(Piles, MeadowPileTest,
-                         ::testing::Values(PileCase{"FoodFromTheLeft", "Stone Pile Food", 22},
-                                           PileCase{"LittleDinoFromTheLeft", "Stone Pile Little Dino", 42},
-                                           PileCase{"LittleDinoFromTheRight", "Stone Pile Little Dino", 52}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -55,8 +55,9 @@ void eachObject(GameObject* go, const std::function<void(GameObject*)>& f) {
     for (auto& c : go->children()) eachObject(c.get(), f);
 }
 
+// The winter level is played whole by its own scenario (e4_level_test.cpp).
 TEST_F(LevelsTest, AFingerHeldRightWalksTheDinoToTheDestination) {
-    for (const char* level : {"e_2", "e_4"}) {
+    for (const char* level : {"e_2"}) {
         SCOPED_TRACE(level);
         start(level);
         Meet* meet = findObjectOfType<Meet>();

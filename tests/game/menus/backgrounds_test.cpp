@@ -80,11 +80,13 @@ TEST_F(BackgroundsTest, TheTitleStripIsItsPictureRepeatedWithoutSeamsOrCuts) {
     EXPECT_EQ(wrongNearJunction, 0);
 }
 
+namespace {
 struct ScreenSize {
     int w, h;
 };
 
 class SelectBackdropTest : public BackgroundsTest, public ::testing::WithParamInterface<ScreenSize> {};
+}  // namespace
 
 TEST_P(SelectBackdropTest, FillsTheWidthOfTheScreen) {
     const ScreenSize s = GetParam();
@@ -100,4 +102,7 @@ TEST_P(SelectBackdropTest, FillsTheWidthOfTheScreen) {
 
 // 4:3, 16:9, 2:1 and 2.22:1 (2400 x 1080 halved).
 INSTANTIATE_TEST_SUITE_P(Screens, SelectBackdropTest,
-                         ::testing::Values(ScreenSize{512, 384}, ScreenSize{640, 360}, ScreenSize{720, 360}, ScreenSize{1200, 540}));
+                         ::testing::Values(ScreenSize{512, 384}, ScreenSize{640, 360}, ScreenSize{720, 360}, ScreenSize{1200, 540}),
+                         [](const ::testing::TestParamInfo<ScreenSize>& i) {
+                             return std::to_string(i.param.w) + "x" + std::to_string(i.param.h);
+                         });

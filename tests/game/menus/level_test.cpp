@@ -1,6 +1,7 @@
 // In a level: the back key's exit confirmation, the home button and the level's end.
 #include <gtest/gtest.h>
 
+#include "engine/audio/audio.h"
 #include "engine/core/time.h"
 #include "game/core/app.h"
 #include "game/core/managers.h"
@@ -45,14 +46,29 @@ TEST_F(LevelTest, StayResumesTheLevelAndLeaveGoesToSelect) {
     step();
     Dino* dino = findObjectOfType<Dino>();
     const Dino::State before = dino->GetState();
+    // The click sound is a one-shot whose removal waits in game time: held while the view
+    // holds the game, removed once the game runs again.
+    auto clickSounds = [this] {
+        int n = 0;
+        if (GameObject* root = obj("MultAudio Root"))
+            for (size_t i = 0; i < root->transform().childCount(); ++i) {
+                GameObject& g = root->transform().child(i)->gameObject();
+                n += g.name() == "MultAudio:button_press" && !g.destroyPending();
+            }
+        return n;
+    };
+    const int soundsBefore = clickSounds();
     tap(confirm()->closeButton.get());
     EXPECT_EQ(dino->GetState(), before) << "a finger on the pop-up never walks the Dino";
+    EXPECT_EQ(clickSounds(), soundsBefore + 1);
     stepSeconds(0.3);
     ASSERT_NE(confirm(), nullptr) << "the stay button closes 0.4 s after its click";
+    EXPECT_EQ(clickSounds(), soundsBefore + 1) << "kept while the time scale is 0";
     stepSeconds(0.2);
     EXPECT_EQ(confirm(), nullptr);
     EXPECT_EQ(Time::timeScale(), 1);
     stepSeconds(1);
+    EXPECT_EQ(clickSounds(), soundsBefore) << "removed once game time runs";
     EXPECT_EQ(sceneName(), "e_3");
 
     // Stay, then the back key before the stay step is due: the step finds the view gone.
@@ -73,26 +89,39 @@ TEST_F(LevelTest, StayResumesTheLevelAndLeaveGoesToSelect) {
     EXPECT_EQ(Time::timeScale(), 1);
 }
 
-TEST_F(LevelTest, HomeOpensOnlyForAnAcceptedLoadAndOnlyOnce) {
-    start("e_4");
-    GameObject* button = home()->gameObject();
-    tap(button);
-    EXPECT_TRUE(home()->Locked()) << "the first second after the level starts is ignored";
-    stepSeconds(1);
+TEST_F(LevelTest, HomeOpensOnceAndSoundsEvenWhenItsLoadIsRefused) {
+    auto pressSounds = [] {
+        int n = 0;
+        for (const PlayRecord& r : AudioSystem::current()->playLog()) n += r.clip == "button_press";
+        return n;
+    };
+    for (bool refused : {false, true}) {
+        SCOPED_TRACE(refused);
+        start("e_4");
+        GameObject* button = home()->gameObject();
+        AudioSystem::current()->clearPlayLog();
+        tap(button);
+        EXPECT_TRUE(home()->Locked()) << "the first second after the level starts is ignored";
+        EXPECT_EQ(pressSounds(), 0);
+        stepSeconds(1);
 
-    level()->_IsLoading = true;  // another load is running: the lock stays shut
-    tap(button);
-    EXPECT_TRUE(home()->Locked());
-    level()->_IsLoading = false;
-    stepSeconds(0.6);
-
-    int loads = 0;
-    level()->LoadStarted.Subscribe(home(), [&](const std::string&) { ++loads; });
-    tap(button);
-    tap(button);
-    EXPECT_FALSE(home()->Locked());
-    EXPECT_EQ(loads, 1);
-    ASSERT_TRUE(runUntilScene("select"));
+        int loads = 0;
+        level()->LoadStarted.Subscribe(home(), [&](const std::string&) { ++loads; });
+        level()->_IsLoading = refused;  // another load is running: the scene manager refuses
+        tap(button);
+        tap(button);
+        EXPECT_FALSE(home()->Locked()) << "the lock opens whether or not the load was taken";
+        EXPECT_EQ(pressSounds(), 1);
+        EXPECT_EQ(loads, refused ? 0 : 1);
+        level()->_IsLoading = false;
+        stepSeconds(0.6);
+        tap(button);  // a used button makes no second attempt
+        stepSeconds(0.6);
+        EXPECT_EQ(loads, refused ? 0 : 1);
+        EXPECT_EQ(pressSounds(), 1);
+        if (!refused) ASSERT_TRUE(runUntilScene("select"));
+        else EXPECT_EQ(sceneName(), "e_4");
+    }
 }
 
 TEST_F(LevelTest, TheLevelEndShowsTheMaskAndGoesToSelectWithOrWithoutABackKeyHandler) {

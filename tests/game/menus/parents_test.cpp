@@ -13,6 +13,7 @@
 #include "game/core/managers.h"
 #include "game/menus/num_lock_view.h"
 #include "game/menus/parent_interface.h"
+#include "game/menus/privacy.h"
 #include "game/menus/quit_app.h"
 #include "tests/game/menus/menus_fixture.h"
 
@@ -188,6 +189,132 @@ TEST_F(ParentsTest, DelayedClosesOfAViewGoneByTheBackKeyDoNothing) {
     EXPECT_EQ(closes, 0);
     EXPECT_EQ(lock(), nullptr);
     EXPECT_TRUE(log->texts(LogLevel::Error).empty());
+}
+
+// The world rectangle of a widget holds that of another (both in the interface's units).
+bool holds(const UIWidget* outer, const UIWidget* inner) {
+    std::vector<Vec3> o = outer->worldCorners(), i = inner->worldCorners();
+    return i[0].x >= o[0].x - 0.01f && i[0].y >= o[0].y - 0.01f && i[2].x <= o[2].x + 0.01f && i[2].y <= o[2].y + 0.01f;
+}
+
+TEST_F(ParentsTest, EveryLanguageAndChannelShowsItsLabelsInsideTheirButtonsAndTheButtonsInsideTheCard) {
+    struct Case {
+        ExportType channel;
+        LanguageType language;
+        bool complaint;
+        float mailX;
+    } cases[] = {
+        {ExportType::HuaWeiFree, LanguageType::Chinese, true, -134},
+        {ExportType::HuaWeiFree, LanguageType::English, false, -200},
+        {ExportType::GooglePaid, LanguageType::Chinese, false, -134},
+        {ExportType::HuaWeiPaid, LanguageType::Chinese, false, -134},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.channel)) + (c.language == LanguageType::Chinese ? " CN" : " EN"));
+        App::GetInstance()->_ExportType = c.channel;
+        PrivacyView::SetConsent(true);  // the HuaWeiFree build asked once already
+        language = c.language;
+        openPage();
+        const std::string shown = c.language == LanguageType::Chinese ? "CN" : "EN";
+        const std::string hidden = shown == "CN" ? "EN" : "CN";
+        GameObject* complain = page->_ReportComplain.get();
+        ASSERT_NE(complain, nullptr);
+        EXPECT_EQ(complain->activeInHierarchy(), c.complaint);
+        EXPECT_FLOAT_EQ(page->_emailIcon->transform().localPosition().x, c.mailX);
+        if (c.complaint) {
+            EXPECT_FLOAT_EQ(page->_TermsOfUse->transform().localPosition().x, -487);
+            EXPECT_FLOAT_EQ(page->_PrivacyPolicy->transform().localPosition().x, -38);
+            EXPECT_EQ(complain->transform().localPosition(), Vec3(440, -627, 0));
+        }
+        const UIWidget* card = obj("Panel")->getComponent<UIWidget>();
+        ASSERT_NE(card, nullptr);
+        std::vector<GameObject*> buttons = {page->_Rate.get(), page->_ContactUs.get(), page->_TermsOfUse.get(),
+                                            page->_PrivacyPolicy.get()};
+        if (c.complaint) buttons.push_back(complain);
+        for (GameObject* b : buttons) {
+            SCOPED_TRACE(b->name());
+            const UIWidget* pill = b->getComponent<UIWidget>();
+            EXPECT_TRUE(holds(card, pill));
+            ASSERT_NE(b->transform().find(shown), nullptr);
+            GameObject& label = b->transform().find(shown)->gameObject();
+            EXPECT_TRUE(label.activeInHierarchy());
+            EXPECT_FALSE(b->transform().find(hidden)->gameObject().activeSelf());
+            EXPECT_TRUE(holds(pill, label.getComponent<UIWidget>()));
+        }
+        for (GameObject* a : buttons)
+            for (GameObject* b : buttons)
+                if (a != b) {
+                    Rect ra = a->getComponent<UIWidget>()->worldBounds().value();
+                    Rect rb = b->getComponent<UIWidget>()->worldBounds().value();
+                    EXPECT_FALSE(ra.x < rb.x + rb.w && rb.x < ra.x + ra.w && ra.y < rb.y + rb.h && rb.y < ra.y + ra.h)
+                        << a->name() << " overlaps " << b->name();
+                }
+    }
+}
+
+TEST_F(ParentsTest, TheComplaintButtonOpensTheChineseContactPageBehindTheLock) {
+    App::Overrides().exportType = ExportType::HuaWeiFree;
+    App::Overrides().useKidLock = true;
+    PrivacyView::SetConsent(true);
+    language = LanguageType::Chinese;
+    openPage();
+    GameObject* complain = page->_ReportComplain.get();
+    ASSERT_TRUE(complain && complain->activeInHierarchy());
+    tap(complain);
+    tap(complain);  // a second click during the wait does nothing
+    stepSeconds(0.5);
+    EXPECT_EQ(lock(), nullptr);
+    stepSeconds(0.2);
+    NumLockView* v = lock();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(findObjectsOfType<NumLockView>().size(), 1u);
+    EXPECT_FALSE(page->Busy());
+    tap(answer(v, true));
+    stepSeconds(0.7);
+    EXPECT_EQ(opened, std::vector<std::string>{"http://www.dinotrek.example.cn/contact/"});
+    EXPECT_EQ(lock(), nullptr);
+}
+
+TEST_F(ParentsTest, TheSubmitKeyAfterATapNeverOpensASecondPageOrLock) {
+    App::Overrides().useKidLock = true;
+    openPage();
+    for (int i = 0; i < 2; ++i) {
+        back(KeyCode::Return);  // the last pressed button is the parents' corner button
+        stepSeconds(0.6);
+    }
+    EXPECT_EQ(findObjectsOfType<ParentInterface>().size(), 1u);
+    tap(obj("Rate"));
+    stepSeconds(0.7);
+    ASSERT_NE(lock(), nullptr);
+    for (int i = 0; i < 2; ++i) {
+        back(KeyCode::Return);  // now the page's rate button
+        stepSeconds(0.7);
+    }
+    EXPECT_EQ(findObjectsOfType<NumLockView>().size(), 1u);
+    EXPECT_EQ(findObjectsOfType<ParentInterface>().size(), 1u);
+}
+
+TEST_F(ParentsTest, BackAfterAViewClosedItselfActsOnTheViewBelowThenOnTheScene) {
+    App::Overrides().useKidLock = true;
+    openPage();
+    tap(obj("TermsOfUse"));
+    stepSeconds(0.7);
+    ASSERT_NE(lock(), nullptr);
+    tap(answer(lock(), true));
+    stepSeconds(0.7);  // the passed lock has destroyed itself; its entry is still on the stack
+    ASSERT_EQ(lock(), nullptr);
+    back();
+    step();
+    EXPECT_EQ(findObjectOfType<ParentInterface>(), nullptr) << "the page goes, not the gone lock's entry";
+
+    tap(obj("ParentButton"));
+    stepSeconds(0.6);
+    tap(findObjectOfType<ParentInterface>()->_Close.get());
+    stepSeconds(0.6);  // closed by its own button
+    ASSERT_EQ(findObjectOfType<ParentInterface>(), nullptr);
+    EXPECT_FALSE(engine->quitRequested());
+    back();
+    EXPECT_TRUE(engine->quitRequested()) << "straight to the title's back action";
 }
 
 class NumLockTest : public ParentsTest {

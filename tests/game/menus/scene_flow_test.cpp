@@ -5,6 +5,9 @@
 #include <cmath>
 #include <map>
 
+#include "engine/anim/animator.h"
+#include "engine/audio/audio.h"
+#include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/ui/event_listener.h"
 #include "game/core/app.h"
@@ -72,6 +75,55 @@ TEST_F(SceneFlowTest, SplashToTitleToSelectToALevelAndBackBySelect) {
     ASSERT_TRUE(runUntil([&] { return QuitApp::Find() == nullptr; }, 3)) << "the level's end retires the back key";
     EXPECT_TRUE(obj("Well Done") != nullptr);
     ASSERT_TRUE(runUntilScene("select", 8));
+}
+
+// The select Dino's "Hand" hint plays when the buttons start answering (2 s in) and again
+// every 3 to 8 s; the menus' sounds come with their taps.
+TEST_F(SceneFlowTest, TheHandHintRepeatsEveryThreeToEightSecondsAndTheMenusSound) {
+    auto played = [](const char* clip, bool loop) {
+        int n = 0;
+        for (const PlayRecord& r : AudioSystem::current()->playLog()) n += r.clip == clip && r.loop == loop;
+        return n;
+    };
+    Random::seed(7);  // repeatable draws
+    start("title");
+    EXPECT_EQ(played("index_loop", true), 1) << "the title's music loops";
+    stepSeconds(0.5);
+    tap(obj("Play"));
+    tap(obj("Play"));
+    EXPECT_EQ(played("index_press", false), 1);
+    ASSERT_TRUE(runUntilScene("select"));
+
+    const float t0 = Time::time();
+    Animator* dino = obj("Dino")->getComponent<Animator>();
+    ASSERT_NE(dino, nullptr);
+    std::vector<float> hints;
+    bool wasHand = false;
+    float lastTime = 0;
+    for (int i = 0; i < 20 * 60; ++i) {
+        const AnimatorStateInfo st = dino->currentState();
+        const bool hand = st.isName("Hand");
+        if (hand && (!wasHand || st.normalizedTime < lastTime)) hints.push_back(Time::time() - t0);
+        wasHand = hand;
+        lastTime = st.normalizedTime;
+        step();
+    }
+    ASSERT_GE(hints.size(), 3u);
+    EXPECT_NEAR(hints[0], 2.0f, 0.1f) << "the first hint comes with the buttons";
+    for (size_t i = 1; i < hints.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(hints[i] - hints[i - 1], 3.0f - 1.5f / 60);
+        EXPECT_LE(hints[i] - hints[i - 1], 8.0f + 1.5f / 60);
+    }
+    float shortest = 8, longest = 3;
+    for (size_t i = 1; i < hints.size(); ++i) {
+        shortest = std::min(shortest, hints[i] - hints[i - 1]);
+        longest = std::max(longest, hints[i] - hints[i - 1]);
+    }
+    EXPECT_GT(longest - shortest, 0.1f) << "the intervals are drawn, not fixed";
+
+    tap(obj("Button 3"));
+    EXPECT_EQ(played("stage_click", false), 1);
 }
 
 TEST_F(SceneFlowTest, TitleShowsTheArtOfItsLanguage) {

@@ -2,6 +2,13 @@
 // dialog comes, what it holds, and when the ad cache starts. The cache's refresh is pointed at a
 // closed loopback port, so a start shows in the log and nothing leaves the machine.
 #include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "engine/core/prefs.h"
 #include "engine/core/time.h"
@@ -130,6 +137,51 @@ TEST_F(ConsentTest, RefusingQuitsAndTheLinksKeepTheDialog) {
     EXPECT_TRUE(engine->quitRequested());
     EXPECT_FALSE(Prefs::hasKey("PrivacyView"));
     EXPECT_EQ(adStarts(), 0);
+}
+
+// The HuaWeiFree build sends nothing to the ad feeds before the parent agreed: neither the
+// cache nor the title's ad button nor the top panel. The first request follows the agree tap.
+TEST_F(ConsentTest, NoAdRequestLeavesBeforeTheAgreeTap) {
+    httplib::Server server;
+    std::mutex mutex;
+    std::vector<std::string> seen;
+    server.Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        seen.push_back(req.path);
+        res.status = 404;
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { server.listen_after_bind(); });
+    auto requests = [&] {
+        std::lock_guard lock(mutex);
+        return seen.size();
+    };
+    ::setenv("no_proxy", "127.0.0.1", 1);
+    App::Overrides().adServer = "http://127.0.0.1:" + std::to_string(port);
+    language = LanguageType::Chinese;
+    start("title");
+    for (int i = 0; i < 240; ++i) {  // 4 s of frames, each given real time for a reply to come
+        step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(dialog() && dialog()->activeSelf());
+    EXPECT_EQ(requests(), 0u) << "before the consent nothing goes out";
+
+    tap(obj("Agree"));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto askedBoth = [&] {
+        std::lock_guard lock(mutex);
+        std::set<std::string> asked(seen.begin(), seen.end());
+        return asked.count("/ad2/AdConfig.json") && asked.count("/adtop/AdTopConfig.json");
+    };
+    while (!askedBoth() && std::chrono::steady_clock::now() < giveUp) {
+        step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    server.stop();
+    serving.join();
+    EXPECT_TRUE(askedBoth()) << "the feeds are asked once the consent is given";
 }
 
 }  // namespace

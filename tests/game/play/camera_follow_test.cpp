@@ -95,6 +95,22 @@ TEST_F(CameraFollowTest, EarlyFramesEaseByGameTimeSinceStart) {
     EXPECT_NEAR(p.x, 60 * t, 1e-3f);
 }
 
+TEST_F(CameraFollowTest, EarlyFramesEaseTowardTheOffsetGoalWithoutPilingTheOffsetUp) {
+    // A run that starts in a level: the easing factor is below 1 for its first third of a second.
+    CameraFollow* f = make({0, 0}, {0, 0}, false, 1, 1.5f);
+    Vec3 prev = f->transform().position();
+    for (int i = 0; i < 30; ++i) {
+        Vec3 p = cameraAfterFrame(f, {-4, -2, 0});
+        EXPECT_LE(p.x, prev.x + 1e-5f) << "frame " << i << ": moving away from the goal";
+        EXPECT_LE(p.y, prev.y + 1e-5f) << "frame " << i << ": moving away from the goal";
+        EXPECT_GE(p.x, -3 - 1e-4f);
+        EXPECT_GE(p.y, -0.5f - 1e-4f);
+        prev = p;
+    }
+    EXPECT_NEAR(prev.x, -3, 1e-3f);
+    EXPECT_NEAR(prev.y, -0.5f, 1e-3f);
+}
+
 TEST_F(CameraFollowTest, LevelNarrowerThanTheScreenSitsAtTheMinimum) {
     CameraFollow* f = make({3, 10}, {1, 0});  // corrected: max 0.78, min 3.22
     stepSeconds(1);

@@ -3,6 +3,7 @@
 // dropping it on land, soil and water.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/anim/animator.h"
@@ -62,26 +63,50 @@ TEST_P(FingerWalkTest, HeldFingerWalksTowardItsSideAndLiftingSlowsToAStop) {
 
     Animator* anim = dino->getComponent<Animator>();
     AnimatorStateInfo cycle = anim->currentState();
+    const float full = dino->ModeSpeed();
+    const float gaitSpeed = c.mode == Dino::MoveMode::WalkFast   ? dino->_WalkFastSpeed
+                            : c.mode == Dino::MoveMode::WalkSlow ? dino->_WalkSlowSpeed
+                                                                 : dino->_SwimSpeed;
+    EXPECT_FLOAT_EQ(full, gaitSpeed) << "walks at the speed of the ground's gait";
+    const float xLift = dino->transform().position().x;
     fingers().touchUp(0);
     step(1);
     ASSERT_EQ(dino->GetState(), Dino::State::FadeToStop);
-    const float full = dino->ModeSpeed();
     int frames = 0;
-    bool stopped = stepUntil([&] { ++frames; return dino->GetState() == Dino::State::Stop; }, 200);
+    float standingSlide = 0, lastX = dino->transform().position().x;
+    int standingAtFullSpeed = 0;  // frames
+    float slowestAnim = anim->speed;
+    bool stopped = stepUntil([&] {
+        ++frames;
+        const float x = dino->transform().position().x;
+        if (anim->currentState().isName("Idle")) standingSlide += std::fabs(x - lastX);
+        // The walk cycle plays on while the Dino still goes at full speed.
+        if (dino->Speed() == full && !anim->currentState().isName("WalkFast") && c.mode == Dino::MoveMode::WalkFast)
+            ++standingAtFullSpeed;
+        lastX = x;
+        if (dino->GetState() == Dino::State::FadeToStop) slowestAnim = std::min(slowestAnim, anim->speed);
+        return dino->GetState() == Dino::State::Stop;
+    }, 200);
     ASSERT_TRUE(stopped);
     const float seconds = frames / 60.0f;
+    const float slid = std::fabs(dino->transform().position().x - xLift);
     if (c.mode == Dino::MoveMode::WalkFast) {
         // Full speed until the walk cycle in progress ends, then 0.6 s down to nothing.
         float rest = cycle.length * (1.0f - (cycle.normalizedTime - std::floor(cycle.normalizedTime)));
         EXPECT_NEAR(seconds, rest + 0.6f, 0.1f) << "cycle rest " << rest;
         EXPECT_GT(seconds, 0.6f);
+        EXPECT_NEAR(slid, full * rest + full * 0.6f / 2, 0.35f);
+        // The walk cycle ends and the slow-down starts within a frame or two of each other.
+        EXPECT_LE(standingAtFullSpeed, 2) << "stands while it still goes at full speed";
+        EXPECT_LT(standingSlide, full * 0.6f / 2 + 0.1f) << "glides standing";
     } else {
         // At once, over 0.8 s, with the walk animation slowed to 60 %.
         EXPECT_NEAR(seconds, 0.8f, 0.07f);
-        EXPECT_NEAR(anim->speed, 0.6f, 0.02f);
+        EXPECT_NEAR(slid, full * 0.8f / 2, 0.25f);
+        EXPECT_NEAR(slowestAnim, 0.6f, 0.03f);
     }
     EXPECT_EQ(dino->Speed(), 0.0f);
-    EXPECT_LT(full, 10.0f);
+    EXPECT_EQ(anim->speed, 1.0f) << "standing plays at its own pace again";
 }
 
 INSTANTIATE_TEST_SUITE_P(Gaits, FingerWalkTest,
@@ -188,12 +213,21 @@ TEST_F(DinoLevelTest, LockingControlDropsAHeldDinoAndIgnoresFingers) {
     fingers().touchDown(skyPoint(true));
     step(5);
     EXPECT_EQ(dino->GetState(), Dino::State::Stop) << "locked: no walking";
-    fingers().touchUp();
-    step(2);
+    // A finger held through the lock (a ride in the cart) walks the Dino once the lock ends.
     dino->UnlockControl();
-    fingers().touchDown(skyPoint(true));
-    step(5);
+    step(2);
     EXPECT_EQ(dino->GetState(), Dino::State::Walk);
+    EXPECT_EQ(dino->GetDirection().x, 1.0f);
+    fingers().touchUp();
+    ASSERT_TRUE(stepUntil([&] { return dino->GetState() == Dino::State::Stop; }, 120));
+    // One that went down on the Dino itself does not.
+    dino->LockControl();
+    fingers().touchDown(screenOf(dino->gameObject()));
+    step(3);
+    dino->UnlockControl();
+    step(3);
+    EXPECT_NE(dino->GetState(), Dino::State::Walk);
+    fingers().touchUp();
 }
 
 TEST_F(DinoLevelTest, StayingInTheDestinationEndsTheLevel) {
@@ -215,3 +249,84 @@ TEST_F(DinoLevelTest, StayingInTheDestinationEndsTheLevel) {
     EXPECT_EQ(atFlag->count, 1);
     EXPECT_EQ(atMeet->count, 1);
 }
+
+namespace {
+// A plate of the given tag floating right of the mud; the Dino is carried over it and let go.
+class PlateTest : public DinoLevelTest, public ::testing::WithParamInterface<const char*> {};
+}  // namespace
+
+TEST_P(PlateTest, LetGoAboveAPlateTheDinoLandsByTheRuleOfItsTag) {
+    const std::string tag = GetParam();
+    GameObject* plate = GameObject::create("Test Plate");
+    plate->setTag(tag);
+    plate->transform().setPosition({25, -0.8f, 0});
+    plate->addComponent<BoxCollider2D>()->setSize({2.4f, 0.3f});
+    placeDino(21);
+    ASSERT_EQ(dino->GetMoveMode(), Dino::MoveMode::WalkSlow) << "standing in the mud";
+    // Up out of the mud, over to the plate, let go.
+    const Vec2 at = screenOf(dino->gameObject()), up = screenOf(Vec3{21, 1.5f, 0}), over = screenOf(Vec3{25, 1.5f, 0});
+    fingers().touchDown(at);
+    for (int i = 1; i <= 20; ++i) fingers().touchMove(at + (up - at) * (i / 20.0f), 0, i);
+    for (int i = 1; i <= 20; ++i) fingers().touchMove(up + (over - up) * (i / 20.0f), 0, 20 + i);
+    step(42);
+    ASSERT_EQ(dino->GetState(), Dino::State::Drag);
+    fingers().touchUp();
+    Animator* anim = dino->getComponent<Animator>();
+    bool hitBall = false;
+    ASSERT_TRUE(stepUntil([&] {
+        hitBall = hitBall || anim->isName("HitBall");
+        return dino->transform().position().y < 0.6f && dino->getComponent<Rigidbody2D>()->velocity().y > -0.5f;
+    }, 120)) << "never came down on the plate";
+    step(3);
+    EXPECT_NEAR(dino->transform().position().x, 25, 1.3f) << "landed on the plate";
+    if (tag == "Ball") {
+        EXPECT_TRUE(hitBall) << "bumping a ball in the fall plays HitBall";
+        EXPECT_EQ(dino->GetState(), Dino::State::FallDown) << "a ball is no ground to stand on";
+    } else {
+        EXPECT_FALSE(hitBall);
+        EXPECT_EQ(dino->GetState(), Dino::State::Stop) << "a stone is ground";
+        EXPECT_EQ(dino->GetMoveMode(), Dino::MoveMode::WalkFast);
+        EXPECT_TRUE(anim->isName("FallDownEnd"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tags, PlateTest, ::testing::Values("Ball", "Stone"));
+
+TEST_F(DinoLevelTest, WalkingIntoTheBorderKeepsTheDinoUpright) {
+    // The meadow rises toward its left border: against the border the Dino stands straight.
+    fingers().touchDown(skyPoint(false));
+    ASSERT_TRUE(stepUntil([&] { return dino->transform().position().x < -10.9f; }, 300));
+    float worst = 0;
+    for (int i = 0; i < 60; ++i) {
+        step();
+        float a = dino->transform().angle();
+        worst = std::max(worst, std::fabs(a > 180 ? a - 360 : a));
+    }
+    fingers().touchUp();
+    EXPECT_LT(dino->transform().position().x, -10.5f) << "held at the border";
+    EXPECT_LT(worst, 3.0f) << "the slope there would tilt it by 8 degrees or more";
+}
+
+TEST_F(DinoLevelTest, AJumpComingDownInTheMudEndsInASlide) {
+    // Sent to a stand point before the mud, as a tapped stone pile sends it, and jumping from
+    // there: the jump is in flight as it comes down in the mud. (A jump rising into water slides
+    // too, but no level has a stand point where a jump meets the water that early.)
+    placeDino(13.5f);
+    dino->AutoWalkTo({16.5f, 0, 0}, nullptr, nullptr);
+    ASSERT_TRUE(stepUntil([&] { return dino->GetState() == Dino::State::Stop; }, 200));
+    step(60);
+    ASSERT_EQ(dino->GetMoveMode(), Dino::MoveMode::WalkFast) << "the jump starts on land, at x " << dino->transform().position().x;
+    dino->SetState(Dino::State::Jump);
+    bool slid = false;
+    Dino::MoveMode slidIn = Dino::MoveMode::WalkFast;
+    ASSERT_TRUE(stepUntil([&] {
+        if (!slid && dino->GetState() == Dino::State::Slide) {
+            slid = true;
+            slidIn = dino->GetMoveMode();
+        }
+        return dino->GetState() == Dino::State::Stop;
+    }, 240)) << "still in state " << int(dino->GetState()) << " at x " << dino->transform().position().x;
+    ASSERT_TRUE(slid);
+    EXPECT_EQ(slidIn, Dino::MoveMode::WalkSlow) << "slid on coming down in the mud";
+}
+

@@ -74,13 +74,18 @@ TEST_F(DinoLevelTest, RefusedAndRepeatedEntriesChangeNothing) {
     dino->SetState(Dino::State::Walk);
     EXPECT_GE(loop->time(), t);
 
-    // FadeToStop twice starts one slow-down.
+    // FadeToStop twice starts one slow-down: on land it waits for the walk cycle to end, so a
+    // second one would show as a second speed tween once the wait is over.
     fingers().touchUp();
     step(1);
     ASSERT_EQ(dino->GetState(), Dino::State::FadeToStop);
     const int tweens = Tween::count(dino->gameObject());
     dino->SetState(Dino::State::FadeToStop);
     EXPECT_EQ(Tween::count(dino->gameObject()), tweens);
+    const float full = dino->Speed();
+    ASSERT_TRUE(stepUntil([&] { return dino->Speed() < full; }, 60)) << "the slow-down never began";
+    step(5);
+    EXPECT_EQ(Tween::count(dino->gameObject()), tweens + 1) << "one speed tween, from one slow-down";
     ASSERT_TRUE(stepUntil([&] { return dino->GetState() == Dino::State::Stop; }, 120));
 
     // FadeToStop only comes from Walk; AutoWalk never from Eat or Jump.

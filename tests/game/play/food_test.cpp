@@ -160,3 +160,38 @@ TEST_F(DinoLevelTest, AnAppleDroppedIntoTheLandIsPushedOutBeforeItTurnsSolid) {
     ASSERT_TRUE(stepUntil([&] { return col->enabled(); }, 120));
     EXPECT_FALSE(inLand()) << "solid again only once clear of the land";
 }
+
+TEST_F(DinoLevelTest, TappingFoodWhileTheDinoIsBusyDoesNothingAndTheFoodStaysTappable) {
+    Weak<GameObject> melon(obj("Melon 1"));
+    const Vec3 at = melon->transform().position();
+    auto refused = [&](const char* busy) {
+        SCOPED_TRACE(busy);
+        const Dino::State before = dino->GetState();
+        fingers().tap(screenOf(melon.get()), 1);
+        step(3);
+        EXPECT_EQ(dino->GetState(), before) << "the tap called the Dino";
+        ASSERT_TRUE(melon);
+        EXPECT_FALSE(melon->getComponent<Food>()->Eating());
+        EXPECT_NEAR((melon->transform().position() - at).length(), 0, 0.05f);
+    };
+    // Eating, jumping and riding: the states the food, the stone pile and the tortoise set.
+    for (Dino::State s : {Dino::State::Eat, Dino::State::Jump, Dino::State::Ferry}) {
+        dino->SetDirection({-1, 0, 0});  // a jump goes away from the melon
+        dino->SetState(s);
+        refused(s == Dino::State::Eat ? "eating" : s == Dino::State::Jump ? "jumping" : "riding");
+        dino->SetState(Dino::State::Stop);
+        ASSERT_TRUE(stepUntil([&] { return dino->GetState() == Dino::State::Stop; }, 120));
+        step(60);
+    }
+    // Held up by a finger while another finger taps.
+    const Vec2 d = screenOf(dino->gameObject());
+    dragHeld(d, d + Vec2{0, 120}, 12);
+    ASSERT_EQ(dino->GetState(), Dino::State::Drag);
+    refused("held");
+    fingers().touchUp();
+    ASSERT_TRUE(stepUntil([&] { return dino->GetState() == Dino::State::Stop; }, 180));
+    step(30);
+    // Standing again, the same food answers the tap.
+    fingers().tap(screenOf(melon.get()));
+    EXPECT_TRUE(stepUntil([&] { return dino->GetState() == Dino::State::AutoWalk || dino->GetState() == Dino::State::Eat; }, 10));
+}
