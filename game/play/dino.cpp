@@ -20,6 +20,7 @@
 #include "game/menus/scene_scripts.h"
 #include "game/play/camera_follow.h"
 #include "game/play/pointer_drag.h"
+#include "game/play/tortoise.h"
 
 using namespace dt;
 
@@ -79,11 +80,6 @@ Dino* Dino::Level() {
     if (!d) d = findObjectOfType<Dino>();
     g_level = d;
     return d;
-}
-
-Dino::FerryHooks& Dino::Ferry() {
-    static FerryHooks hooks;
-    return hooks;
 }
 
 // ---- Life cycle ----
@@ -522,11 +518,11 @@ void Dino::OnDragStart() {
 void Dino::OnDrag(Vec2 delta) {
     if (m_State == State::End || m_ControlLocked) return;
     SetState(State::Drag);
-    if (FerryHooks& hooks = Ferry(); hooks.onPickedUp) {
-        hooks.onPickedUp();
-        int dl = Layers::index("Dino"), tl = Layers::index("Tortoise");
-        if (dl >= 0 && tl >= 0) Physics2D::ignoreLayerCollision(dl, tl, false);
-    }
+    // Picked off the ferry (or never on one): it waits again, and the two collide again.
+    if (Tortoise* t = m_Ferry.get()) t->SetState(Tortoise::TortoiseState::Idle);
+    m_Ferry = nullptr;
+    int dl = Layers::index("Dino"), tl = Layers::index("Tortoise");
+    if (dl >= 0 && tl >= 0) Physics2D::ignoreLayerCollision(dl, tl, false);
     Tween::rotateTo(gameObject(), {0, 0, 0}, 1.0f);
     PointerDrag* d = m_Drag.get();
     if (!d) d = getComponent<PointerDrag>();
@@ -552,6 +548,7 @@ void Dino::OnTriggerEnter2D(Collider2D* other) {
     GameObject* go = other->gameObject();
     const std::string& tag = go->tag();
     if (tag == "Water") {
+        ++m_WaterCount;
         if (m_State == State::Ferry) return;
         SetMoveMode(MoveMode::Swim);
         if (m_State == State::Jump) SetState(State::Slide);
@@ -591,16 +588,19 @@ void Dino::OnTriggerStay2D(Collider2D* other) {
 void Dino::OnTriggerExit2D(Collider2D* other) {
     if (!other) return;
     const std::string& tag = other->gameObject()->tag();
+    if (tag == "Water" && m_WaterCount > 0) --m_WaterCount;
     if ((tag == "Water" || tag == "Soil") && m_State == State::Drag) m_DragGrounded = false;
     if (tag == "Water") stopSound("water_splash_loop2");
 }
+
+Dino::MoveMode Dino::landMode() const { return m_WaterCount > 0 ? MoveMode::Swim : MoveMode::WalkFast; }
 
 void Dino::OnCollisionEnter2D(const Collision2D& c) {
     if (!c.gameObject) return;
     const std::string& tag = c.gameObject->tag();
     Rigidbody2D* rb = m_Body.get();
     if (tag == "Land") {
-        SetMoveMode(MoveMode::WalkFast);
+        SetMoveMode(landMode());
         if (m_State == State::JumpFly) SetState(State::Slide);
         else if (m_State == State::FallDown) {
             playSound("dino_down", false, 0.3f);
@@ -632,7 +632,9 @@ void Dino::OnCollisionStay2D(const Collision2D& c) {
         if (m_State == State::Drag) m_DragGrounded = true;
         if (m_State == State::FallDown) {
             if (Rigidbody2D* rb = m_Body.get()) rb->setAngularDrag(kWalkAngularDrag);
-            landFromFall(MoveMode::WalkFast);
+            landFromFall(landMode());
+        } else if (m_MoveMode == MoveMode::Swim && m_WaterCount == 0 && m_State != State::Drag) {
+            SetMoveMode(MoveMode::WalkFast);  // walked out of the water onto the bank
         }
     } else if (tag == "Border") {
         transform().setRotation(Quat{});
@@ -658,7 +660,19 @@ void Dino::seat(GameObject* tortoise) {
     if (dl >= 0 && tl >= 0) Physics2D::ignoreLayerCollision(dl, tl, true);
 }
 
+Tortoise* Dino::Ferry() const { return m_Ferry.get(); }
+
+void Dino::boarded() {
+    if (Tortoise* t = m_Ferry.get()) t->Boarded();
+    if (Animator* a = m_Animator.get()) a->setBool("Walk", false);
+}
+
 void Dino::boardByWalking(GameObject* trigger) {
+    m_Ferry = trigger->parent() ? trigger->parent()->getComponent<Tortoise>() : nullptr;
+    // The walk onto its back passes over the shell: bumping it there would shove the floating
+    // tortoise off, and the Dino would sit down short of the seat.
+    int dl = Layers::index("Dino"), tl = Layers::index("Tortoise");
+    if (dl >= 0 && tl >= 0) Physics2D::ignoreLayerCollision(dl, tl, true);
     Weak<GameObject> trig(trigger);
     Weak<Dino> self(this);
     SlowWalkTo(trigger->transform().position(), [self, trig] {
@@ -666,17 +680,23 @@ void Dino::boardByWalking(GameObject* trigger) {
         GameObject* t = trig.get();
         if (!d || !t) return;
         if (t->parent()) d->seat(t->parent());
-        d->SlowWalkTo(t->transform().position(), [self] {
-            Dino* d2 = self.get();
-            if (!d2) return;
-            if (FerryHooks& hooks = Ferry(); hooks.onBoarded) hooks.onBoarded();
-            if (Animator* a = d2->m_Animator.get()) a->setBool("Walk", false);
-        }, false);
+        // On to the seat on its back, in the tortoise's own frame: it floats and may drift,
+        // and a walk to where the seat was would leave the Dino sitting off its back.
+        d->stopWalkLoop();
+        d->m_OnArrive = [self] {
+            if (Dino* d2 = self.get()) d2->boarded();
+        };
+        Tween::moveTo(d->gameObject(), t->transform().localPosition(), 1.0f)
+            .local()
+            .speed(d->_WalkSlowSpeed)
+            .ease(Ease::Linear)
+            .onCompleteMessage("OnComplete");
     }, true);
 }
 
 void Dino::boardByLanding(GameObject* tortoise) {
     if (tortoise->children().empty()) return;
+    m_Ferry = tortoise->getComponent<Tortoise>();
     Weak<GameObject> seatPoint(tortoise->children().front().get());
     Weak<GameObject> ferry(tortoise);
     Weak<Dino> self(this);
@@ -689,8 +709,7 @@ void Dino::boardByLanding(GameObject* tortoise) {
             GameObject* f = ferry.get();
             if (!d2 || !f) return;
             d2->seat(f);
-            if (FerryHooks& hooks = Ferry(); hooks.onBoarded) hooks.onBoarded();
-            if (Animator* a = d2->m_Animator.get()) a->setBool("Walk", false);
+            d2->boarded();
         }, false);
     }, true);
 }

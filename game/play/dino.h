@@ -32,6 +32,7 @@ struct Collision2D;
 }  // namespace dt
 class CameraFollow;
 class PointerDrag;
+class Tortoise;
 
 class Dino : public dt::Component {
     DT_COMPONENT(Dino, dt::Component)
@@ -88,13 +89,9 @@ public:
     float ModeSpeed() const { return m_ModeSpeed; }
     bool DragGrounded() const { return m_DragGrounded; }
 
-    // The tortoise ferry hooks in here when it exists in the level: Idle when the Dino is picked
-    // off it, WalkIdle once it has boarded. Unset: nothing is told.
-    struct FerryHooks {
-        std::function<void()> onPickedUp;
-        std::function<void()> onBoarded;
-    };
-    static FerryHooks& Ferry();
+    // The tortoise the Dino last boarded (walking into its ferry trigger or landing on it), or
+    // null: it is told WalkIdle once the Dino sits on it and Idle when the Dino is picked up.
+    Tortoise* Ferry() const;
 
     // Gesture and event-camera input.
     void OnFingerDown(const dt::Finger& finger);
@@ -138,9 +135,13 @@ private:
     void tweenSpeedTo(float target, float seconds);
     void idleTick(float elapsed);
     void landFromFall(MoveMode mode);
+    // The mode a touch of land gives: Swim while the Dino is in water (a bank or a log under the
+    // surface does not make it walk on, and sink, as on land), else WalkFast.
+    MoveMode landMode() const;
     void boardByWalking(dt::GameObject* trigger);
     void boardByLanding(dt::GameObject* tortoise);
     void seat(dt::GameObject* tortoise);
+    void boarded();
     void reachDestination(dt::GameObject* destination);
     dt::Routine fastStopRoutine(float wait);
 
@@ -154,6 +155,7 @@ private:
     dt::Vec3 m_BaseScale{1, 1, 1};
     dt::Vec2 m_Velocity;
     bool m_DragGrounded = false;
+    int m_WaterCount = 0;  // water triggers the Dino is in now
     dt::Weak<dt::AudioSource> m_WalkLoop;
     bool m_ControlLocked = false;
 
@@ -162,6 +164,7 @@ private:
     dt::Weak<dt::Animator> m_Animator;
     dt::Weak<PointerDrag> m_Drag;
     dt::Weak<CameraFollow> m_Follow;
+    dt::Weak<Tortoise> m_Ferry;
     uint64_t m_FingerDown = 0, m_FingerUp = 0;
     // Fingers on the screen now, in the order they went down (as they went down), and whether
     // the finger went down on a thing rather than on the level.

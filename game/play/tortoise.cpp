@@ -5,11 +5,13 @@
 #include "engine/core/layers.h"
 #include "engine/core/time.h"
 #include "engine/gestures/gesture_controller.h"
+#include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/tween/tween.h"
 #include "game/core/app.h"
 #include "game/core/mgr_audio.h"
+#include "game/core/mgr_tool.h"
 #include "game/core/ui_camera.h"
 #include "game/play/dino.h"
 
@@ -18,10 +20,24 @@ using namespace dt;
 DT_DEFINE_COMPONENT(Tortoise)
 
 namespace {
-// The scene's tortoise that the Dino's ferry hooks reach (the first one found).
-Tortoise* sceneTortoise() { return findObjectOfType<Tortoise>(); }
-// The tortoise that installed the hooks; compared only, never followed.
-const Tortoise* s_HookOwner = nullptr;
+// The first finger while it is down (a touch, or the mouse standing in for it), as a finger-down
+// event would carry it; false when no first finger is down.
+bool firstFingerHeld(Finger& f) {
+    for (int i = 0, n = Input::touchCount(); i < n; ++i) {
+        Touch t = Input::touch(i);
+        if (t.fingerId != 0 || t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) continue;
+        f = {};
+        f.screenPosition = t.position;
+        return true;
+    }
+    if (Input::touchCount() == 0 && Input::mouseButton(0) && !Input::mouseButtonUp(0)) {
+        f = {};
+        f.isMouse = true;
+        f.screenPosition = Input::mousePosition();
+        return true;
+    }
+    return false;
+}
 }  // namespace
 
 void Tortoise::describe(TypeBuilder<Tortoise>& b) {
@@ -39,15 +55,6 @@ void Tortoise::start() {
         for (auto& c : _Colliders)
             if (Collider2D* other = c.get()) Physics2D::ignoreCollision(own, other, true);
 
-    s_HookOwner = this;
-    Dino::FerryHooks& hooks = Dino::Ferry();
-    hooks.onPickedUp = [] {
-        if (Tortoise* t = sceneTortoise()) t->SetState(TortoiseState::Idle);
-    };
-    hooks.onBoarded = [] {
-        if (Tortoise* t = sceneTortoise()) t->SetState(TortoiseState::WalkIdle);
-    };
-
     Weak<Tortoise> self(this);
     m_FingerDown = Gestures::onFingerDown(this, [self](const Finger& f) {
         if (Tortoise* t = self.get()) t->OnFingerDown(f);
@@ -60,10 +67,6 @@ void Tortoise::start() {
 void Tortoise::onDestroy() {
     Gestures::unsubscribe(m_FingerDown);
     Gestures::unsubscribe(m_FingerUp);
-    if (s_HookOwner == this) {
-        s_HookOwner = nullptr;
-        Dino::Ferry() = {};
-    }
 }
 
 void Tortoise::SetState(TortoiseState s) {
@@ -87,6 +90,12 @@ void Tortoise::SetState(TortoiseState s) {
     m_State = s;
 }
 
+void Tortoise::Boarded() {
+    SetState(TortoiseState::WalkIdle);
+    // A finger held through the boarding steers at once, as if it had just gone down.
+    if (Finger f; firstFingerHeld(f)) OnFingerDown(f);
+}
+
 void Tortoise::SetFacing(Vec3 d) {
     if (d == m_Facing) return;
     m_Facing = d;
@@ -102,6 +111,14 @@ void Tortoise::stopSwimLoop() {
 }
 
 void Tortoise::fixedUpdate() {
+    // The seated Dino's kinematic body is carried along with its object: the physics moves the
+    // tortoise, and a body under a parent that the physics (not code) moved would stay behind
+    // where the Dino sat down, and jump back there when it is let go.
+    if (Dino* d = m_Dino.get(); d && d->gameObject()->parent() == gameObject())
+        if (auto* rb = d->getComponent<Rigidbody2D>()) {
+            rb->setPosition(d->transform().position().xy());
+            rb->setRotation(d->transform().angle());
+        }
     if (m_State == TortoiseState::Idle) return;
     m_RideTimer += Time::fixedDeltaTime();
     if (m_State == TortoiseState::Walk)
@@ -148,4 +165,14 @@ void Tortoise::landDino() {
     if (dino) Tween::stopAll(dino->gameObject());
     int dl = Layers::index("Dino"), tl = Layers::index("Tortoise");
     if (dl >= 0 && tl >= 0) Physics2D::ignoreLayerCollision(dl, tl, false);
+    // A finger held through the ride walks the Dino on up the bank, once it stands on its own:
+    // the step after the unloading finds it in the ferry trigger anew, and a Dino walking then
+    // would board again.
+    if (!dino) return;
+    Weak<Dino> rider(dino);
+    if (MgrTool* tool = App::GetMgrTool())
+        tool->DelayCall(dino, kWalkOnDelay, [rider] {
+            Dino* d = rider.get();
+            if (Finger f; d && d->GetState() == Dino::State::Stop && firstFingerHeld(f)) d->OnFingerDown(f);
+        });
 }

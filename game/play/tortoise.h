@@ -1,16 +1,18 @@
 // The swimming tortoise that ferries the Dino across water.
 //
 // The Dino boards it (walking into its ferry trigger, the tortoise's first child, or dropped
-// onto it) and then reports WalkIdle through Dino::Ferry(); from then on a finger held down on
-// the screen makes it swim toward the finger's side at 2 units per second, and lifting finger 0
-// lets it drift. Bumping into an object tagged "Land" at least kLandingDelay seconds after the
-// ride began puts the Dino ashore and leaves the tortoise Idle. Picking the Dino up by a drag
-// makes it Idle too.
+// onto it) and then calls Boarded() on the tortoise it sits on; from then on a finger held down
+// on the screen makes it swim toward the finger's side at 2 units per second (a finger already
+// held when the Dino sits down counts at once), and lifting finger 0 lets it drift. Bumping into
+// an object tagged "Land" at least kLandingDelay seconds after the ride began puts the Dino
+// ashore (a finger still held walks it on) and leaves the tortoise Idle. Picking the Dino up by
+// a drag makes it Idle too. Colliders in _Colliders (the river's floating logs) are passed
+// through, so that only a bank ends the ride.
 //
 // The object carries an Animator with the states "Idle", "Swim" and "SwimIdle", a Rigidbody2D
 // and its own collider (the first Collider2D of the object); it is tagged "Tortoise" and lies on
-// the layer "Tortoise". Gesture subscriptions and the ferry hooks are bound to this component
-// and end with it. Main thread only.
+// the layer "Tortoise". Gesture subscriptions are bound to this component and end with it. Main
+// thread only.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +38,7 @@ public:
     enum class TortoiseState { Idle = 0, Walk = 1, WalkIdle = 2 };
     static constexpr float kSwimSpeed = 2;      // units per second
     static constexpr float kLandingDelay = 1;   // seconds of ride before land unloads the Dino
+    static constexpr float kWalkOnDelay = 0.1f; // seconds from the unloading to a held finger's walk
     static constexpr const char* kSwimLoop = "turtle_water_splash_loop";
 
     static void describe(dt::TypeBuilder<Tortoise>& b);
@@ -47,6 +50,8 @@ public:
     // Performs the entry actions of s (animation, swim sound, ride timer); nothing when s is
     // the current state.
     void SetState(TortoiseState s);
+    // The Dino sits on it: WalkIdle, then a first finger already held steers as a finger down.
+    void Boarded();
     dt::Vec3 Facing() const { return m_Facing; }
     // Stores a new +x or -x facing and mirrors the object by its local x scale (y and z 1).
     void SetFacing(dt::Vec3 d);
@@ -75,7 +80,6 @@ private:
     dt::Weak<dt::Animator> m_Animator;
     dt::Weak<dt::Rigidbody2D> m_Body;
     uint64_t m_FingerDown = 0, m_FingerUp = 0;
-    bool m_OwnsHooks = false;
 };
 
 DT_ENUM_NAMES(Tortoise::TortoiseState, {{"Idle", Tortoise::TortoiseState::Idle},

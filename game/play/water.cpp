@@ -145,9 +145,12 @@ void Water::Build() {
         mesh->uvs[2 * i + 1] = {u, 1};
     }
     for (int j = 0; j < E; ++j) {
+        // Each segment's quad is cut along its bottom-left to top-right diagonal: the software
+        // rasteriser fills a row of quads cut the other way with a seam of missing (or doubled)
+        // pixel columns where neighbours meet, and the background showed through the water.
         int* t = &mesh->indices[6 * j];
-        t[0] = 2 * j, t[1] = 2 * j + 1, t[2] = 2 * j + 2;
-        t[3] = 2 * j + 2, t[4] = 2 * j + 1, t[5] = 2 * j + 3;
+        t[0] = 2 * j, t[1] = 2 * j + 1, t[2] = 2 * j + 3;
+        t[3] = 2 * j, t[4] = 2 * j + 3, t[5] = 2 * j + 2;
 
         GameObject* d = GameObject::create("Trigger", gameObject());
         d->transform().setLocalPosition({-w / 2 + w * (static_cast<float>(j) + 0.5f) / static_cast<float>(E),
@@ -368,7 +371,10 @@ void Water::Splash(float x, Vec2 impulse) {
         float s = std::fabs(2.5f * vy) + 1;
         ps->speed = s * s + 5;
         ps->lifetime = life;
-        ps->play();
+        // One throw of the template's droplets (its maxParticles), which rise and fall back
+        // within the lifetime: emitting at the template's rate for the whole lifetime left a
+        // column of drops hanging over the water.
+        ps->burst(ps->maxParticles);
     }
     destroy(copy, life);
 }

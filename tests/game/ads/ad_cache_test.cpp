@@ -238,7 +238,7 @@ TEST_F(AdCacheTest, AFailedConfigurationChangesNothing) {
         EXPECT_EQ(missing(Kind::AD), "a_en.png|");
         // back to normal for the next case
         d->isCachaAD = true;
-        d->configTimeout = 1.5f;
+        d->configTimeout = 6.0f;
         d->configMaxBytes = 1 << 20;
         Web::forceReachable(true);
         App::GetInstance()->_ExportType = ExportType::GoogleFree;

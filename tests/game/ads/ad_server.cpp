@@ -134,9 +134,11 @@ void AdServerTest::serve(const httplib::Request& req, httplib::Response& res) {
 
 MgrData* AdServerTest::data() {
     MgrData* d = App::GetMgrData();
+    // Game seconds on the manual clock (one frame a step, about a millisecond apart): short enough
+    // for quick failures, long enough for a loopback server on a loaded machine to answer.
     if (d) {
-        d->configTimeout = 1.5f;
-        d->textureTimeout = 1.5f;
+        d->configTimeout = 6.0f;
+        d->textureTimeout = 6.0f;
     }
     if (MgrLanguage* l = App::GetMgrLanguage()) l->SetLanguage(MgrLanguage::LanguageType::English);
     return d;

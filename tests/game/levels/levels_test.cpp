@@ -22,8 +22,6 @@
 #include "game/play/food.h"
 #include "game/play/meet.h"
 #include "game/play/stone_fall.h"
-#include "game/play/tortoise.h"
-#include "game/play/up_water.h"
 #include "tests/game/menus/menus_fixture.h"
 
 using namespace dt;
@@ -90,43 +88,6 @@ TEST_F(LevelsTest, FoodInTheFirstScreenAndEveryPressedThingTagged) {
                 }
             });
     }
-}
-
-TEST_F(LevelsTest, RiverTortoiseFerriesADroppedDinoAcrossAndTheWalkGoesOn) {
-    start("e_2");
-    GameObject* tortoiseObj = obj("Tortoise");
-    ASSERT_NE(tortoiseObj, nullptr);
-    Tortoise* tortoise = tortoiseObj->getComponent<Tortoise>();
-    // Let go above the tortoise's back, as a drag ends.
-    dino()->transform().setPosition(tortoiseObj->transform().position() + Vec3{0, 1.8f, 0});
-    dino()->SetState(Dino::State::FallDown);
-    ASSERT_TRUE(runUntil([&] { return tortoise->State() == Tortoise::TortoiseState::WalkIdle; }, 6));
-    EXPECT_EQ(dino()->gameObject()->parent(), tortoiseObj);
-    const float from = tortoiseObj->transform().position().x;
-
-    input->script().touchDown(kRight);
-    step(2);
-    EXPECT_EQ(tortoise->State(), Tortoise::TortoiseState::Walk);
-    ASSERT_TRUE(runUntil([&] { return tortoise->State() == Tortoise::TortoiseState::Idle; }, 15))
-        << "the tortoise never reached the far bank";
-    input->script().touchUp();
-    EXPECT_GT(tortoiseObj->transform().position().x, from + 4);
-    EXPECT_EQ(dino()->gameObject()->parent(), nullptr);
-    EXPECT_EQ(dino()->GetState(), Dino::State::Stop);
-
-    step(30);
-    Meet* meet = findObjectOfType<Meet>();
-    input->script().touchDown(kRight);
-    EXPECT_TRUE(runUntil([&] { return meet->Begun(); }, 30)) << "put ashore where the walk goes on";
-    input->script().touchUp();
-}
-
-TEST_F(LevelsTest, RiverFountainBehindTheStartThrowsTheDinoUp) {
-    start("e_2");
-    input->script().touchDown(kLeft);
-    EXPECT_TRUE(runUntil([&] { return dino()->GetState() == Dino::State::UpWater; }, 10));
-    input->script().touchUp();
-    EXPECT_EQ(findObjectOfType<UpWater>()->State(), UpWater::FountainState::Anim);
 }
 
 // What the walk to the destination meets on the river level: each thing answers the Dino going

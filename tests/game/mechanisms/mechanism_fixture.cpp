@@ -28,7 +28,7 @@ void MechanismTest::SetUp() {
     Random::seed(7);
     RuntimeOptions o;
     o.headless = true;
-    o.draw = false;  // no test here reads the picture
+    o.draw = drawFrames;  // only tests that read the picture draw it
     InstallModules(*engine, o);
 }
 

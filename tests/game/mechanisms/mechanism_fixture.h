@@ -39,4 +39,6 @@ protected:
     int sounds(const std::string& clip) const;
 
     Dino* dino = nullptr;
+    // Set in a test's constructor when it reads the rendered picture; frames are not drawn else.
+    bool drawFrames = false;
 };

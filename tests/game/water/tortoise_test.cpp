@@ -12,26 +12,35 @@ class TortoiseTest : public WaterTest {
 protected:
     void SetUp() override {
         WaterTest::SetUp();
-        // The tortoise floats at x 3 in water from x -7 to 7 (level y 4); a bank tagged "Land"
-        // rises from x 5, 0.8 units off its nose.
+        // The tortoise floats at x 3 in water from x -6 to 6 (level y 4); a bank tagged "Land"
+        // rises from x 5, 0.8 units off its nose. The Dino stands on the ground at x -8.
         loadLevel(R"({"template": "Prefabs/River/Water", "position": [0, 2.5, 0]},
                      {"template": "Prefabs/River/Tortoise", "position": [3, 4, 0]},
                      {"name": "Bank", "tag": "Land", "position": [6.5, 2.5, 0],
-                      "components": [{"type": "BoxCollider2D", "fields": {"size": [3, 5]}}]})", -12);
+                      "components": [{"type": "BoxCollider2D", "fields": {"size": [3, 5]}}]})", -8);
         stepSeconds(3);
         tortoise = comp<Tortoise>("Tortoise");
         ASSERT_TRUE(tortoise);
     }
-    // Seats the Dino on the tortoise as boarding leaves it, and tells the ferry it is aboard.
+    // Picks the Dino up and drops it onto the tortoise's back, as a finger does; it boards by
+    // landing and the tortoise waits for a finger.
     void board() {
         GameObject* t = obj("Tortoise");
-        dino->SetState(Dino::State::Ferry);
-        dino->gameObject()->setParent(t, true);
-        dino->transform().setLocalPosition({0, 1.2f, 0});
-        dino->getComponent<Rigidbody2D>()->setBodyType(RigidbodyType2D::Kinematic);
-        Physics2D::ignoreLayerCollision(Layers::index("Dino"), Layers::index("Tortoise"), true);
-        ASSERT_TRUE(Dino::Ferry().onBoarded);
-        Dino::Ferry().onBoarded();
+        Vec2 finger = screenOf(dino->gameObject());
+        fingers().touchDown(finger);
+        step();
+        // Up first, then across to above its back.
+        const Vec2 to = screenOf(t->transform().position() + Vec3{0, 2.2f, 0});
+        const Vec2 up{finger.x, to.y};
+        for (int i = 1; i <= 30; ++i) {
+            fingers().touchMove(i <= 15 ? finger + (up - finger) * (i / 15.0f) : up + (to - up) * ((i - 15) / 15.0f));
+            step();
+        }
+        fingers().touchUp();
+        ASSERT_TRUE(stepUntil([&] { return tortoise->State() == Tortoise::TortoiseState::WalkIdle; }, 240))
+            << "the Dino never boarded";
+        ASSERT_EQ(dino->gameObject()->parent(), t);
+        ASSERT_EQ(dino->Ferry(), tortoise);
         step(2);
     }
     Vec2 tortoiseScreen() { return screenOf(obj("Tortoise")->transform().position()); }
@@ -127,10 +136,39 @@ TEST_F(TortoiseTest, LandWithinTheFirstSecondKeepsTheDinoAboardTheNextContactPut
 
 TEST_F(TortoiseTest, PickingTheDinoUpLeavesTheFerryIdle) {
     board();
-    ASSERT_TRUE(Dino::Ferry().onPickedUp);
-    Dino::Ferry().onPickedUp();
+    // Picked off its back again: detached, the ferry Idle, the two colliding again.
+    const Vec2 at = screenOf(dino->gameObject());
+    fingers().touchDown(at);
+    step();
+    for (int i = 1; i <= 10; ++i) {
+        fingers().touchMove(at + Vec2{0, 8.0f * i});
+        step();
+    }
+    EXPECT_EQ(dino->GetState(), Dino::State::Drag);
+    EXPECT_EQ(dino->gameObject()->parent(), nullptr);
     EXPECT_EQ(tortoise->State(), Tortoise::TortoiseState::Idle);
-    // Gone with its scene: the Dino's hooks no longer reach it.
-    destroyImmediate(obj("Tortoise"));
-    EXPECT_FALSE(Dino::Ferry().onBoarded);
+    EXPECT_EQ(dino->Ferry(), nullptr);
+    EXPECT_FALSE(Physics2D::getIgnoreLayerCollision(Layers::index("Dino"), Layers::index("Tortoise")));
+    fingers().touchUp();
+    step(2);
+}
+
+// Two tortoises: the one the Dino boards carries it, the other never hears of the ride, and
+// destroying the other takes nothing from the ride.
+TEST_F(TortoiseTest, OnlyTheTortoiseBoardedIsTold) {
+    loadLevel(R"({"template": "Prefabs/River/Water", "position": [0, 2.5, 0]},
+                 {"template": "Prefabs/River/Tortoise", "position": [3, 4, 0]},
+                 {"template": "Prefabs/River/Tortoise", "name": "Other", "position": [-4.5, 4, 0]})", -8);
+    stepSeconds(2);
+    tortoise = comp<Tortoise>("Tortoise");
+    Tortoise* other = comp<Tortoise>("Other");
+    ASSERT_TRUE(tortoise && other);
+    board();
+    EXPECT_EQ(other->State(), Tortoise::TortoiseState::Idle);
+    destroyImmediate(obj("Other"));
+    fingers().touchDown(tortoiseScreen() - Vec2{200, 60});
+    step(2);
+    EXPECT_EQ(tortoise->State(), Tortoise::TortoiseState::Walk);
+    fingers().touchUp();
+    step(2);
 }

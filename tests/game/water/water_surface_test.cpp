@@ -9,6 +9,7 @@
 
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
+#include "engine/render/render.h"
 #include "engine/render/renderers.h"
 #include "game/play/water.h"
 #include "tests/game/water/water_fixture.h"
@@ -69,8 +70,9 @@ TEST_F(WaterSurfaceTest, BuildShapesNodesMeshCollidersAndDetectors) {
         EXPECT_EQ(obj("Pool")->getComponent<MeshRenderer>()->mesh, mesh);
         ASSERT_EQ(mesh->positions.size(), 22u);
         ASSERT_EQ(mesh->indices.size(), 60u);
+        // Segment 3's quad, cut from its bottom-left to its top-right corner.
         EXPECT_EQ((std::vector<int>(mesh->indices.begin() + 18, mesh->indices.begin() + 24)),
-                  (std::vector<int>{6, 7, 8, 8, 7, 9}));
+                  (std::vector<int>{6, 7, 9, 6, 9, 8}));
         if (c.top0 == c.topMid) {
             EXPECT_EQ(mesh->positions[7], Vec3(w->m_NodeXs[3], w->m_Tops[3], 0));
         }
@@ -275,26 +277,34 @@ TEST_F(WaterSurfaceTest, PushReachesTheNearestNodeWithinTheSurface) {
     for (float v : water()->m_Velocities) EXPECT_EQ(v, 0);
 }
 
-TEST_F(WaterSurfaceTest, BodiesCrossingTheSurfacePushItUnlessIgnoredOrBodiless) {
+TEST_F(WaterSurfaceTest, ABodyCrossingTheSurfacePushesOnceGoingInAndOnceComingOut) {
+    // Springs, damping and spread off, so that a node's velocity is the sum of its pushes. A
+    // 2 kg box sinks at 2 units per second through the detector of segment 5 (x 0 to 1), whose
+    // push lands on node 6 (5.5 rounds to the even 6): impulse 2 * 2 * 0.001 = 0.004, scaled by
+    // 100 to 0.4 (inside the clamp of 1), each push 0.8 * 0.4 downward.
+    const std::string level = pool(R"("m_Size": [10, 4], "m_EdgeCount": 10, "m_Tension": 0, "m_Damping": 0,
+                                      "m_Spread": 0, "m_VelocityScale": [100, 100], "m_MaxVelocity": [1, 1])");
     struct Case {
         const char* name;
-        std::string object;
-        bool pushes;
+        const char* layer;
+        float push;
     };
-    const std::string box = R"("components": [{"type": "Rigidbody2D", "fields": {"mass": 2}},
-                                              {"type": "BoxCollider2D", "fields": {"size": [0.8, 0.8]}}]})";
-    for (const Case& c : {Case{"body", R"({"name": "Crate", "position": [0.3, 7, 0], )" + box, true},
-                          Case{"Water Ignore", R"({"name": "Crate", "layer": "Water Ignore", "position": [0.3, 7, 0], )" + box, false}}) {
+    for (Case c : {Case{"body", "Default", -0.32f}, Case{"Water Ignore", "Water Ignore", 0}}) {
         SCOPED_TRACE(c.name);
-        loadLevel(pool(R"("m_Size": [10, 4], "m_EdgeCount": 10, "m_VelocityScale": [100, 100], "m_MaxVelocity": [1, 1])") +
-                  ",\n" + c.object);
+        loadLevel(level + R"(, {"name": "Crate", "layer": ")" + c.layer + R"(", "position": [0.5, 7, 0], "components": [
+                      {"type": "Rigidbody2D", "fields": {"mass": 2, "gravityScale": 0, "velocity": [0, -2]}},
+                      {"type": "BoxCollider2D", "fields": {"size": [0.6, 0.6]}}]})");
         Water* w = water();
-        bool moved = false;
-        for (int n = 0; n < 90 && !moved; ++n) {
-            step();
-            for (float v : w->m_Velocities) moved = moved || v != 0;
-        }
-        EXPECT_EQ(moved, c.pushes);
+        std::fill(w->m_Velocities.begin(), w->m_Velocities.end(), 0.0f);
+        // In: its bottom reaches the detector's top (y 5) at 0.85 s; out: its top leaves the
+        // detector's bottom (y 4) at 1.65 s.
+        ASSERT_TRUE(stepUntil([&] { return obj("Crate")->transform().position().y < 5.4f; }, 120));
+        EXPECT_NEAR(obj("Crate")->getComponent<Rigidbody2D>()->velocity().y, -2, 1e-4);
+        for (float v : w->m_Velocities) EXPECT_EQ(v, 0) << "not in yet";
+        stepSeconds(0.3);
+        for (int i = 0; i < 11; ++i) EXPECT_NEAR(w->m_Velocities[i], i == 6 ? c.push : 0, 1e-5) << "in, node " << i;
+        stepSeconds(0.8);
+        for (int i = 0; i < 11; ++i) EXPECT_NEAR(w->m_Velocities[i], i == 6 ? 2 * c.push : 0, 1e-5) << "out, node " << i;
     }
 
     // A collider without a body of its own, moved through a detector by code.
@@ -306,6 +316,31 @@ TEST_F(WaterSurfaceTest, BodiesCrossingTheSurfacePushItUnlessIgnoredOrBodiless) 
     obj("Post")->transform().setPosition({0.3f, 8, 0});
     step(10);
     for (float v : water()->m_Velocities) EXPECT_EQ(v, 0);
+}
+
+class WaterPictureTest : public WaterSurfaceTest {
+protected:
+    WaterPictureTest() { drawFrames = true; }  // reads the rendered picture
+};
+
+TEST_F(WaterPictureTest, TheWaterIsDrawnWithoutSeams) {
+    // Node columns at fractional pixel positions (20.3 units over 37 edges, 60 pixels a unit):
+    // every pixel of a row under the flat surface is water, none the background between them.
+    loadLevel(pool(R"("m_Size": [20.3, 4], "m_EdgeCount": 37)"));
+    step();
+    auto frame = RenderSystem::get()->lastFrame();
+    ASSERT_TRUE(frame);
+    const Vec2 at = screenOf(Vec3{0, 4, 0});
+    const Color water = frame->pixel(static_cast<int>(at.x), static_cast<int>(at.y));
+    const Color sky = frame->pixel(static_cast<int>(at.x), frame->height - 5);
+    ASSERT_FALSE(water == sky) << "the water is drawn";
+    int seams = 0;
+    for (float y : {3.0f, 4.0f, 4.8f})
+        for (float x = -9.9f; x < 9.9f; x += 1.0f / 60) {
+            const Vec2 p = screenOf(Vec3{x, y, 0});
+            seams += frame->pixel(static_cast<int>(p.x), static_cast<int>(p.y)) == water ? 0 : 1;
+        }
+    EXPECT_EQ(seams, 0);
 }
 
 TEST_F(WaterSurfaceTest, SplashThrowsParticlesThatGoWithTheirLifetime) {
@@ -320,7 +355,9 @@ TEST_F(WaterSurfaceTest, SplashThrowsParticlesThatGoWithTheirLifetime) {
     auto* ps = copy->getComponentInChildren<ParticleEmitter>();
     EXPECT_FLOAT_EQ(ps->speed, 3.5f * 3.5f + 5);
     EXPECT_FLOAT_EQ(ps->lifetime, 2 + 0.5f + 4);
-    EXPECT_TRUE(ps->isPlaying());
+    // One throw of its droplets, not a stream for the whole lifetime.
+    EXPECT_EQ(static_cast<int>(ps->particleCount()), ps->maxParticles);
+    EXPECT_FALSE(ps->isPlaying());
     // Emission leans 45 degrees toward +x per unit of sideways push.
     Vec3 axis = copy->transform().rotation().rotate({0, 0, 1});
     EXPECT_NEAR(axis.x, std::sqrt(0.5f), 1e-4);
