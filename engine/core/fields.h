@@ -56,7 +56,7 @@ public:
 
     // A fix-up returns false with err set when its reference cannot be resolved.
     using Fixup = std::function<bool(LoadContext&, std::string& err)>;
-    void addFixup(std::string keyPath, Fixup f) { fixups_.push_back({std::move(keyPath), std::move(f)}); }
+    void addFixup(std::string key, Fixup f) { fixups_.push_back({std::move(key), std::move(f)}); }
     // Runs all fix-ups; on the first failure sets err to "<key>: <why>" and returns false.
     bool resolve(std::string& err);
 

@@ -46,7 +46,8 @@ bool parseHexColor(const std::string& s, Color& out) {
         }
         v[i] = x;
     }
-    out = {v[0] / 255.0f, v[1] / 255.0f, v[2] / 255.0f, v[3] / 255.0f};
+    auto unit = [](unsigned byte) { return static_cast<float>(byte) / 255.0f; };
+    out = {unit(v[0]), unit(v[1]), unit(v[2]), unit(v[3])};
     return true;
 }
 

@@ -63,9 +63,9 @@ json& data() {
                 Log::warning(where + ": " + v["f"].dump() + " is out of range; read as " + json(value).dump());
             (*s.data)[key] = json{{"f", value}};
         } else {
-            std::string text = v.dump();
-            if (text.size() > 80) text = text.substr(0, 77) + "...";
-            Log::warning(where + " is not a string, int or float entry; dropped: " + text);
+            std::string shown = v.dump();
+            if (shown.size() > 80) shown = shown.substr(0, 77) + "...";
+            Log::warning(where + " is not a string, int or float entry; dropped: " + shown);
         }
     }
     return *s.data;

@@ -16,17 +16,22 @@
 // those of each type. Angles in degrees, speeds in degrees per second.
 #pragma once
 
+#include <algorithm>
+
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/type_builder.h"
 #include "engine/physics/physics.h"
 
-class b2Joint;
-class b2Body;
-struct b2JointDef;
-struct b2DistanceJointDef;
-
 namespace dt {
+
+namespace physics_detail {
+// The simulation's joint: an opaque handle outside the backend under box2d/.
+struct SimJoint;
+// The two simulation bodies a joint is made between, with its anchors in world space; defined
+// by the backend.
+struct JointEnds;
+}  // namespace physics_detail
 
 class Joint2D : public Component {
     DT_COMPONENT(Joint2D, Component)
@@ -35,16 +40,16 @@ public:
     ~Joint2D() override;
 
     Rigidbody2D* connectedBody() const { return connected_.get(); }
-    void setConnectedBody(Rigidbody2D* b);
+    void setConnectedBody(Rigidbody2D* b) { rebuild(connected_, b); }
     Vec2 anchor() const { return anchor_; }
-    void setAnchor(Vec2 a);
+    void setAnchor(Vec2 a) { rebuild(anchor_, a); }
     Vec2 connectedAnchor() const { return connectedAnchor_; }
     // Also turns autoConfigureConnectedAnchor off.
     void setConnectedAnchor(Vec2 a);
     bool autoConfigureConnectedAnchor() const { return autoConnected_; }
     void setAutoConfigureConnectedAnchor(bool on);
     bool enableCollision() const { return collide_; }
-    void setEnableCollision(bool on);
+    void setEnableCollision(bool on) { rebuild(collide_, on); }
 
     // True while the simulation joint exists.
     bool isActive() const { return joint_ != nullptr; }
@@ -62,16 +67,24 @@ protected:
     void awake() override;
     void onEnable() override;
     void onDisable() override;
-    // Subclasses build their definition; a and b are the bodies (b may be the world's ground).
-    virtual b2Joint* create(b2Body* own, b2Body* other, Vec2 ownAnchor, Vec2 otherAnchor) = 0;
-    // Pushes changed tunables into the live joint (limits, motors, lengths, springs).
-    virtual void tune(b2Joint*) {}
-    // A change of something the live joint can take without being made anew.
+    // Backend hooks, one pair per joint type under box2d/. create makes the simulation joint
+    // between the ends (null when it cannot be made); tune pushes the tunables (limits, motors,
+    // lengths, springs) into the live joint, right after create and after every change.
+    virtual physics_detail::SimJoint* create(const physics_detail::JointEnds& ends) = 0;
+    virtual void tune(physics_detail::SimJoint&) {}
+    // Setting a field the live joint takes as it is, and one that needs a new simulation joint.
+    template <class T, class V> void retune(T& field, V value) {
+        field = value;
+        changed();
+    }
+    template <class T, class V> void rebuild(T& field, V value) {
+        field = value;
+        remake();
+    }
     void changed();
-    // A change that needs a new simulation joint.
     void remake();
     void destroyJoint();
-    b2Joint* joint_ = nullptr;
+    physics_detail::SimJoint* joint_ = nullptr;
     bool firstMade_ = false;  // values worked out at the first creation are kept
     bool autoConnected_ = true;
 
@@ -85,7 +98,7 @@ struct JointAngleLimits2D {
     float min = 0, max = 0;  // degrees; given in either order
 };
 struct JointMotor2D {
-    float motorSpeed = 0;       // degrees per second
+    float motorSpeed = 0;          // degrees per second
     float maxMotorTorque = 10000;  // N m
 };
 struct JointSuspension2D {
@@ -103,19 +116,19 @@ class HingeJoint2D : public Joint2D {
 public:
     static void describe(TypeBuilder<HingeJoint2D>& b);
     bool useLimits() const { return useLimits_; }
-    void setUseLimits(bool on);
+    void setUseLimits(bool on) { retune(useLimits_, on); }
     JointAngleLimits2D limits() const { return limits_; }
-    void setLimits(JointAngleLimits2D l);
+    void setLimits(JointAngleLimits2D l) { retune(limits_, l); }
     bool useMotor() const { return useMotor_; }
-    void setUseMotor(bool on);
+    void setUseMotor(bool on) { retune(useMotor_, on); }
     JointMotor2D motor() const { return motor_; }
-    void setMotor(JointMotor2D m);
+    void setMotor(JointMotor2D m) { retune(motor_, m); }
     float jointAngle() const;
     float jointSpeed() const;
 
 protected:
-    b2Joint* create(b2Body* own, b2Body* other, Vec2 ownAnchor, Vec2 otherAnchor) override;
-    void tune(b2Joint* j) override;
+    physics_detail::SimJoint* create(const physics_detail::JointEnds& ends) override;
+    void tune(physics_detail::SimJoint& j) override;
 
 private:
     bool useLimits_ = false, useMotor_ = false;
@@ -139,10 +152,10 @@ public:
     void setAutoConfigureDistance(bool on);
 
 protected:
-    // A distance joint definition between the two bodies at the distance (measured first when
-    // configured so), its limits and spring left to the subclass.
-    b2DistanceJointDef lengthDef(b2Body* own, b2Body* other, Vec2 ownAnchor, Vec2 otherAnchor);
-    // The distance as Box2D accepts it (at least its linear slop).
+    // Measures the distance between the ends when configured so and the joint is made the first
+    // time.
+    void measure(const physics_detail::JointEnds& ends);
+    // The distance as the simulation accepts it (at least its linear slop).
     float length() const;
 
     float distance_ = 1;
@@ -155,11 +168,11 @@ class DistanceJoint2D : public LengthJoint2D {
 public:
     static void describe(TypeBuilder<DistanceJoint2D>& b);
     bool maxDistanceOnly() const { return maxOnly_; }
-    void setMaxDistanceOnly(bool on);
+    void setMaxDistanceOnly(bool on) { retune(maxOnly_, on); }
 
 protected:
-    b2Joint* create(b2Body* own, b2Body* other, Vec2 ownAnchor, Vec2 otherAnchor) override;
-    void tune(b2Joint* j) override;
+    physics_detail::SimJoint* create(const physics_detail::JointEnds& ends) override;
+    void tune(physics_detail::SimJoint& j) override;
 
 private:
     bool maxOnly_ = false;
@@ -172,13 +185,13 @@ class SpringJoint2D : public LengthJoint2D {
 public:
     static void describe(TypeBuilder<SpringJoint2D>& b);
     float frequency() const { return frequency_; }
-    void setFrequency(float hz);
+    void setFrequency(float hz) { retune(frequency_, std::max(0.0f, hz)); }
     float dampingRatio() const { return damping_; }
-    void setDampingRatio(float r);
+    void setDampingRatio(float r) { retune(damping_, r); }
 
 protected:
-    b2Joint* create(b2Body* own, b2Body* other, Vec2 ownAnchor, Vec2 otherAnchor) override;
-    void tune(b2Joint* j) override;
+    physics_detail::SimJoint* create(const physics_detail::JointEnds& ends) override;
+    void tune(physics_detail::SimJoint& j) override;
 
 private:
     float frequency_ = 1, damping_ = 0;
@@ -192,16 +205,17 @@ class WheelJoint2D : public Joint2D {
 public:
     static void describe(TypeBuilder<WheelJoint2D>& b);
     JointSuspension2D suspension() const { return suspension_; }
+    // A new angle makes the joint anew; the spring alone is tuned into the live one.
     void setSuspension(JointSuspension2D s);
     bool useMotor() const { return useMotor_; }
-    void setUseMotor(bool on);
+    void setUseMotor(bool on) { retune(useMotor_, on); }
     JointMotor2D motor() const { return motor_; }
-    void setMotor(JointMotor2D m);
+    void setMotor(JointMotor2D m) { retune(motor_, m); }
     float jointSpeed() const;
 
 protected:
-    b2Joint* create(b2Body* own, b2Body* other, Vec2 ownAnchor, Vec2 otherAnchor) override;
-    void tune(b2Joint* j) override;
+    physics_detail::SimJoint* create(const physics_detail::JointEnds& ends) override;
+    void tune(physics_detail::SimJoint& j) override;
 
 private:
     JointSuspension2D suspension_;
@@ -216,13 +230,13 @@ class FixedJoint2D : public Joint2D {
 public:
     static void describe(TypeBuilder<FixedJoint2D>& b);
     float frequency() const { return frequency_; }
-    void setFrequency(float hz);
+    void setFrequency(float hz) { retune(frequency_, std::max(0.0f, hz)); }
     float dampingRatio() const { return damping_; }
-    void setDampingRatio(float r);
+    void setDampingRatio(float r) { retune(damping_, r); }
 
 protected:
-    b2Joint* create(b2Body* own, b2Body* other, Vec2 ownAnchor, Vec2 otherAnchor) override;
-    void tune(b2Joint* j) override;
+    physics_detail::SimJoint* create(const physics_detail::JointEnds& ends) override;
+    void tune(physics_detail::SimJoint& j) override;
 
 private:
     float frequency_ = 0, damping_ = 0;
@@ -236,55 +250,48 @@ class TargetJoint2D : public Joint2D {
 public:
     static void describe(TypeBuilder<TargetJoint2D>& b);
     Vec2 target() const { return target_; }
-    void setTarget(Vec2 t);
+    void setTarget(Vec2 t) { retune(target_, t); }
     float maxForce() const { return maxForce_; }
-    void setMaxForce(float f);
+    void setMaxForce(float f) { retune(maxForce_, f); }
     float frequency() const { return frequency_; }
-    void setFrequency(float hz);
+    void setFrequency(float hz) { retune(frequency_, hz); }
     float dampingRatio() const { return damping_; }
-    void setDampingRatio(float r);
+    void setDampingRatio(float r) { retune(damping_, r); }
 
 protected:
-    b2Joint* create(b2Body* own, b2Body* other, Vec2 ownAnchor, Vec2 otherAnchor) override;
-    void tune(b2Joint* j) override;
+    physics_detail::SimJoint* create(const physics_detail::JointEnds& ends) override;
+    void tune(physics_detail::SimJoint& j) override;
 
 private:
     Vec2 target_;
     float maxForce_ = 10000, frequency_ = 5, damping_ = 1;
 };
 
-}  // namespace dt
+namespace detail {
+// The scene-file form of a struct of floats: an array of exactly its members, in order.
+template <class T, auto... Members> struct FloatArrayCodec {
+    static constexpr int kCount = sizeof...(Members);
+    static bool read(const json& j, T& v, LoadContext&, std::string& err) {
+        float f[kCount];
+        if (!readFloats(j, f, kCount, kCount, err)) return false;
+        int i = 0;
+        ((v.*Members = f[i++]), ...);
+        return true;
+    }
+    static void write(const T& v, json& out) { out = json::array({(v.*Members)...}); }
+};
+}  // namespace detail
 
 // Scene-file forms of the joint settings: [min, max], [speed, maxTorque], [ratio, hz, degrees].
 template <>
-struct dt::FieldCodec<dt::JointAngleLimits2D> {
-    static bool read(const json& j, JointAngleLimits2D& v, LoadContext&, std::string& err) {
-        float f[2];
-        if (!detail::readFloats(j, f, 2, 2, err)) return false;
-        v = {f[0], f[1]};
-        return true;
-    }
-    static void write(const JointAngleLimits2D& v, json& out) { out = json::array({v.min, v.max}); }
-};
+struct FieldCodec<JointAngleLimits2D>
+    : detail::FloatArrayCodec<JointAngleLimits2D, &JointAngleLimits2D::min, &JointAngleLimits2D::max> {};
 template <>
-struct dt::FieldCodec<dt::JointMotor2D> {
-    static bool read(const json& j, JointMotor2D& v, LoadContext&, std::string& err) {
-        float f[2];
-        if (!detail::readFloats(j, f, 2, 2, err)) return false;
-        v = {f[0], f[1]};
-        return true;
-    }
-    static void write(const JointMotor2D& v, json& out) { out = json::array({v.motorSpeed, v.maxMotorTorque}); }
-};
+struct FieldCodec<JointMotor2D>
+    : detail::FloatArrayCodec<JointMotor2D, &JointMotor2D::motorSpeed, &JointMotor2D::maxMotorTorque> {};
 template <>
-struct dt::FieldCodec<dt::JointSuspension2D> {
-    static bool read(const json& j, JointSuspension2D& v, LoadContext&, std::string& err) {
-        float f[3];
-        if (!detail::readFloats(j, f, 3, 3, err)) return false;
-        v = {f[0], f[1], f[2]};
-        return true;
-    }
-    static void write(const JointSuspension2D& v, json& out) {
-        out = json::array({v.dampingRatio, v.frequency, v.angle});
-    }
-};
+struct FieldCodec<JointSuspension2D>
+    : detail::FloatArrayCodec<JointSuspension2D, &JointSuspension2D::dampingRatio, &JointSuspension2D::frequency,
+                              &JointSuspension2D::angle> {};
+
+}  // namespace dt

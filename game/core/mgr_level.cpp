@@ -1,6 +1,9 @@
 #include "game/core/mgr_level.h"
 
 #include <algorithm>
+#include <cassert>
+#include <iterator>
+#include <optional>
 #include <sstream>
 
 #include "engine/audio/audio.h"
@@ -92,16 +95,6 @@ void MgrLevel::onEnable() {
 
 void MgrLevel::onDisable() {}
 
-bool MgrLevel::usesBundle(LoadType type) const {
-    if (!isBundleBuild()) return false;
-    switch (type) {
-        case LoadType::Default:
-        case LoadType::FadeAsync:
-        case LoadType::LoadingFadeAsync: return false;
-        default: return true;
-    }
-}
-
 bool MgrLevel::LoadLevel(const std::string& scene, float delay, LoadType type, float hold, bool fadeOutFirst,
                          bool fadeInAfter) {
     if (_IsLoading) return false;
@@ -119,42 +112,8 @@ bool MgrLevel::LoadLevel(const std::string& scene, float delay, LoadType type, f
     cleanedUp_ = false;
     if (LoadStarted.HasSubscribers()) LoadStarted.Invoke(scene);
 
-    Self self(this);
-    const bool bundle = isBundleBuild();
-    dt::Routine r;
-    switch (type) {
-        case LoadType::Default: r = DefaultRoutine(self, scene, delay); break;
-        case LoadType::FadeAsync: r = FadeRoutine(self, scene, delay); break;
-        case LoadType::StreamAsync:
-            r = bundle ? StreamRoutine(self, scene, delay) : DefaultRoutine(self, scene, delay);
-            break;
-        case LoadType::CustomAsync:
-            r = bundle ? CustomBundleRoutine(self, scene, delay, hold) : CustomRoutine(self, scene, delay, hold);
-            break;
-        case LoadType::StreamFadeAsync:
-            r = bundle ? StreamFadeRoutine(self, scene, delay) : FadeRoutine(self, scene, delay);
-            break;
-        case LoadType::LoadingFadeAsync:
-            r = LoadingFadeRoutine(self, scene, delay, hold, fadeOutFirst, fadeInAfter);
-            break;
-        case LoadType::LoadingCustomAsync:
-            r = bundle ? LoadingCustomBundleRoutine(self, scene, delay, hold) : LoadingCustomRoutine(self, scene, delay, hold);
-            break;
-        case LoadType::LoadingStreamFadeAsync:
-            r = bundle ? LoadingStreamFadeRoutine(self, scene, delay, hold)
-                       : LoadingFadeRoutine(self, scene, delay, hold, true, true);
-            break;
-        case LoadType::LoadingCacheStreamFadeAsync:
-            r = bundle ? LoadingCacheStreamFadeRoutine(self, scene, delay, hold, true)
-                       : LoadingFadeRoutine(self, scene, delay, hold, true, true);
-            break;
-        case LoadType::LoadingCacheStreamFadeInAsync:
-            r = bundle ? LoadingCacheStreamFadeRoutine(self, scene, delay, hold, false)
-                       : LoadingFadeRoutine(self, scene, delay, hold, true, false);
-            break;
-    }
     // On this manager, not the tool manager: the clean-up's MgrTool.ResetAll must not stop it.
-    routine_ = startRoutine(std::move(r));
+    routine_ = startRoutine(runLoad(newLoadRun(type, scene, delay, hold, fadeOutFirst, fadeInAfter)));
     return true;
 }
 
@@ -297,7 +256,175 @@ std::shared_ptr<dt::AssetBundle> MgrLevel::takeBundle(Self self, const std::stri
     return bundle;
 }
 
-// Releases the scene-bundle request however a bundle routine ends.
+// ---------------------------------------------------------------------------------------------
+// The load routines: one runner over a per-type list of steps
+
+namespace {
+
+// One step of a scene load. Waits are game time; a step that fails ends the load through
+// failLoad, a step that finds the manager gone ends it silently.
+enum class LoadStep : std::uint8_t {
+    WaitDelay,         // the caller's delay
+    WaitHold,          // the caller's hold
+    WaitHoldPlusOne,   // the caller's hold + 1 s, on the interstitial
+    WaitFade,          // 0.3 s, the length of a fade
+    FadeOut,           // FadeScene::FadeToWhite; returns at once, the overlay turns white later
+    FadeIn,            // FadeScene::FadeFromWhite
+    FadeOutFirst,      // FadeOut then WaitFade, when the load's fade-out-first flag is set
+    FadeInAfter,       // FadeIn, when the load's fade-in-after flag is set
+    CleanUp,           // PrepareSceneChange, right before the old scene is left
+    SwitchToTarget,    // the engine's immediate switch to the target, waited for
+    LoadInterstitial,  // the background load of "Loading", waited for
+    LoadTarget,        // the background load of the target, waited for
+    LogTarget,         // the target's name to the log
+    Fetch,             // send the scene-bundle request, wait for it logging its progress, take the bundle
+    FetchQuietly,      // the same without the progress lines
+    LoadHeldBack,      // the target's background load with its activation held back, until ready
+    Activate,          // let the held-back load switch to the target
+    TakeHeldBack,      // the held-back load has switched: forget it (fails the load if it failed)
+    Announce,          // CustomLoaded, then drop every LoadStarted and CustomLoaded subscriber
+    UnloadBundle,      // unload the fetched bundle, keeping what was loaded from it
+    ReleaseRequest,    // dispose of the scene-bundle request
+    UnloadUnused,      // free the assets no longer in use
+};
+
+using enum LoadStep;
+
+// The eleven load routines, each the steps it takes in order (one line per stage).
+// clang-format off
+constexpr LoadStep kDefaultRoutine[] = {
+    WaitDelay,
+    CleanUp, SwitchToTarget,
+};
+constexpr LoadStep kFadeRoutine[] = {
+    WaitDelay,
+    FadeOut, WaitFade,
+    CleanUp, LoadTarget,
+    FadeIn,
+};
+constexpr LoadStep kStreamRoutine[] = {
+    WaitDelay,
+    CleanUp, Fetch, LoadTarget,
+    UnloadBundle, ReleaseRequest,
+};
+constexpr LoadStep kStreamFadeRoutine[] = {
+    WaitDelay,
+    FadeOut, WaitFade,
+    CleanUp, Fetch, LoadTarget,
+    FadeIn, UnloadBundle, ReleaseRequest,
+};
+constexpr LoadStep kCustomRoutine[] = {
+    WaitDelay,
+    CleanUp, WaitHold, LoadTarget,
+    Announce,
+};
+constexpr LoadStep kCustomBundleRoutine[] = {
+    WaitDelay,
+    CleanUp, Fetch, WaitHold, LoadTarget,
+    UnloadBundle, Announce, ReleaseRequest,
+};
+constexpr LoadStep kLoadingFadeRoutine[] = {
+    WaitDelay,
+    FadeOutFirst,
+    CleanUp, LoadInterstitial,
+    FadeIn, WaitHoldPlusOne,
+    FadeOut, WaitFade,
+    LogTarget, LoadTarget,
+    FadeInAfter, UnloadUnused,
+};
+constexpr LoadStep kLoadingCustomRoutine[] = {
+    WaitDelay,
+    CleanUp, LoadInterstitial,
+    WaitFade, WaitHold, LoadTarget,
+    Announce,
+};
+constexpr LoadStep kLoadingCustomBundleRoutine[] = {
+    WaitDelay,
+    CleanUp, LoadInterstitial,
+    WaitFade, Fetch, WaitHold, LoadTarget,
+    UnloadBundle, Announce, ReleaseRequest,
+};
+constexpr LoadStep kLoadingStreamFadeRoutine[] = {
+    WaitDelay,
+    FadeOut, WaitFade,
+    CleanUp, LoadInterstitial,
+    FadeIn, FetchQuietly, WaitHold,
+    FadeOut, LoadTarget,  // the fade and the target's load begin in the same frame
+    FadeIn, UnloadBundle, ReleaseRequest,
+};
+constexpr LoadStep kLoadingCacheStreamFadeRoutine[] = {
+    WaitDelay,
+    FadeOut, WaitFade,
+    CleanUp, LoadInterstitial,
+    FadeIn, FetchQuietly, LoadHeldBack,  // the target loads behind the interstitial
+    WaitHold,
+    FadeOut, WaitFade,
+    Activate, WaitFade, TakeHeldBack,
+    FadeInAfter, UnloadBundle, ReleaseRequest,
+};
+// clang-format on
+
+// The routine of each load type on a build with its scenes inside and on an asset-bundle build.
+// The two fade flags are the caller's for LoadingFadeAsync only; the others fix them.
+struct LoadRow {
+    LoadType type;
+    std::span<const LoadStep> resource, bundle;
+    bool callersFlags = false;
+    bool fadeInAfter = true;
+};
+constexpr LoadRow kLoadTable[] = {
+    {LoadType::Default, kDefaultRoutine, kDefaultRoutine},
+    {LoadType::FadeAsync, kFadeRoutine, kFadeRoutine},
+    {LoadType::StreamAsync, kDefaultRoutine, kStreamRoutine},
+    {LoadType::CustomAsync, kCustomRoutine, kCustomBundleRoutine},
+    {LoadType::StreamFadeAsync, kFadeRoutine, kStreamFadeRoutine},
+    {LoadType::LoadingFadeAsync, kLoadingFadeRoutine, kLoadingFadeRoutine, true},
+    {LoadType::LoadingCustomAsync, kLoadingCustomRoutine, kLoadingCustomBundleRoutine},
+    {LoadType::LoadingStreamFadeAsync, kLoadingFadeRoutine, kLoadingStreamFadeRoutine},
+    {LoadType::LoadingCacheStreamFadeAsync, kLoadingFadeRoutine, kLoadingCacheStreamFadeRoutine},
+    {LoadType::LoadingCacheStreamFadeInAsync, kLoadingFadeRoutine, kLoadingCacheStreamFadeRoutine, false, false},
+};
+
+struct LoadChoice {
+    std::span<const LoadStep> steps;
+    bool fadeOutFirst = true, fadeInAfter = true;
+};
+
+LoadChoice chooseLoad(LoadType type, bool bundle, bool fadeOutFirst, bool fadeInAfter) {
+    const auto row = std::ranges::find(kLoadTable, type, &LoadRow::type);
+    assert(row != std::end(kLoadTable) && "every load type has a row");
+    LoadChoice c{bundle ? row->bundle : row->resource};
+    if (row->callersFlags) {
+        c.fadeOutFirst = fadeOutFirst;
+        c.fadeInAfter = fadeInAfter;
+    } else {
+        c.fadeInAfter = row->fadeInAfter;
+    }
+    return c;
+}
+
+bool fetches(std::span<const LoadStep> steps) {
+    return std::ranges::any_of(steps, [](LoadStep s) { return s == Fetch || s == FetchQuietly; });
+}
+
+}  // namespace
+
+// What one load keeps for its whole run; shared with its child routines, so that none of them
+// holds a pointer into another's frame.
+struct MgrLevel::LoadRun {
+    Self self;
+    std::string scene;
+    float delay = 0, hold = 0;
+    bool fadeOutFirst = true, fadeInAfter = true;
+    std::span<const LoadStep> steps;                   // one of the static lists above
+    std::shared_ptr<dt::AssetBundle> bundle;           // the fetched scene bundle
+    std::shared_ptr<dt::SceneLoadOperation> heldBack;  // the target load waiting for activation
+    bool over = false;                                 // a step has ended the load
+};
+
+namespace {
+// Releases the scene-bundle request however a bundle load ends: normally, on an error, or
+// because its routine was dropped.
 struct RequestGuard {
     dt::Weak<MgrLevel> self;
     ~RequestGuard() {
@@ -308,97 +435,6 @@ struct RequestGuard {
     }
 };
 
-// The steps the routines share. Each needs the manager alive; a routine whose manager is gone
-// is dropped by the engine, so these only guard against a null within one step.
-#define DT_CLEAN_UP(self)                            \
-    do {                                             \
-        if (MgrLevel* m_ = (self).get()) m_->PrepareSceneChange(); \
-        else co_return;                              \
-    } while (0)
-
-// Finish: waits for the request, logging its progress each frame where asked.
-#define DT_FINISH_FETCH(self, scene, progressLines)                                                  \
-    do {                                                                                             \
-        co_await dt::NextFrame{};                                                                    \
-        for (;;) {                                                                                   \
-            MgrLevel* m_ = (self).get();                                                             \
-            if (!m_ || !m_->_Request || m_->_Request->isDone()) break;                               \
-            if (progressLines)                                                                       \
-                dt::Log::info((scene) + " load progress : " + fraction(m_->_Request->progress()) + "%"); \
-            co_await dt::NextFrame{};                                                                \
-        }                                                                                            \
-    } while (0)
-
-#define DT_LOAD_OR_FAIL(self, name)                     \
-    do {                                                \
-        auto op_ = scenes().loadSceneAsync(name);       \
-        co_await op_;                                   \
-        if (op_->failed()) {                            \
-            failLoad(self);                             \
-            co_return;                                  \
-        }                                               \
-    } while (0)
-
-dt::Routine MgrLevel::DefaultRoutine(Self self, std::string scene, float delay) {
-    co_await dt::WaitSeconds{delay};
-    DT_CLEAN_UP(self);
-    auto op = scenes().loadScene(scene);
-    co_await op;
-    if (op->failed()) failLoad(self);
-}
-
-dt::Routine MgrLevel::FadeRoutine(Self self, std::string scene, float delay) {
-    co_await dt::WaitSeconds{delay};
-    FadeScene::FadeToWhite();
-    co_await dt::WaitSeconds{0.3f};
-    DT_CLEAN_UP(self);
-    DT_LOAD_OR_FAIL(self, scene);
-    FadeScene::FadeFromWhite();
-}
-
-dt::Routine MgrLevel::StreamRoutine(Self self, std::string scene, float delay) {
-    RequestGuard guard{self};
-    co_await dt::WaitSeconds{delay};
-    DT_CLEAN_UP(self);
-    sendSceneBundle(self, scene);
-    DT_FINISH_FETCH(self, scene, true);
-    auto bundle = takeBundle(self, scene, true);
-    if (!bundle) {
-        failLoad(self);
-        co_return;
-    }
-    auto op = scenes().loadSceneAsync(scene);
-    co_await op;
-    bundle->unload(false);
-    releaseRequest(self);
-    if (op->failed()) failLoad(self);
-}
-
-dt::Routine MgrLevel::StreamFadeRoutine(Self self, std::string scene, float delay) {
-    RequestGuard guard{self};
-    co_await dt::WaitSeconds{delay};
-    FadeScene::FadeToWhite();
-    co_await dt::WaitSeconds{0.3f};
-    DT_CLEAN_UP(self);
-    sendSceneBundle(self, scene);
-    DT_FINISH_FETCH(self, scene, true);
-    auto bundle = takeBundle(self, scene, true);
-    if (!bundle) {
-        failLoad(self);
-        co_return;
-    }
-    auto op = scenes().loadSceneAsync(scene);
-    co_await op;
-    if (op->failed()) {
-        failLoad(self);
-        co_return;
-    }
-    FadeScene::FadeFromWhite();
-    bundle->unload(false);
-    releaseRequest(self);
-}
-
-namespace {
 void endCustomLoad(MgrLevel* m, const std::string& scene) {
     if (!m) return;
     if (m->CustomLoaded.HasSubscribers()) m->CustomLoaded.Invoke(scene);
@@ -407,144 +443,101 @@ void endCustomLoad(MgrLevel* m, const std::string& scene) {
 }
 }  // namespace
 
-dt::Routine MgrLevel::CustomRoutine(Self self, std::string scene, float delay, float hold) {
-    co_await dt::WaitSeconds{delay};
-    DT_CLEAN_UP(self);
-    co_await dt::WaitSeconds{hold};
-    DT_LOAD_OR_FAIL(self, scene);
-    endCustomLoad(self.get(), scene);
+bool MgrLevel::usesBundle(LoadType type) { return fetches(chooseLoad(type, isBundleBuild(), true, true).steps); }
+
+std::shared_ptr<MgrLevel::LoadRun> MgrLevel::newLoadRun(LoadType type, const std::string& scene, float delay,
+                                                        float hold, bool fadeOutFirst, bool fadeInAfter) {
+    const LoadChoice c = chooseLoad(type, isBundleBuild(), fadeOutFirst, fadeInAfter);
+    auto run = std::make_shared<LoadRun>();
+    run->self = Self(this);
+    run->scene = scene;
+    run->delay = delay;
+    run->hold = hold;
+    run->fadeOutFirst = c.fadeOutFirst;
+    run->fadeInAfter = c.fadeInAfter;
+    run->steps = c.steps;
+    return run;
 }
 
-dt::Routine MgrLevel::CustomBundleRoutine(Self self, std::string scene, float delay, float hold) {
-    RequestGuard guard{self};
-    co_await dt::WaitSeconds{delay};
-    DT_CLEAN_UP(self);
-    sendSceneBundle(self, scene);
-    DT_FINISH_FETCH(self, scene, true);
-    auto bundle = takeBundle(self, scene, true);
-    if (!bundle) {
-        failLoad(self);
-        co_return;
+void MgrLevel::failRun(LoadRun& run) {
+    failLoad(run.self);
+    run.over = true;
+}
+
+dt::Routine MgrLevel::runLoad(std::shared_ptr<LoadRun> run) {
+    std::optional<RequestGuard> guard;
+    if (fetches(run->steps)) guard.emplace(RequestGuard{run->self});
+    for (LoadStep step : run->steps) {
+        switch (step) {
+            case WaitDelay: co_await dt::WaitSeconds{run->delay}; break;
+            case WaitHold: co_await dt::WaitSeconds{run->hold}; break;
+            case WaitHoldPlusOne: co_await dt::WaitSeconds{run->hold + 1.0f}; break;
+            case WaitFade: co_await dt::WaitSeconds{0.3f}; break;
+            case FadeOut: FadeScene::FadeToWhite(); break;
+            case FadeIn: FadeScene::FadeFromWhite(); break;
+            case FadeOutFirst:
+                if (run->fadeOutFirst) {
+                    FadeScene::FadeToWhite();
+                    co_await dt::WaitSeconds{0.3f};
+                }
+                break;
+            case FadeInAfter:
+                if (run->fadeInAfter) FadeScene::FadeFromWhite();
+                break;
+            case CleanUp:
+                if (MgrLevel* m = run->self.get()) m->PrepareSceneChange();
+                break;
+            case SwitchToTarget: co_await loadStep(run, run->scene, true); break;
+            case LoadInterstitial: co_await loadStep(run, kLoadingScene, false); break;
+            case LoadTarget: co_await loadStep(run, run->scene, false); break;
+            case LogTarget: dt::Log::info(run->scene); break;
+            case Fetch: co_await fetchStep(run, true); break;
+            case FetchQuietly: co_await fetchStep(run, false); break;
+            case LoadHeldBack: co_await holdBackStep(run); break;
+            case Activate: run->heldBack->allowActivation = true; break;
+            case TakeHeldBack:
+                if (run->heldBack->failed())
+                    failRun(*run);
+                else if (MgrLevel* m = run->self.get())
+                    m->_PendingScene.reset();
+                break;
+            case Announce: endCustomLoad(run->self.get(), run->scene); break;
+            case UnloadBundle: run->bundle->unload(false); break;
+            case ReleaseRequest: releaseRequest(run->self); break;
+            case UnloadUnused: unloadUnusedAssets(); break;
+        }
+        // A manager gone within a step leaves nothing to load for.
+        if (run->over || !run->self.get()) co_return;
     }
-    co_await dt::WaitSeconds{hold};
-    DT_LOAD_OR_FAIL(self, scene);
-    bundle->unload(false);
-    endCustomLoad(self.get(), scene);
-    releaseRequest(self);
 }
 
-dt::Routine MgrLevel::LoadingFadeRoutine(Self self, std::string scene, float delay, float hold, bool fadeOutFirst,
-                                         bool fadeInAfter) {
-    co_await dt::WaitSeconds{delay};
-    if (fadeOutFirst) {
-        FadeScene::FadeToWhite();
-        co_await dt::WaitSeconds{0.3f};
+dt::Routine MgrLevel::loadStep(std::shared_ptr<LoadRun> run, std::string scene, bool atOnce) {
+    auto op = atOnce ? scenes().loadScene(scene) : scenes().loadSceneAsync(scene);
+    co_await op;
+    if (op->failed()) failRun(*run);
+}
+
+dt::Routine MgrLevel::fetchStep(std::shared_ptr<LoadRun> run, bool progressLines) {
+    sendSceneBundle(run->self, run->scene);
+    co_await dt::NextFrame{};
+    for (;;) {
+        MgrLevel* m = run->self.get();
+        if (!m || !m->_Request || m->_Request->isDone()) break;
+        if (progressLines) dt::Log::info(run->scene + " load progress : " + fraction(m->_Request->progress()) + "%");
+        co_await dt::NextFrame{};
     }
-    DT_CLEAN_UP(self);
-    DT_LOAD_OR_FAIL(self, kLoadingScene);
-    FadeScene::FadeFromWhite();
-    co_await dt::WaitSeconds{hold + 1.0f};
-    FadeScene::FadeToWhite();
-    co_await dt::WaitSeconds{0.3f};
-    dt::Log::info(scene);
-    DT_LOAD_OR_FAIL(self, scene);
-    if (fadeInAfter) FadeScene::FadeFromWhite();
-    unloadUnusedAssets();
+    run->bundle = takeBundle(run->self, run->scene, progressLines);
+    if (!run->bundle) failRun(*run);
 }
 
-dt::Routine MgrLevel::LoadingCustomRoutine(Self self, std::string scene, float delay, float hold) {
-    co_await dt::WaitSeconds{delay};
-    DT_CLEAN_UP(self);
-    DT_LOAD_OR_FAIL(self, kLoadingScene);
-    co_await dt::WaitSeconds{0.3f};
-    co_await dt::WaitSeconds{hold};
-    DT_LOAD_OR_FAIL(self, scene);
-    endCustomLoad(self.get(), scene);
-}
-
-dt::Routine MgrLevel::LoadingCustomBundleRoutine(Self self, std::string scene, float delay, float hold) {
-    RequestGuard guard{self};
-    co_await dt::WaitSeconds{delay};
-    DT_CLEAN_UP(self);
-    DT_LOAD_OR_FAIL(self, kLoadingScene);
-    co_await dt::WaitSeconds{0.3f};
-    sendSceneBundle(self, scene);
-    DT_FINISH_FETCH(self, scene, true);
-    auto bundle = takeBundle(self, scene, true);
-    if (!bundle) {
-        failLoad(self);
-        co_return;
-    }
-    co_await dt::WaitSeconds{hold};
-    DT_LOAD_OR_FAIL(self, scene);
-    bundle->unload(false);
-    endCustomLoad(self.get(), scene);
-    releaseRequest(self);
-}
-
-dt::Routine MgrLevel::LoadingStreamFadeRoutine(Self self, std::string scene, float delay, float hold) {
-    RequestGuard guard{self};
-    co_await dt::WaitSeconds{delay};
-    FadeScene::FadeToWhite();
-    co_await dt::WaitSeconds{0.3f};
-    DT_CLEAN_UP(self);
-    DT_LOAD_OR_FAIL(self, kLoadingScene);
-    FadeScene::FadeFromWhite();
-    sendSceneBundle(self, scene);
-    DT_FINISH_FETCH(self, scene, false);
-    auto bundle = takeBundle(self, scene, false);
-    if (!bundle) {
-        failLoad(self);
-        co_return;
-    }
-    co_await dt::WaitSeconds{hold};
-    // The fade and the target's load begin in the same frame.
-    FadeScene::FadeToWhite();
-    DT_LOAD_OR_FAIL(self, scene);
-    FadeScene::FadeFromWhite();
-    bundle->unload(false);
-    releaseRequest(self);
-}
-
-dt::Routine MgrLevel::LoadingCacheStreamFadeRoutine(Self self, std::string scene, float delay, float hold,
-                                                    bool fadeInAfter) {
-    RequestGuard guard{self};
-    co_await dt::WaitSeconds{delay};
-    FadeScene::FadeToWhite();
-    co_await dt::WaitSeconds{0.3f};
-    DT_CLEAN_UP(self);
-    DT_LOAD_OR_FAIL(self, kLoadingScene);
-    FadeScene::FadeFromWhite();
-    sendSceneBundle(self, scene);
-    DT_FINISH_FETCH(self, scene, false);
-    auto bundle = takeBundle(self, scene, false);
-    if (!bundle) {
-        failLoad(self);
-        co_return;
-    }
-    // The target loads behind the interstitial; only its activation waits.
-    auto op = scenes().loadSceneAsync(scene);
+dt::Routine MgrLevel::holdBackStep(std::shared_ptr<LoadRun> run) {
+    auto op = scenes().loadSceneAsync(run->scene);
     op->allowActivation = false;
-    if (MgrLevel* m = self.get()) m->_PendingScene = op;
+    run->heldBack = op;
+    if (MgrLevel* m = run->self.get()) m->_PendingScene = op;
     // A held-back load never reports done; 0.85 means it is ready to switch.
     while (!op->isDone() && op->progress() < 0.85f) co_await dt::NextFrame{};
-    if (op->failed()) {
-        failLoad(self);
-        co_return;
-    }
-    co_await dt::WaitSeconds{hold};
-    FadeScene::FadeToWhite();
-    co_await dt::WaitSeconds{0.3f};
-    op->allowActivation = true;
-    co_await dt::WaitSeconds{0.3f};
-    if (op->failed()) {
-        failLoad(self);
-        co_return;
-    }
-    if (MgrLevel* m = self.get()) m->_PendingScene.reset();
-    if (fadeInAfter) FadeScene::FadeFromWhite();
-    bundle->unload(false);
-    releaseRequest(self);
+    if (op->failed()) failRun(*run);
 }
 
 void MgrLevel::WriteBundleFile(const std::string& path, std::span<const uint8_t> bytes, int32_t count) {

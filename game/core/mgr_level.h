@@ -1,7 +1,8 @@
-// Every scene change of the game: LoadLevel picks a stepwise load routine by the load type and
-// the build's asset source, runs the fixed clean-up of the old scene right before it is left,
-// frames the change with the white overlay (FadeScene) and the "Loading" interstitial, and on
-// asset-bundle builds fetches the target scene's bundle from the streaming-assets folder.
+// Every scene change of the game: LoadLevel picks a list of load steps by the load type and the
+// build's asset source and runs it as one stepwise routine. The steps run the fixed clean-up of
+// the old scene right before it is left, frame the change with the white overlay (FadeScene)
+// and the "Loading" interstitial, and on asset-bundle builds fetch the target scene's bundle
+// from the streaming-assets folder.
 //
 // A component of the application object (or a child of it), reached through App; it lives for
 // the whole run, so its routines go on across the scene switches they cause. One load at a
@@ -123,29 +124,28 @@ protected:
 
 private:
     using Self = dt::Weak<MgrLevel>;
-    // Where the routine takes the target scene from.
-    bool usesBundle(LoadType type) const;
+    // One load in progress: its arguments, its list of steps and what the steps hand on.
+    struct LoadRun;
+
+    // Whether the load type fetches its scene as a bundle on this build.
+    static bool usesBundle(LoadType type);
+    std::shared_ptr<LoadRun> newLoadRun(LoadType type, const std::string& scene, float delay, float hold,
+                                        bool fadeOutFirst, bool fadeInAfter);
     void quietOldScene();
     static void unloadUnusedAssets();
     static void failLoad(Self self);
+    static void failRun(LoadRun& run);
     static std::shared_ptr<dt::WebRequest> sendSceneBundle(Self self, const std::string& scene);
     static std::shared_ptr<dt::AssetBundle> takeBundle(Self self, const std::string& scene, bool progressLines);
     static void releaseRequest(Self self);
     static dt::Routine busyClear(Self self);
 
-    static dt::Routine DefaultRoutine(Self self, std::string scene, float delay);
-    static dt::Routine FadeRoutine(Self self, std::string scene, float delay);
-    static dt::Routine StreamRoutine(Self self, std::string scene, float delay);
-    static dt::Routine StreamFadeRoutine(Self self, std::string scene, float delay);
-    static dt::Routine CustomRoutine(Self self, std::string scene, float delay, float hold);
-    static dt::Routine CustomBundleRoutine(Self self, std::string scene, float delay, float hold);
-    static dt::Routine LoadingFadeRoutine(Self self, std::string scene, float delay, float hold, bool fadeOutFirst,
-                                          bool fadeInAfter);
-    static dt::Routine LoadingCustomRoutine(Self self, std::string scene, float delay, float hold);
-    static dt::Routine LoadingCustomBundleRoutine(Self self, std::string scene, float delay, float hold);
-    static dt::Routine LoadingStreamFadeRoutine(Self self, std::string scene, float delay, float hold);
-    static dt::Routine LoadingCacheStreamFadeRoutine(Self self, std::string scene, float delay, float hold,
-                                                     bool fadeInAfter);
+    // The load routine: runs the steps of its load type in order until one ends the load.
+    static dt::Routine runLoad(std::shared_ptr<LoadRun> run);
+    // Its child routines for the steps that take several frames.
+    static dt::Routine loadStep(std::shared_ptr<LoadRun> run, std::string scene, bool atOnce);
+    static dt::Routine fetchStep(std::shared_ptr<LoadRun> run, bool progressLines);
+    static dt::Routine holdBackStep(std::shared_ptr<LoadRun> run);
 
     dt::RoutineHandle routine_;
     dt::RoutineHandle busyClear_;

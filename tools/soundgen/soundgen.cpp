@@ -309,7 +309,7 @@ private:
                 std::string n = chord.substr(pos, plus == std::string::npos ? std::string::npos : plus - pos);
                 ToneSpec one = s;
                 one.f0 = one.f1 = noteFreq(n) * shift;
-                renderTone(one, start + k * step, gain);
+                renderTone(one, start + static_cast<double>(k) * step, gain);
                 if (plus == std::string::npos) break;
                 pos = plus + 1;
             }
@@ -337,7 +337,7 @@ private:
         for (double& w : white) w = rng.range(-1, 1);
         double lpA = 0, lpB = 0, hpS = 0;
         auto filter = [&](long long i) {
-            double u = static_cast<double>(i) / len;
+            double u = static_cast<double>(i) / static_cast<double>(len);
             double fc = lp0 == lp1 ? lp0 : lp0 * std::pow(lp1 / lp0, u);
             double a = 1 - std::exp(-2 * kPi * fc / rate_);
             lpA += a * (white[static_cast<size_t>(i)] - lpA);
@@ -434,7 +434,7 @@ private:
             long long i0 = std::llround((start + t) * rate_);
             for (long long i = 0; i < rl; ++i) {
                 double tt = static_cast<double>(i) / rate_;
-                double w = std::sin(2 * kPi * f * tt) * std::exp(-tt / ring) * std::sin(kPi * i / double(rl));
+                double w = std::sin(2 * kPi * f * tt) * std::exp(-tt / ring) * std::sin(kPi * static_cast<double>(i) / static_cast<double>(rl));
                 add(i0 + i, gain * env * w);
             }
             t += (1.0 / rate) * rng.range(0.8, 1.2);
@@ -451,8 +451,8 @@ private:
             // Start from silence, end on an exact zero.
             const size_t fadeIn = std::min<size_t>(n_, static_cast<size_t>(0.001 * rate_));
             const size_t fadeOut = std::min<size_t>(n_, static_cast<size_t>(0.005 * rate_));
-            for (size_t i = 0; i < fadeIn; ++i) buf_[i] *= static_cast<double>(i) / fadeIn;
-            for (size_t i = 0; i < fadeOut; ++i) buf_[n_ - 1 - i] *= static_cast<double>(i) / fadeOut;
+            for (size_t i = 0; i < fadeIn; ++i) buf_[i] *= static_cast<double>(i) / static_cast<double>(fadeIn);
+            for (size_t i = 0; i < fadeOut; ++i) buf_[n_ - 1 - i] *= static_cast<double>(i) / static_cast<double>(fadeOut);
             return;
         }
         // Rotate the loop to begin on an upward zero crossing near its start (within 100 ms):

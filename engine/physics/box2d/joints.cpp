@@ -5,6 +5,21 @@
 #include "engine/physics/box2d/world.h"
 
 namespace dt {
+
+namespace physics_detail {
+// The handle is the Box2D joint itself: it is only ever cast back, never dereferenced as a
+// SimJoint.
+inline SimJoint* handleOf(b2Joint* j) { return reinterpret_cast<SimJoint*>(j); }
+inline b2Joint* b2jointOf(SimJoint* j) { return reinterpret_cast<b2Joint*>(j); }
+template <class T> T& b2jointOf(SimJoint& j) { return *static_cast<T*>(b2jointOf(&j)); }
+
+struct JointEnds {
+    b2Body* own;                  // the body of the joint's object
+    b2Body* other;                // the connected body, or the world's ground
+    Vec2 ownAnchor, otherAnchor;  // world space
+};
+}  // namespace physics_detail
+
 using namespace physics_detail;
 
 DT_DEFINE_COMPONENT(Joint2D)
@@ -41,7 +56,7 @@ void Joint2D::onDisable() {
 
 void Joint2D::destroyJoint() {
     World* w = currentWorld();
-    if (joint_ && w) w->b2.DestroyJoint(joint_);
+    if (joint_ && w) w->b2.DestroyJoint(b2jointOf(joint_));
     joint_ = nullptr;
 }
 
@@ -67,39 +82,31 @@ bool Joint2D::realize() {
     if (autoConnected_ && !firstMade_)
         connectedAnchor_ = otherT ? otherT->inverseTransformPoint(Vec3(ownWorld)).xy() : ownWorld;
     Vec2 otherWorld = otherT ? otherT->transformPoint(Vec3(connectedAnchor_)).xy() : connectedAnchor_;
-    joint_ = create(own->b2body(), other, ownWorld, otherWorld);
+    joint_ = create(JointEnds{own->b2body(), other, ownWorld, otherWorld});
     if (!joint_) return false;
-    joint_->GetUserData().pointer = reinterpret_cast<uintptr_t>(this);
+    b2jointOf(joint_)->GetUserData().pointer = reinterpret_cast<uintptr_t>(this);
     firstMade_ = true;
-    tune(joint_);
+    tune(*joint_);
     return true;
 }
 
 void Joint2D::changed() {
     if (!joint_) return;
-    tune(joint_);
-    joint_->GetBodyA()->SetAwake(true);
-    joint_->GetBodyB()->SetAwake(true);
+    tune(*joint_);
+    b2jointOf(joint_)->GetBodyA()->SetAwake(true);
+    b2jointOf(joint_)->GetBodyB()->SetAwake(true);
 }
 
 void Joint2D::remake() {
     if (joint_) {
-        b2Body* a = joint_->GetBodyA();
-        b2Body* b = joint_->GetBodyB();
+        b2Body* a = b2jointOf(joint_)->GetBodyA();
+        b2Body* b = b2jointOf(joint_)->GetBodyB();
         destroyJoint();
         a->SetAwake(a->GetType() != b2_staticBody);
         b->SetAwake(b->GetType() != b2_staticBody);
     }
 }
 
-void Joint2D::setConnectedBody(Rigidbody2D* b) {
-    connected_ = b;
-    remake();
-}
-void Joint2D::setAnchor(Vec2 a) {
-    anchor_ = a;
-    remake();
-}
 void Joint2D::setConnectedAnchor(Vec2 a) {
     connectedAnchor_ = a;
     autoConnected_ = false;
@@ -110,27 +117,34 @@ void Joint2D::setAutoConfigureConnectedAnchor(bool on) {
     if (on) firstMade_ = false;
     remake();
 }
-void Joint2D::setEnableCollision(bool on) {
-    collide_ = on;
-    remake();
-}
 
 Vec2 Joint2D::reactionForce() const {
-    return joint_ ? fromB2(joint_->GetReactionForce(1.0f / Engine::kFixedStep)) : Vec2{};
+    return joint_ ? fromB2(b2jointOf(joint_)->GetReactionForce(1.0f / Engine::kFixedStep)) : Vec2{};
 }
-float Joint2D::reactionTorque() const { return joint_ ? joint_->GetReactionTorque(1.0f / Engine::kFixedStep) : 0; }
+float Joint2D::reactionTorque() const {
+    return joint_ ? b2jointOf(joint_)->GetReactionTorque(1.0f / Engine::kFixedStep) : 0;
+}
 
 namespace {
-b2Joint* make(b2World& w, b2JointDef& d) { return w.CreateJoint(&d); }
+SimJoint* make(b2World& w, b2JointDef& d) { return handleOf(w.CreateJoint(&d)); }
 
-// Body A with its anchor, body B with its, both anchors given in world space.
-template <class Def>
-void attach(Def& d, b2Body* a, Vec2 anchorA, b2Body* b, Vec2 anchorB, bool collide) {
+// Both anchors given in world space; `ownFirst` makes the joint's object body A.
+template <class Def> void attach(Def& d, const JointEnds& e, bool ownFirst, bool collide) {
+    b2Body* a = ownFirst ? e.own : e.other;
+    b2Body* b = ownFirst ? e.other : e.own;
     d.bodyA = a;
     d.bodyB = b;
-    d.localAnchorA = a->GetLocalPoint(toB2(anchorA));
-    d.localAnchorB = b->GetLocalPoint(toB2(anchorB));
+    d.localAnchorA = a->GetLocalPoint(toB2(ownFirst ? e.ownAnchor : e.otherAnchor));
+    d.localAnchorB = b->GetLocalPoint(toB2(ownFirst ? e.otherAnchor : e.ownAnchor));
     d.collideConnected = collide;
+}
+
+// The distance-joint definition the distance and spring joints start from.
+b2DistanceJointDef lengthDef(const JointEnds& e, float length, bool collide) {
+    b2DistanceJointDef d;
+    attach(d, e, true, collide);
+    d.length = length;
+    return d;
 }
 }  // namespace
 
@@ -143,16 +157,16 @@ void HingeJoint2D::describe(TypeBuilder<HingeJoint2D>& b) {
         .field("motor", &HingeJoint2D::motor_);
 }
 
-b2Joint* HingeJoint2D::create(b2Body* own, b2Body* other, Vec2 ownAnchor, Vec2 otherAnchor) {
-    if (!firstMade_) referenceAngle_ = own->GetAngle() - other->GetAngle();
+SimJoint* HingeJoint2D::create(const JointEnds& e) {
+    if (!firstMade_) referenceAngle_ = e.own->GetAngle() - e.other->GetAngle();
     b2RevoluteJointDef d;
-    attach(d, other, otherAnchor, own, ownAnchor, enableCollision());
+    attach(d, e, false, enableCollision());
     d.referenceAngle = referenceAngle_;
-    return make(*other->GetWorld(), d);
+    return make(*e.other->GetWorld(), d);
 }
 
-void HingeJoint2D::tune(b2Joint* j) {
-    auto* r = static_cast<b2RevoluteJoint*>(j);
+void HingeJoint2D::tune(SimJoint& j) {
+    auto* r = &b2jointOf<b2RevoluteJoint>(j);
     float lo = std::min(limits_.min, limits_.max) * kDeg2Rad, hi = std::max(limits_.min, limits_.max) * kDeg2Rad;
     r->SetLimits(lo, hi);
     r->EnableLimit(useLimits_);
@@ -161,27 +175,11 @@ void HingeJoint2D::tune(b2Joint* j) {
     r->EnableMotor(useMotor_);
 }
 
-void HingeJoint2D::setUseLimits(bool on) {
-    useLimits_ = on;
-    changed();
-}
-void HingeJoint2D::setLimits(JointAngleLimits2D l) {
-    limits_ = l;
-    changed();
-}
-void HingeJoint2D::setUseMotor(bool on) {
-    useMotor_ = on;
-    changed();
-}
-void HingeJoint2D::setMotor(JointMotor2D m) {
-    motor_ = m;
-    changed();
-}
 float HingeJoint2D::jointAngle() const {
-    return joint_ ? static_cast<b2RevoluteJoint*>(joint_)->GetJointAngle() * kRad2Deg : 0;
+    return joint_ ? b2jointOf<b2RevoluteJoint>(*joint_).GetJointAngle() * kRad2Deg : 0;
 }
 float HingeJoint2D::jointSpeed() const {
-    return joint_ ? static_cast<b2RevoluteJoint*>(joint_)->GetJointSpeed() * kRad2Deg : 0;
+    return joint_ ? b2jointOf<b2RevoluteJoint>(*joint_).GetJointSpeed() * kRad2Deg : 0;
 }
 
 // --- Distance and spring ------------------------------------------------------------------------
@@ -190,12 +188,8 @@ void LengthJoint2D::describe(TypeBuilder<LengthJoint2D>& b) {
     b.field("distance", &LengthJoint2D::distance_).field("autoConfigureDistance", &LengthJoint2D::autoDistance_);
 }
 
-b2DistanceJointDef LengthJoint2D::lengthDef(b2Body* own, b2Body* other, Vec2 ownAnchor, Vec2 otherAnchor) {
-    if (autoDistance_ && !firstMade_) distance_ = Vec2::distance(ownAnchor, otherAnchor);
-    b2DistanceJointDef d;
-    attach(d, own, ownAnchor, other, otherAnchor, enableCollision());
-    d.length = length();
-    return d;
+void LengthJoint2D::measure(const JointEnds& e) {
+    if (autoDistance_ && !firstMade_) distance_ = Vec2::distance(e.ownAnchor, e.otherAnchor);
 }
 
 float LengthJoint2D::length() const { return std::max(distance_, b2_linearSlop); }
@@ -214,41 +208,38 @@ void DistanceJoint2D::describe(TypeBuilder<DistanceJoint2D>& b) {
     b.field("maxDistanceOnly", &DistanceJoint2D::maxOnly_);
 }
 
-b2Joint* DistanceJoint2D::create(b2Body* own, b2Body* other, Vec2 ownAnchor, Vec2 otherAnchor) {
-    b2DistanceJointDef d = lengthDef(own, other, ownAnchor, otherAnchor);
+SimJoint* DistanceJoint2D::create(const JointEnds& e) {
+    measure(e);
+    b2DistanceJointDef d = lengthDef(e, length(), enableCollision());
     d.minLength = maxOnly_ ? 0 : d.length;
     d.maxLength = d.length;
-    return make(*own->GetWorld(), d);
+    return make(*e.own->GetWorld(), d);
 }
 
-void DistanceJoint2D::tune(b2Joint* j) {
-    auto* d = static_cast<b2DistanceJoint*>(j);
+void DistanceJoint2D::tune(SimJoint& j) {
+    auto* d = &b2jointOf<b2DistanceJoint>(j);
     const float len = length();
     d->SetLength(len);
     d->SetMaxLength(len);
     d->SetMinLength(maxOnly_ ? 0 : len);
 }
 
-void DistanceJoint2D::setMaxDistanceOnly(bool on) {
-    maxOnly_ = on;
-    changed();
-}
-
 void SpringJoint2D::describe(TypeBuilder<SpringJoint2D>& b) {
     b.field("frequency", &SpringJoint2D::frequency_).field("dampingRatio", &SpringJoint2D::damping_);
 }
 
-b2Joint* SpringJoint2D::create(b2Body* own, b2Body* other, Vec2 ownAnchor, Vec2 otherAnchor) {
-    b2DistanceJointDef d = lengthDef(own, other, ownAnchor, otherAnchor);
-    return make(*own->GetWorld(), d);
+SimJoint* SpringJoint2D::create(const JointEnds& e) {
+    measure(e);
+    b2DistanceJointDef d = lengthDef(e, length(), enableCollision());
+    return make(*e.own->GetWorld(), d);
 }
 
 namespace {
 constexpr float kSpringFreeLength = 1.0e5f * b2_lengthUnitsPerMeter;  // world units
 }
 
-void SpringJoint2D::tune(b2Joint* j) {
-    auto* d = static_cast<b2DistanceJoint*>(j);
+void SpringJoint2D::tune(SimJoint& j) {
+    auto* d = &b2jointOf<b2DistanceJoint>(j);
     const float len = length();
     d->SetLength(len);
     if (frequency_ > 0) {
@@ -270,15 +261,6 @@ void SpringJoint2D::tune(b2Joint* j) {
     }
 }
 
-void SpringJoint2D::setFrequency(float hz) {
-    frequency_ = std::max(0.0f, hz);
-    changed();
-}
-void SpringJoint2D::setDampingRatio(float r) {
-    damping_ = r;
-    changed();
-}
-
 // --- Wheel --------------------------------------------------------------------------------------
 
 void WheelJoint2D::describe(TypeBuilder<WheelJoint2D>& b) {
@@ -287,16 +269,16 @@ void WheelJoint2D::describe(TypeBuilder<WheelJoint2D>& b) {
         .field("motor", &WheelJoint2D::motor_);
 }
 
-b2Joint* WheelJoint2D::create(b2Body* own, b2Body* other, Vec2 ownAnchor, Vec2 otherAnchor) {
+SimJoint* WheelJoint2D::create(const JointEnds& e) {
     b2WheelJointDef d;
-    attach(d, own, ownAnchor, other, otherAnchor, enableCollision());
+    attach(d, e, true, enableCollision());
     float a = suspension_.angle * kDeg2Rad;
     d.localAxisA = b2Vec2(std::cos(a), std::sin(a));
-    return make(*own->GetWorld(), d);
+    return make(*e.own->GetWorld(), d);
 }
 
-void WheelJoint2D::tune(b2Joint* j) {
-    auto* wj = static_cast<b2WheelJoint*>(j);
+void WheelJoint2D::tune(SimJoint& j) {
+    auto* wj = &b2jointOf<b2WheelJoint>(j);
     float k = 0, c = 0;
     if (suspension_.frequency > 0)
         b2LinearStiffness(k, c, suspension_.frequency, std::max(0.0f, suspension_.dampingRatio), wj->GetBodyA(),
@@ -311,19 +293,13 @@ void WheelJoint2D::tune(b2Joint* j) {
 void WheelJoint2D::setSuspension(JointSuspension2D s) {
     bool axis = s.angle != suspension_.angle;
     suspension_ = s;
-    if (axis) remake();
-    else changed();
-}
-void WheelJoint2D::setUseMotor(bool on) {
-    useMotor_ = on;
-    changed();
-}
-void WheelJoint2D::setMotor(JointMotor2D m) {
-    motor_ = m;
-    changed();
+    if (axis)
+        remake();
+    else
+        changed();
 }
 float WheelJoint2D::jointSpeed() const {
-    return joint_ ? static_cast<b2WheelJoint*>(joint_)->GetJointAngularSpeed() * kRad2Deg : 0;
+    return joint_ ? b2jointOf<b2WheelJoint>(*joint_).GetJointAngularSpeed() * kRad2Deg : 0;
 }
 
 // --- Fixed and target ---------------------------------------------------------------------------
@@ -332,29 +308,20 @@ void FixedJoint2D::describe(TypeBuilder<FixedJoint2D>& b) {
     b.field("frequency", &FixedJoint2D::frequency_).field("dampingRatio", &FixedJoint2D::damping_);
 }
 
-b2Joint* FixedJoint2D::create(b2Body* own, b2Body* other, Vec2 ownAnchor, Vec2 otherAnchor) {
-    if (!firstMade_) referenceAngle_ = own->GetAngle() - other->GetAngle();
+SimJoint* FixedJoint2D::create(const JointEnds& e) {
+    if (!firstMade_) referenceAngle_ = e.own->GetAngle() - e.other->GetAngle();
     b2WeldJointDef d;
-    attach(d, other, otherAnchor, own, ownAnchor, enableCollision());
+    attach(d, e, false, enableCollision());
     d.referenceAngle = referenceAngle_;
-    return make(*own->GetWorld(), d);
+    return make(*e.own->GetWorld(), d);
 }
 
-void FixedJoint2D::tune(b2Joint* j) {
-    auto* wj = static_cast<b2WeldJoint*>(j);
+void FixedJoint2D::tune(SimJoint& j) {
+    auto* wj = &b2jointOf<b2WeldJoint>(j);
     float k = 0, c = 0;
     if (frequency_ > 0) b2AngularStiffness(k, c, frequency_, std::max(0.0f, damping_), wj->GetBodyA(), wj->GetBodyB());
     wj->SetStiffness(k);
     wj->SetDamping(c);
-}
-
-void FixedJoint2D::setFrequency(float hz) {
-    frequency_ = std::max(0.0f, hz);
-    changed();
-}
-void FixedJoint2D::setDampingRatio(float r) {
-    damping_ = r;
-    changed();
 }
 
 void TargetJoint2D::describe(TypeBuilder<TargetJoint2D>& b) {
@@ -364,41 +331,24 @@ void TargetJoint2D::describe(TypeBuilder<TargetJoint2D>& b) {
         .field("dampingRatio", &TargetJoint2D::damping_);
 }
 
-b2Joint* TargetJoint2D::create(b2Body* own, b2Body*, Vec2 ownAnchor, Vec2) {
+SimJoint* TargetJoint2D::create(const JointEnds& e) {
     World* w = currentWorld();
     b2MouseJointDef d;
     d.bodyA = w->ground;
-    d.bodyB = own;
-    d.target = toB2(ownAnchor);  // the pulled point of the body is fixed from this
+    d.bodyB = e.own;
+    d.target = toB2(e.ownAnchor);  // the pulled point of the body is fixed from this
     d.maxForce = maxForce_;
-    return make(*own->GetWorld(), d);
+    return make(*e.own->GetWorld(), d);
 }
 
-void TargetJoint2D::tune(b2Joint* j) {
-    auto* m = static_cast<b2MouseJoint*>(j);
+void TargetJoint2D::tune(SimJoint& j) {
+    auto* m = &b2jointOf<b2MouseJoint>(j);
     float k, c;
     b2LinearStiffness(k, c, std::max(frequency_, 0.01f), std::max(0.0f, damping_), m->GetBodyA(), m->GetBodyB());
     m->SetStiffness(k);
     m->SetDamping(c);
     m->SetMaxForce(std::max(0.0f, maxForce_));
     m->SetTarget(toB2(target_));
-}
-
-void TargetJoint2D::setTarget(Vec2 t) {
-    target_ = t;
-    changed();
-}
-void TargetJoint2D::setMaxForce(float f) {
-    maxForce_ = f;
-    changed();
-}
-void TargetJoint2D::setFrequency(float hz) {
-    frequency_ = hz;
-    changed();
-}
-void TargetJoint2D::setDampingRatio(float r) {
-    damping_ = r;
-    changed();
 }
 
 // --- Registration -------------------------------------------------------------------------------

@@ -89,8 +89,8 @@ void Rigidbody2D::destroyBody() {
     // once this body is gone; the others end their contacts now.
     std::vector<Weak<Collider2D>> list(colliders_.begin(), colliders_.end());
     std::vector<bool> leaving;
-    for (auto& w : list) {
-        Collider2D* c = w.get();
+    for (auto& handle : list) {
+        Collider2D* c = handle.get();
         leaving.push_back(!c || goingAway(c));
         if (c && c->body_ == this) c->detach(leaving.back());
     }

@@ -105,20 +105,38 @@ TEST_F(SceneLoadTest, ASecondLoadInTheSameFrameIsRefused) {
     EXPECT_TRUE(level->LoadLevel("Home", 0, LoadType::Default, 0, true, true));
 }
 
-class SceneLoadTimeline : public SceneLoadTest, public ::testing::WithParamInterface<AssetType> {};
+class SceneLoadTimeline : public SceneLoadTest, public ::testing::WithParamInterface<AssetType> {
+protected:
+    bool onBundles() const { return GetParam() == AssetType::Bundle; }
+    // Starts in "Home" on the build's asset source, loads "Target" with the type and the delay
+    // (no hold) and records the frames of `seconds`; cleanedUp gets the time of the clean-up.
+    std::vector<Frame> loadTarget(LoadType type, float delay, float seconds) {
+        if (onBundles()) {
+            useBundles();
+            targetBundle("Target", "FromBundle");
+        }
+        start();
+        level->BeforeSceneChange.Subscribe(nullptr, [this](const std::string&) { cleanedUp = Time::time(); });
+        t0 = Time::time();
+        EXPECT_TRUE(level->LoadLevel("Target", delay, 0, type));
+        return record(seconds);
+    }
+    // The target came from the build's asset source (its bundle fetched once), and the bundle
+    // and its request are gone again.
+    void expectArrivedCleanly() {
+        EXPECT_NE(findGameObject(onBundles() ? "FromBundle" : "FromFile"), nullptr);
+        EXPECT_EQ(log->count("Target load over !"), onBundles() ? 1 : 0);
+        EXPECT_EQ(AssetBundle::loadedCount(), 0u);
+        EXPECT_EQ(level->_Request, nullptr);
+        EXPECT_TRUE(log->texts(LogLevel::Error).empty());
+    }
+    std::optional<float> cleanedUp;
+    float t0 = 0;
+};
 
 TEST_P(SceneLoadTimeline, LoadingCacheStreamFadeAsync) {
-    const bool bundle = GetParam() == AssetType::Bundle;
-    if (bundle) {
-        useBundles();
-        targetBundle("Target", "FromBundle");
-    }
-    start();
-    std::optional<float> cleanedUp;
-    level->BeforeSceneChange.Subscribe(nullptr, [&](const std::string&) { cleanedUp = Time::time(); });
-    const float t0 = Time::time();
-    ASSERT_TRUE(level->LoadLevel("Target", 0.5f, 0, LoadType::LoadingCacheStreamFadeAsync));
-    auto v = record(4.0f);
+    const bool bundle = onBundles();
+    auto v = loadTarget(LoadType::LoadingCacheStreamFadeAsync, 0.5f, 4.0f);
 
     auto white1 = first(v, t0, [](const Frame& f) { return f.direction > 0; });
     ASSERT_TRUE(white1);
@@ -140,7 +158,6 @@ TEST_P(SceneLoadTimeline, LoadingCacheStreamFadeAsync) {
     if (bundle) {
         // Fetch and background load to 0.85: a handful of frames, no fixed wait.
         EXPECT_LT(*white2 - *onLoading, 0.2f);
-        EXPECT_TRUE(log->contains("Target load over !"));
     } else {
         EXPECT_NEAR(*white2 - *onLoading, 1.0f, kSlack + 0.05f);  // hold + 1.0 s
     }
@@ -166,21 +183,11 @@ TEST_P(SceneLoadTimeline, LoadingCacheStreamFadeAsync) {
     ASSERT_TRUE(idle);
     EXPECT_NEAR(*idle - *onTarget, 0.3f, kSlack);
 
-    // The target came from the asset source of the build, and its bundle is gone again.
-    EXPECT_EQ(findGameObject(bundle ? "FromBundle" : "FromFile") != nullptr, true);
-    EXPECT_EQ(AssetBundle::loadedCount(), 0u);
-    EXPECT_EQ(level->_Request, nullptr);
-    EXPECT_TRUE(log->texts(LogLevel::Error).empty());
+    expectArrivedCleanly();
 }
 
 TEST_P(SceneLoadTimeline, InAsyncEndsUnderTheOverlay) {
-    if (GetParam() == AssetType::Bundle) {
-        useBundles();
-        targetBundle("Target", "FromBundle");
-    }
-    start();
-    ASSERT_TRUE(level->LoadLevel("Target", 0, 0, LoadType::LoadingCacheStreamFadeInAsync));
-    auto v = record(3.0f);
+    auto v = loadTarget(LoadType::LoadingCacheStreamFadeInAsync, 0, 3.0f);
     EXPECT_EQ(v.back().scene, "Target");
     EXPECT_FLOAT_EQ(v.back().alpha, 1.0f);
     EXPECT_FALSE(v.back().busy);
@@ -189,17 +196,7 @@ TEST_P(SceneLoadTimeline, InAsyncEndsUnderTheOverlay) {
 // Start to title: a white fade framing the switch (and on a bundle build the fetch of the
 // scene's bundle under the white).
 TEST_P(SceneLoadTimeline, StreamFadeAsyncSwitchesUnderWhite) {
-    const bool bundle = GetParam() == AssetType::Bundle;
-    if (bundle) {
-        useBundles();
-        targetBundle("Target", "FromBundle");
-    }
-    start();
-    std::optional<float> cleanedUp;
-    level->BeforeSceneChange.Subscribe(nullptr, [&](const std::string&) { cleanedUp = Time::time(); });
-    const float t0 = Time::time();
-    ASSERT_TRUE(level->LoadLevel("Target", 0.1f, 0, LoadType::StreamFadeAsync));
-    auto v = record(1.5f);
+    auto v = loadTarget(LoadType::StreamFadeAsync, 0.1f, 1.5f);
 
     auto white = first(v, t0, [](const Frame& f) { return f.direction > 0; });
     ASSERT_TRUE(white);
@@ -226,27 +223,14 @@ TEST_P(SceneLoadTimeline, StreamFadeAsyncSwitchesUnderWhite) {
     ASSERT_TRUE(idle);
     EXPECT_NEAR(*idle - *onTarget, 0.3f, kSlack);
 
-    EXPECT_NE(findGameObject(bundle ? "FromBundle" : "FromFile"), nullptr);
-    EXPECT_EQ(log->count("Target load over !"), bundle ? 1 : 0);
-    EXPECT_EQ(AssetBundle::loadedCount(), 0u);
-    EXPECT_EQ(level->_Request, nullptr);
-    EXPECT_TRUE(log->texts(LogLevel::Error).empty());
+    expectArrivedCleanly();
 }
 
 // The logo scene's way on: no overlay at all; a bundle build fetches the scene's bundle after
 // the clean-up, a build with its scenes inside switches at once.
 TEST_P(SceneLoadTimeline, StreamAsyncSwitchesWithoutAFade) {
-    const bool bundle = GetParam() == AssetType::Bundle;
-    if (bundle) {
-        useBundles();
-        targetBundle("Target", "FromBundle");
-    }
-    start();
-    std::optional<float> cleanedUp;
-    level->BeforeSceneChange.Subscribe(nullptr, [&](const std::string&) { cleanedUp = Time::time(); });
-    const float t0 = Time::time();
-    ASSERT_TRUE(level->LoadLevel("Target", 0.2f, 0, LoadType::StreamAsync));
-    auto v = record(1.0f);
+    const bool bundle = onBundles();
+    auto v = loadTarget(LoadType::StreamAsync, 0.2f, 1.0f);
 
     ASSERT_TRUE(cleanedUp);
     EXPECT_NEAR(*cleanedUp - t0, 0.2f, kSlack);
@@ -261,11 +245,7 @@ TEST_P(SceneLoadTimeline, StreamAsyncSwitchesWithoutAFade) {
     ASSERT_TRUE(idle);
     EXPECT_NEAR(*idle - *onTarget, 0.3f, kSlack);
 
-    EXPECT_NE(findGameObject(bundle ? "FromBundle" : "FromFile"), nullptr);
-    EXPECT_EQ(log->count("Target load over !"), bundle ? 1 : 0);
-    EXPECT_EQ(AssetBundle::loadedCount(), 0u);
-    EXPECT_EQ(level->_Request, nullptr);
-    EXPECT_TRUE(log->texts(LogLevel::Error).empty());
+    expectArrivedCleanly();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothAssetSources, SceneLoadTimeline, ::testing::Values(AssetType::Resource, AssetType::Bundle),
@@ -389,7 +369,9 @@ TEST_F(SceneLoadTest, LoadingFadeAsyncFollowsItsTwoFadeFlags) {
         for (auto& f : v)
             if (f.t < *onLoading) {
                 EXPECT_EQ(f.scene, from);
-                if (!c.fadeOutFirst) EXPECT_FLOAT_EQ(f.alpha, 0.0f) << "at " << f.t;
+                if (!c.fadeOutFirst) {
+                    EXPECT_FLOAT_EQ(f.alpha, 0.0f) << "at " << f.t;
+                }
             }
         // "Loading" clears from white either way, as soon as it is there.
         auto clearing = first(v, *onLoading, [](const Frame& f) { return f.direction < 0; });

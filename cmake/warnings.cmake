@@ -1,0 +1,22 @@
+# Warnings beyond -Wall -Wextra. -Wnon-virtual-dtor holds for the whole tree, so every target
+# gets it; -Wshadow and -Wconversion go on each target whose sources (with the headers they
+# include) build clean with them. A target joins a list once a build with the flag shows no
+# warning for it; the lists name real targets, so a renamed or removed one stops the configure.
+add_compile_options(-Wnon-virtual-dtor)
+
+set(DT_CLEAN_FOR_SHADOW
+    engine_core engine_input engine_gestures engine_tween engine_gui engine_audio engine_net engine_anim
+    engine_terrain dinotrek dt_soundgen dt_bundlepack bench_game bench_physics)
+set(DT_CLEAN_FOR_CONVERSION
+    engine_core engine_gestures engine_tween engine_gui engine_audio engine_net engine_anim engine_terrain dinotrek
+    dt_soundgen dt_bundlepack)
+
+# Called after every target is defined.
+function(dt_apply_warnings)
+  foreach(t IN LISTS DT_CLEAN_FOR_SHADOW)
+    target_compile_options(${t} PRIVATE -Wshadow)
+  endforeach()
+  foreach(t IN LISTS DT_CLEAN_FOR_CONVERSION)
+    target_compile_options(${t} PRIVATE -Wconversion)
+  endforeach()
+endfunction()
