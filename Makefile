@@ -1,5 +1,7 @@
 # User entry points. Each target installs what is missing first.
 JOBS ?= $(shell nproc)
+# WERROR=ON makes every compiler warning an error (CI builds that way).
+WERROR ?= OFF
 
 .PHONY: deps play build test bench soak clean
 
@@ -14,7 +16,7 @@ play: build
 	./build/release/app/dinotrek $(ARGS)
 
 test: deps
-	cmake --preset asan >/dev/null
+	cmake --preset asan -DDT_WERROR=$(WERROR) >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 

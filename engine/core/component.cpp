@@ -81,7 +81,7 @@ const FieldInfo* ComponentType::findField(const std::string& field) const {
 }
 
 uint8_t ComponentType::hooksOf(const Component& c) const {
-    return typeInfo_ && typeid(c) == *typeInfo_ ? hooks_ : kAllHooks;
+    return typeInfo_ && typeid(c) == *typeInfo_ ? hooks_ : uint8_t{kAllHooks};
 }
 
 std::vector<const FieldInfo*> ComponentType::allFields() const {
