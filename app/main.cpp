@@ -48,7 +48,8 @@ const char* kHelp =
     "  --frames N            run N frames, then exit (headless: each frame is exactly 1/60 s)\n"
     "  --realtime            pace headless frames to the wall clock (for runs that wait on the network)\n"
     "  --scene NAME          start in scene NAME instead of the start-up scene\n"
-    "  --channel NAME        store channel: GoogleFree GooglePaid AmazonFree AmazonPaid HuaWeiFree HuaWeiPaid ApplePay\n"
+    "  --channel NAME        store channel: GoogleFree GooglePaid AmazonFree AmazonPaid HuaWeiFree HuaWeiPaid "
+    "ApplePay\n"
     "  --model NAME          build model: Release or Debug\n"
     "  --asset-source NAME   Resource or Bundle\n"
     "  --kid-lock on|off     parents' lock in front of outside links\n"
@@ -91,24 +92,35 @@ bool parse(int argc, char** argv, Options& o) {
         if (a == "--help" || a == "-h") {
             std::fputs(kHelp, stdout);
             std::exit(0);
-        } else if (a == "--headless") o.headless = true;
-        else if (a == "--realtime") o.realtime = true;
-        else if (a == "--physics-debug") o.physicsDebug = true;
+        } else if (a == "--headless")
+            o.headless = true;
+        else if (a == "--realtime")
+            o.realtime = true;
+        else if (a == "--physics-debug")
+            o.physicsDebug = true;
         else if (a == "--frames") {
             const char* v = need(i);
             if (!wholeNumber(v, 0, kMaxFrames, o.frames)) {
-                std::fprintf(stderr, "dinotrek: --frames wants a whole number from 0 to %ld, not \"%s\"\n", kMaxFrames, v);
+                std::fprintf(stderr, "dinotrek: --frames wants a whole number from 0 to %ld, not \"%s\"\n", kMaxFrames,
+                             v);
                 return false;
             }
-        }
-        else if (a == "--scene") o.scene = need(i);
-        else if (a == "--log-file") o.logFile = need(i);
-        else if (a == "--dump-scene") o.dumpScene = need(i);
-        else if (a == "--screenshot") o.screenshot = need(i);
-        else if (a == "--input") o.runtime.inputScript = need(i);
-        else if (a == "--data-dir") o.dataDir = need(i);
-        else if (a == "--assets") o.assets = need(i);
-        else if (a == "--language") o.language = need(i);
+        } else if (a == "--scene")
+            o.scene = need(i);
+        else if (a == "--log-file")
+            o.logFile = need(i);
+        else if (a == "--dump-scene")
+            o.dumpScene = need(i);
+        else if (a == "--screenshot")
+            o.screenshot = need(i);
+        else if (a == "--input")
+            o.runtime.inputScript = need(i);
+        else if (a == "--data-dir")
+            o.dataDir = need(i);
+        else if (a == "--assets")
+            o.assets = need(i);
+        else if (a == "--language")
+            o.language = need(i);
         else if (a == "--ad-server") {
             std::string url = need(i);
             if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
@@ -116,15 +128,16 @@ bool parse(int argc, char** argv, Options& o) {
                 return false;
             }
             App::Overrides().adServer = url;
-        }
-        else if (a == "--size") {
+        } else if (a == "--size") {
             const std::string v = need(i);
             const size_t x = v.find('x');
             long w = 0, h = 0;
             if (x == std::string::npos || !wholeNumber(v.substr(0, x), kMinSide, kMaxSide, w) ||
                 !wholeNumber(v.substr(x + 1), kMinSide, kMaxSide, h)) {
-                std::fprintf(stderr, "dinotrek: --size wants WxH with each side from %ld to %ld pixels, e.g. 1280x720, not \"%s\"\n",
-                             kMinSide, kMaxSide, v.c_str());
+                std::fprintf(
+                    stderr,
+                    "dinotrek: --size wants WxH with each side from %ld to %ld pixels, e.g. 1280x720, not \"%s\"\n",
+                    kMinSide, kMaxSide, v.c_str());
                 return false;
             }
             o.runtime.windowWidth = static_cast<int>(w);
@@ -185,8 +198,9 @@ int main(int argc, char** argv) {
     if (App::Overrides().assetType == AssetType::Bundle) {
         std::error_code ec;
         if (!std::filesystem::is_directory(MgrBundle::StreamingAssetsPath(), ec)) {
-            std::fprintf(stderr, "dinotrek: --asset-source Bundle: no StreamingAssets folder in the asset roots "
-                                 "(the build's dt_bundles target makes it)\n");
+            std::fprintf(stderr,
+                         "dinotrek: --asset-source Bundle: no StreamingAssets folder in the asset roots "
+                         "(the build's dt_bundles target makes it)\n");
             return 2;
         }
     }
@@ -201,8 +215,10 @@ int main(int argc, char** argv) {
     // Headless runs step exact 1/60 s frames unless asked to follow the wall clock.
     bool manual = o.headless && !o.realtime;
     dt::EngineConfig cfg;
-    if (manual) cfg.clock = std::make_unique<dt::ManualClock>();
-    else cfg.clock = std::make_unique<dt::RealClock>();
+    if (manual)
+        cfg.clock = std::make_unique<dt::ManualClock>();
+    else
+        cfg.clock = std::make_unique<dt::RealClock>();
     auto engine = std::make_unique<dt::Engine>(std::move(cfg));
     RegisterGame();
     InstallModules(*engine, o.runtime);
@@ -224,8 +240,10 @@ int main(int argc, char** argv) {
         if (!manual) {
             next += frameTime;
             double wait = next - wall.now();
-            if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
-            else next = wall.now();
+            if (wait > 0)
+                std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+            else
+                next = wall.now();
         }
     }
 

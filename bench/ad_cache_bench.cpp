@@ -47,8 +47,10 @@ void AdCacheRefresh(benchmark::State& state) {
     httplib::Server server;
     server.Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
         auto it = files.find(req.path);
-        if (it == files.end()) res.status = 404;
-        else res.set_content(it->second, "application/octet-stream");
+        if (it == files.end())
+            res.status = 404;
+        else
+            res.set_content(it->second, "application/octet-stream");
     });
     const int port = server.bind_to_any_port("127.0.0.1");
     std::thread serverThread([&] { server.listen_after_bind(); });

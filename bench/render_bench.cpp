@@ -53,7 +53,8 @@ void BM_FrameOfTiledLine(benchmark::State& state) {
     l->texture = dt::Texture::fromPixels(64, 16, px.data(), "rope");
     l->textureMode = dt::LineTextureMode::Tile;
     l->textureScale = {4, 1};
-    for (int i = 0; i < state.range(0); ++i) l->positions.push_back({-8.0f + 16.0f * i / state.range(0), (i % 2) * 0.3f, 0});
+    for (int i = 0; i < state.range(0); ++i)
+        l->positions.push_back({-8.0f + 16.0f * i / state.range(0), (i % 2) * 0.3f, 0});
     for (auto _ : state) stage.engine->step();
 }
 BENCHMARK(BM_FrameOfTiledLine)->Arg(200)->Unit(benchmark::kMillisecond);

@@ -80,10 +80,12 @@ std::vector<std::string> sceneNames() {
 
 const bool kRegistered = [] {
     for (const std::string& s : sceneNames()) {
-        benchmark::RegisterBenchmark(("BM_LoadCold/" + s).c_str(), [s](benchmark::State& st) { BM_LoadCold(st, s); })
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("BM_LoadWarm/" + s).c_str(), [s](benchmark::State& st) { BM_LoadWarm(st, s); })
-            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_LoadCold/" + s).c_str(), [s](benchmark::State& st) {
+            BM_LoadCold(st, s);
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_LoadWarm/" + s).c_str(), [s](benchmark::State& st) {
+            BM_LoadWarm(st, s);
+        })->Unit(benchmark::kMillisecond);
     }
     return true;
 }();

@@ -19,10 +19,11 @@ std::string sceneText(bool sprites, int count) {
     std::string objects;
     for (int i = 0; i < count; ++i) {
         std::string comps =
-            sprites ? R"({"type": "BoxCollider2D", "fields": {"size": [100, 100]}}, {"type": "SpriteRenderer", "fields": {"orderInLayer": )" +
-                          std::to_string(i % 50) + "}}"
-                    : R"({"type": "UISprite", "fields": {"depth": )" + std::to_string(i % 50) +
-                          R"(}}, {"type": "BoxCollider", "fields": {"size": [100, 100, 0]}})";
+            sprites
+                ? R"({"type": "BoxCollider2D", "fields": {"size": [100, 100]}}, {"type": "SpriteRenderer", "fields": {"orderInLayer": )" +
+                      std::to_string(i % 50) + "}}"
+                : R"({"type": "UISprite", "fields": {"depth": )" + std::to_string(i % 50) +
+                      R"(}}, {"type": "BoxCollider", "fields": {"size": [100, 100, 0]}})";
         objects += R"(, {"name": "o)" + std::to_string(i) + R"(", "position": [)" + std::to_string(i % 7) +
                    R"(, 0, 0], "components": [)" + comps + "]}";
     }

@@ -9,8 +9,8 @@ class Engine;
 }
 
 struct RuntimeOptions {
-    bool headless = true;        // off-screen rendering, null audio, scripted input only
-    int windowWidth = 1280;      // pixels; also the off-screen size
+    bool headless = true;    // off-screen rendering, null audio, scripted input only
+    int windowWidth = 1280;  // pixels; also the off-screen size
     int windowHeight = 720;
     std::string inputScript;     // file of scripted input, empty for none
     bool keepLastFrame = false;  // windowed: keep each finished frame readable (for --screenshot)

@@ -13,11 +13,11 @@
 #include <dlfcn.h>
 #include <execinfo.h>
 
+#include <cxxabi.h>
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <cxxabi.h>
 #include <map>
 #include <memory>
 #include <string>

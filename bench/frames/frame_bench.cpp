@@ -104,7 +104,8 @@ public:
 int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_Floor", BM_Floor)->Repetitions(5)->Unit(benchmark::kMillisecond);
     for (const char* s : kScenes)
-        benchmark::RegisterBenchmark(("BM_Scene/" + std::string(s)).c_str(), [s](benchmark::State& st) { BM_Scene(st, s); })
+        benchmark::RegisterBenchmark(("BM_Scene/" + std::string(s)).c_str(),
+                                     [s](benchmark::State& st) { BM_Scene(st, s); })
             ->Repetitions(5)
             ->Unit(benchmark::kMillisecond);
     // Interleave the runs so that a busy machine slows the floor and the scenes alike.

@@ -35,11 +35,11 @@ struct Scene {
     static constexpr int kBodies = 200, kLinks = 40, kTriggers = 30;
     static constexpr float kFriction = 0.4f, kDensity = 1.0f, kAngularDamping = 0.05f;
     static constexpr dt::Vec2 kGroundFrom{-20, 0}, kGroundTo{20, 0};
-    static constexpr float kRadius = 0.35f;             // round bodies
-    static constexpr dt::Vec2 kBox{0.7f, 0.7f};         // square bodies
+    static constexpr float kRadius = 0.35f;      // round bodies
+    static constexpr dt::Vec2 kBox{0.7f, 0.7f};  // square bodies
     static constexpr dt::Vec2 kTriggerSize{0.5f, 3.0f};
     static constexpr dt::Vec2 kLinkSize{0.4f, 0.1f};
-    static constexpr dt::Vec2 kAnchor{10.0f, 18.0f};    // the chain's static anchor
+    static constexpr dt::Vec2 kAnchor{10.0f, 18.0f};  // the chain's static anchor
     static dt::Vec2 body(int i) { return {-9.0f + (i % 20) * 0.9f, 1.0f + (i / 20) * 0.9f}; }
     static bool round(int i) { return i % 2 == 1; }
     static dt::Vec2 trigger(int i) { return {-9.5f + i * 0.6f, 1.5f}; }
@@ -228,9 +228,10 @@ int main(int argc, char** argv) {
     auto e = reporter.median.find("BM_EqualSceneEngine");
     auto r = reporter.median.find("BM_EqualSceneRaw");
     if (e != reporter.median.end() && r != reporter.median.end() && r->second > 0)
-        std::printf("equal scene, engine layer / raw Box2D: ratio of median CPU times of %d interleaved runs of %d "
-                    "steps each: %.3f\n",
-                    kRuns, kSteps, e->second / r->second);
+        std::printf(
+            "equal scene, engine layer / raw Box2D: ratio of median CPU times of %d interleaved runs of %d "
+            "steps each: %.3f\n",
+            kRuns, kSteps, e->second / r->second);
     benchmark::Shutdown();
     return 0;
 }

@@ -19,7 +19,9 @@ DT_DEFINE_COMPONENT(Animator)
 void registerAnimComponents() { ComponentRegistry::add(Animator::staticType()); }
 
 void Animator::describe(TypeBuilder<Animator>& b) {
-    b.field("controller", &Animator::controller).field("speed", &Animator::speed).field("updateMode", &Animator::updateMode);
+    b.field("controller", &Animator::controller)
+        .field("speed", &Animator::speed)
+        .field("updateMode", &Animator::updateMode);
 }
 
 struct Animator::ParamValue {
@@ -39,16 +41,17 @@ const char* typeName(ParamType t) {
     return "?";
 }
 
-template <class T>
-T sample(const std::vector<Key<T>>& keys, float t) {
+template <class T> T sample(const std::vector<Key<T>>& keys, float t) {
     size_t i = keyIndexAt(keys, t);
     const Key<T>& a = keys[i];
     if (t <= a.time || i + 1 == keys.size()) return a.value;
     const Key<T>& b = keys[i + 1];
     float span = b.time - a.time;
     float u = span > 0 ? (t - a.time) / span : 1.0f;
-    if constexpr (std::is_same_v<T, Color>) return Color::lerp(a.value, b.value, u);
-    else return T::lerp(a.value, b.value, u);
+    if constexpr (std::is_same_v<T, Color>)
+        return Color::lerp(a.value, b.value, u);
+    else
+        return T::lerp(a.value, b.value, u);
 }
 
 // Names warned about per animator, so a missing parameter set every step logs once.
@@ -118,8 +121,8 @@ Animator::ParamValue* Animator::param(const std::string& name, int type, const c
     auto want = static_cast<ParamType>(type);
     if (i >= 0 && params_[static_cast<size_t>(i)].type == want) return &params_[static_cast<size_t>(i)];
     if (warned().insert({instanceId(), name}).second)
-        Log::warning("Animator on \"" + gameObject()->name() + "\": " + op + " \"" + name + "\": no " +
-                     typeName(want) + " parameter of that name in " + ctl_->source);
+        Log::warning("Animator on \"" + gameObject()->name() + "\": " + op + " \"" + name + "\": no " + typeName(want) +
+                     " parameter of that name in " + ctl_->source);
     return nullptr;
 }
 

@@ -135,7 +135,7 @@ private:
     std::shared_ptr<const AnimatorController> ctl_;
     std::vector<ParamValue> params_;
     int state_ = -1;
-    float time_ = 0;  // seconds into the current state (unbounded)
+    float time_ = 0;          // seconds into the current state (unbounded)
     bool freshState_ = true;  // events at the state's start time still to send
     uint64_t entries_ = 0;    // bumped on every state entry, to see changes made by handlers
     int lastSprite_ = -1;     // sprite key index last given to the renderer

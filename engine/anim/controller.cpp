@@ -74,8 +74,7 @@ float keyTime(const json& k, const std::string& path) {
 }
 
 // Scene-file codecs for vectors and colours, so that controllers read values as scenes do.
-template <class T>
-T codecValue(const json& v, const std::string& path) {
+template <class T> T codecValue(const json& v, const std::string& path) {
     T out{};
     LoadContext ctx(path);
     std::string err;
@@ -145,21 +144,16 @@ std::shared_ptr<const Clip> readClip(const json& j, const std::string& path) {
             clip->sprites.push_back({t, text(member(k, "sprite", kp), at(kp, "sprite")), nullptr, false});
             seen(t);
         }
-        std::stable_sort(clip->sprites.begin(), clip->sprites.end(),
-                         [](auto& a, auto& b) { return a.time < b.time; });
+        std::stable_sort(clip->sprites.begin(), clip->sprites.end(), [](auto& a, auto& b) { return a.time < b.time; });
     }
-    clip->position = readCurve<Vec3>(j, "position", path, [](const json& v, const std::string& p) {
-        return vec3(v, p, 0, false);
-    });
-    clip->rotation = readCurve<Vec3>(j, "rotation", path, [](const json& v, const std::string& p) {
-        return vec3(v, p, 0, false);
-    });
-    clip->scale = readCurve<Vec3>(j, "scale", path, [](const json& v, const std::string& p) {
-        return vec3(v, p, 1, true);
-    });
-    clip->color = readCurve<Color>(j, "color", path, [](const json& v, const std::string& p) {
-        return codecValue<Color>(v, p);
-    });
+    clip->position =
+        readCurve<Vec3>(j, "position", path, [](const json& v, const std::string& p) { return vec3(v, p, 0, false); });
+    clip->rotation =
+        readCurve<Vec3>(j, "rotation", path, [](const json& v, const std::string& p) { return vec3(v, p, 0, false); });
+    clip->scale =
+        readCurve<Vec3>(j, "scale", path, [](const json& v, const std::string& p) { return vec3(v, p, 1, true); });
+    clip->color =
+        readCurve<Color>(j, "color", path, [](const json& v, const std::string& p) { return codecValue<Color>(v, p); });
     for (auto* curve : {&clip->position, &clip->rotation, &clip->scale})
         for (auto& k : *curve) seen(k.time);
     for (auto& k : clip->color) seen(k.time);
@@ -172,13 +166,19 @@ std::shared_ptr<const Clip> readClip(const json& j, const std::string& path) {
             AnimEvent ev{keyTime(e, kp), text(member(e, "function", kp), at(kp, "function")), {}};
             if (ev.function.empty()) throw BadKey{at(kp, "function"), "must not be empty"};
             int args = 0;
-            if (auto a = e.find("string"); a != e.end()) { ev.arg = text(*a, at(kp, "string")); ++args; }
+            if (auto a = e.find("string"); a != e.end()) {
+                ev.arg = text(*a, at(kp, "string"));
+                ++args;
+            }
             if (auto a = e.find("int"); a != e.end()) {
                 if (!a->is_number_integer()) throw BadKey{at(kp, "int"), "expected an integer"};
                 ev.arg = static_cast<int>(a->get<long long>());
                 ++args;
             }
-            if (auto a = e.find("float"); a != e.end()) { ev.arg = number(*a, at(kp, "float")); ++args; }
+            if (auto a = e.find("float"); a != e.end()) {
+                ev.arg = number(*a, at(kp, "float"));
+                ++args;
+            }
             if (args > 1) throw BadKey{kp, "an event takes at most one of \"string\", \"int\", \"float\""};
             seen(ev.time);
             clip->events.push_back(std::move(ev));
@@ -201,8 +201,8 @@ std::shared_ptr<const Clip> readClip(const json& j, const std::string& path) {
 
 ConditionMode readMode(const json& v, const std::string& path) {
     static const std::map<std::string, ConditionMode> modes = {
-        {"If", ConditionMode::If},           {"IfNot", ConditionMode::IfNot},   {"Greater", ConditionMode::Greater},
-        {"Less", ConditionMode::Less},       {"Equals", ConditionMode::Equals}, {"NotEqual", ConditionMode::NotEqual}};
+        {"If", ConditionMode::If},     {"IfNot", ConditionMode::IfNot},   {"Greater", ConditionMode::Greater},
+        {"Less", ConditionMode::Less}, {"Equals", ConditionMode::Equals}, {"NotEqual", ConditionMode::NotEqual}};
     auto it = modes.find(text(v, path));
     if (it == modes.end()) throw BadKey{path, "unknown mode \"" + v.get<std::string>() + "\""};
     return it->second;
@@ -239,8 +239,7 @@ Transition readTransition(const json& j, const std::string& path, const Animator
             t.conditions.push_back(cond);
         }
     }
-    if (!t.hasExitTime && t.conditions.empty())
-        throw BadKey{path, "a transition needs an exit time or a condition"};
+    if (!t.hasExitTime && t.conditions.empty()) throw BadKey{path, "a transition needs an exit time or a condition"};
     return t;
 }
 
@@ -255,19 +254,27 @@ std::shared_ptr<AnimatorController> readController(const json& doc) {
             d.name = text(member(pj, "name", p), at(p, "name"));
             if (c->findParam(d.name) >= 0) throw BadKey{at(p, "name"), "parameter \"" + d.name + "\" given twice"};
             std::string type = text(member(pj, "type", p), at(p, "type"));
-            if (type == "bool") d.type = ParamType::Bool;
-            else if (type == "int") d.type = ParamType::Int;
-            else if (type == "float") d.type = ParamType::Float;
-            else if (type == "trigger") d.type = ParamType::Trigger;
-            else throw BadKey{at(p, "type"), "unknown type \"" + type + "\""};
+            if (type == "bool")
+                d.type = ParamType::Bool;
+            else if (type == "int")
+                d.type = ParamType::Int;
+            else if (type == "float")
+                d.type = ParamType::Float;
+            else if (type == "trigger")
+                d.type = ParamType::Trigger;
+            else
+                throw BadKey{at(p, "type"), "unknown type \"" + type + "\""};
             if (auto dv = pj.find("default"); dv != pj.end()) {
                 std::string dp = at(p, "default");
-                if (d.type == ParamType::Bool) d.defaultValue = boolean(*dv, dp) ? 1.0f : 0.0f;
+                if (d.type == ParamType::Bool)
+                    d.defaultValue = boolean(*dv, dp) ? 1.0f : 0.0f;
                 else if (d.type == ParamType::Int) {
                     if (!dv->is_number_integer()) throw BadKey{dp, "expected an integer"};
                     d.defaultValue = static_cast<float>(dv->get<long long>());
-                } else if (d.type == ParamType::Float) d.defaultValue = number(*dv, dp);
-                else throw BadKey{dp, "a trigger has no default"};
+                } else if (d.type == ParamType::Float)
+                    d.defaultValue = number(*dv, dp);
+                else
+                    throw BadKey{dp, "a trigger has no default"};
             }
             c->params.push_back(d);
         }
@@ -359,8 +366,10 @@ std::shared_ptr<const AnimatorController> AnimatorControllers::load(const std::s
 
 void AnimatorControllers::unloadUnused() {
     for (auto it = cache().begin(); it != cache().end();) {
-        if (it->second.use_count() == 1) it = cache().erase(it);
-        else ++it;
+        if (it->second.use_count() == 1)
+            it = cache().erase(it);
+        else
+            ++it;
     }
 }
 

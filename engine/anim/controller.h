@@ -36,8 +36,7 @@ struct Transition {
     std::vector<Condition> conditions;
 };
 
-template <class T>
-struct Key {
+template <class T> struct Key {
     float time;
     T value;
 };
@@ -88,13 +87,14 @@ public:
 
 // Index of the key in force at time t (the last key whose time is not above t; 0 before the
 // first). Keys are sorted by time; the list is not empty.
-template <class T>
-size_t keyIndexAt(const std::vector<T>& keys, float t) {
+template <class T> size_t keyIndexAt(const std::vector<T>& keys, float t) {
     size_t lo = 0, hi = keys.size();
     while (hi - lo > 1) {
         size_t mid = (lo + hi) / 2;
-        if (keys[mid].time <= t) lo = mid;
-        else hi = mid;
+        if (keys[mid].time <= t)
+            lo = mid;
+        else
+            hi = mid;
     }
     return lo;
 }

@@ -199,8 +199,7 @@ void registerAudioComponents();
 
 // Scene-file form of a clip field: its resource path ("Audios/button_press"), or null for none.
 // A path that names no clip fails the load.
-template <>
-struct FieldCodec<std::shared_ptr<AudioClip>> {
+template <> struct FieldCodec<std::shared_ptr<AudioClip>> {
     static bool read(const json& j, std::shared_ptr<AudioClip>& v, LoadContext& ctx, std::string& err);
     static void write(const std::shared_ptr<AudioClip>& v, json& out);
 };

@@ -19,7 +19,9 @@ namespace {
 // gigabytes of memory. 20 minutes at 48 kHz.
 constexpr sf_count_t kMaxFrames = sf_count_t{48000} * 60 * 20;
 
-void fail(const std::string& what, const std::string& why) { Log::warning("AudioClip: cannot load " + what + ": " + why); }
+void fail(const std::string& what, const std::string& why) {
+    Log::warning("AudioClip: cannot load " + what + ": " + why);
+}
 
 std::map<std::string, std::shared_ptr<AudioClip>>& cache() {
     static std::map<std::string, std::shared_ptr<AudioClip>> c;
@@ -44,8 +46,10 @@ sf_count_t memSeek(sf_count_t offset, int whence, void* user) {
     auto* m = static_cast<MemoryFile*>(user);
     const auto size = static_cast<sf_count_t>(m->bytes->size());
     sf_count_t to = offset;
-    if (whence == SEEK_CUR) to = m->at + offset;
-    else if (whence == SEEK_END) to = size + offset;
+    if (whence == SEEK_CUR)
+        to = m->at + offset;
+    else if (whence == SEEK_END)
+        to = size + offset;
     if (to < 0 || to > size) return -1;
     m->at = to;
     return m->at;

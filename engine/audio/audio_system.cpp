@@ -17,9 +17,9 @@ bool envIs(const char* name, std::string_view value) {
 }  // namespace
 
 AudioSystem::AudioSystem(AudioConfig config) : core_(std::make_shared<audio_detail::Core>()) {
-    bool wantDevice = config.output == AudioOutput::OpenAL ||
-                      (config.output == AudioOutput::Auto && !envIs("ALSOFT_DRIVERS", "null") &&
-                       !envIs("SDL_AUDIODRIVER", "dummy"));
+    bool wantDevice =
+        config.output == AudioOutput::OpenAL ||
+        (config.output == AudioOutput::Auto && !envIs("ALSOFT_DRIVERS", "null") && !envIs("SDL_AUDIODRIVER", "dummy"));
     if (wantDevice) {
         std::string err;
         core_->backend = audio_detail::makeOpenALBackend(err);

@@ -125,15 +125,19 @@ std::shared_ptr<AssetBundle> AssetBundle::fromBytes(std::span<const uint8_t> byt
         char chunk[64 * 1024];
         while (why.empty()) {
             const zip_int64_t got = zip_fread(f, chunk, sizeof chunk);
-            if (got < 0) why = "entry \"" + name + "\": " + zip_file_strerror(f);
-            else if (got == 0) break;
+            if (got < 0)
+                why = "entry \"" + name + "\": " + zip_file_strerror(f);
+            else if (got == 0)
+                break;
             else if (data.size() + static_cast<size_t>(got) > st.size)
-                why = "entry \"" + name + "\": holds more than the " + std::to_string(st.size) + " bytes its header claims";
-            else data.append(chunk, static_cast<size_t>(got));
+                why = "entry \"" + name + "\": holds more than the " + std::to_string(st.size) +
+                      " bytes its header claims";
+            else
+                data.append(chunk, static_cast<size_t>(got));
         }
         if (why.empty() && data.size() != st.size)
-            why = "entry \"" + name + "\": holds " + std::to_string(data.size()) + " of the " + std::to_string(st.size) +
-                  " bytes its header claims";
+            why = "entry \"" + name + "\": holds " + std::to_string(data.size()) + " of the " +
+                  std::to_string(st.size) + " bytes its header claims";
         zip_fclose(f);
         if (why.empty()) b->entries_.push_back({*kind, std::move(assetName), std::move(data)});
     }

@@ -138,8 +138,10 @@ public:
     // is logged once and gives null too) or the bundle is unloaded.
     std::shared_ptr<BundleAsset> loadAsset(std::string_view name, std::optional<AssetKind> kind = std::nullopt);
     template <class T> std::shared_ptr<T> loadAsset(std::string_view name) {
-        if constexpr (requires { T::kKind; }) return std::static_pointer_cast<T>(loadAsset(name, T::kKind));
-        else return loadAsset(name);
+        if constexpr (requires { T::kKind; })
+            return std::static_pointer_cast<T>(loadAsset(name, T::kKind));
+        else
+            return loadAsset(name);
     }
     // The same in the background: the request is done on the next frame.
     std::shared_ptr<AssetBundleRequest> loadAssetAsync(std::string_view name,

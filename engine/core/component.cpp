@@ -61,9 +61,7 @@ void Component::stopAllRoutines() { Engine::current().routines().stopAllOf(this)
 
 // --- type records -----------------------------------------------------------------------------
 
-std::unique_ptr<Component> ComponentType::create() const {
-    return factory_ ? factory_() : nullptr;
-}
+std::unique_ptr<Component> ComponentType::create() const { return factory_ ? factory_() : nullptr; }
 
 const MessageFn* ComponentType::findMessage(const std::string& msg) const {
     for (const ComponentType* t = this; t; t = t->base_) {

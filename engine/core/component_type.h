@@ -38,8 +38,7 @@ enum ComponentHook : uint8_t {
 
 // The hooks C overrides (itself or through a base below Component), from the member pointers'
 // types: an inherited Component hook has the type void (Component::*)().
-template <class F, class U, class L, class G>
-constexpr uint8_t overriddenHooks(F, U, L, G) {
+template <class F, class U, class L, class G> constexpr uint8_t overriddenHooks(F, U, L, G) {
     using Inherited = void (Component::*)();
     return (std::is_same_v<F, Inherited> ? 0 : kHookFixedUpdate) | (std::is_same_v<U, Inherited> ? 0 : kHookUpdate) |
            (std::is_same_v<L, Inherited> ? 0 : kHookLateUpdate) | (std::is_same_v<G, Inherited> ? 0 : kHookOnGui);
@@ -96,22 +95,21 @@ public:
     static std::vector<const ComponentType*> all();
 };
 
-template <class C>
-class TypeBuilder;
+template <class C> class TypeBuilder;
 
 }  // namespace dt
 
-#define DT_COMPONENT(Class, Base)                                      \
-public:                                                                \
-    using Super = Base;                                                \
-    static ::dt::ComponentType& staticType();                          \
-    const ::dt::ComponentType& componentType() const override { return staticType(); } \
-    static uint8_t declaredHooks() {                                   \
+#define DT_COMPONENT(Class, Base)                                                                             \
+public:                                                                                                       \
+    using Super = Base;                                                                                       \
+    static ::dt::ComponentType& staticType();                                                                 \
+    const ::dt::ComponentType& componentType() const override { return staticType(); }                        \
+    static uint8_t declaredHooks() {                                                                          \
         return ::dt::overriddenHooks(&Class::fixedUpdate, &Class::update, &Class::lateUpdate, &Class::onGui); \
     }
 
-#define DT_DEFINE_COMPONENT(Class)                                                  \
-    ::dt::ComponentType& Class::staticType() {                                      \
-        static ::dt::ComponentType t = ::dt::makeComponentType<Class>(#Class);     \
-        return t;                                                                   \
+#define DT_DEFINE_COMPONENT(Class)                                             \
+    ::dt::ComponentType& Class::staticType() {                                 \
+        static ::dt::ComponentType t = ::dt::makeComponentType<Class>(#Class); \
+        return t;                                                              \
     }

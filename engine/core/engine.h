@@ -84,7 +84,21 @@ public:
     void cancelQuit() { quit_ = false; }
 
     // The stage being run, for asserts and for routines that must know.
-    enum class Stage { Idle, Input, Fixed, Start, Update, Routines, ModuleUpdate, LateUpdate, Render, Gui, EndOfFrame, Destroy, SceneSwitch };
+    enum class Stage {
+        Idle,
+        Input,
+        Fixed,
+        Start,
+        Update,
+        Routines,
+        ModuleUpdate,
+        LateUpdate,
+        Render,
+        Gui,
+        EndOfFrame,
+        Destroy,
+        SceneSwitch
+    };
     Stage stage() const { return stage_; }
     bool inFixedStep() const { return stage_ == Stage::Fixed; }
     uint64_t fixedStepCount() const { return fixedSteps_; }

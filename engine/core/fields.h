@@ -11,8 +11,8 @@
 // component field an object id means its first component of the field's type).
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -70,13 +70,9 @@ private:
     std::vector<std::pair<std::string, Fixup>> fixups_;
 };
 
-template <class E>
-struct EnumNames {
-    static constexpr bool defined = false;
-};
+template <class E> struct EnumNames { static constexpr bool defined = false; };
 
-template <class T, class Enable = void>
-struct FieldCodec;
+template <class T, class Enable = void> struct FieldCodec;
 
 namespace detail {
 inline bool readNumber(const json& j, double& out, std::string& err) {
@@ -91,19 +87,23 @@ bool readFloats(const json& j, float* out, int minN, int maxN, std::string& err)
 bool parseHexColor(const std::string& s, Color& out);
 }  // namespace detail
 
-template <>
-struct FieldCodec<bool> {
+template <> struct FieldCodec<bool> {
     static bool read(const json& j, bool& v, LoadContext&, std::string& err) {
-        if (j.is_boolean()) { v = j.get<bool>(); return true; }
-        if (j.is_number_integer()) { v = j.get<long long>() != 0; return true; }
+        if (j.is_boolean()) {
+            v = j.get<bool>();
+            return true;
+        }
+        if (j.is_number_integer()) {
+            v = j.get<long long>() != 0;
+            return true;
+        }
         err = "expected true or false";
         return false;
     }
     static void write(const bool& v, json& out) { out = v; }
 };
 
-template <class T>
-struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+template <class T> struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static bool read(const json& j, T& v, LoadContext&, std::string& err) {
         if (!j.is_number_integer()) {
             err = "expected an integer";
@@ -111,13 +111,17 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
         }
         if (j.is_number_unsigned()) {
             auto u = j.get<unsigned long long>();
-            if (u > static_cast<unsigned long long>(std::numeric_limits<T>::max())) { err = "integer out of range"; return false; }
+            if (u > static_cast<unsigned long long>(std::numeric_limits<T>::max())) {
+                err = "integer out of range";
+                return false;
+            }
             v = static_cast<T>(u);
             return true;
         }
         auto s = j.get<long long>();
         if (s < static_cast<long long>(std::numeric_limits<T>::min()) ||
-            (s > 0 && static_cast<unsigned long long>(s) > static_cast<unsigned long long>(std::numeric_limits<T>::max()))) {
+            (s > 0 &&
+             static_cast<unsigned long long>(s) > static_cast<unsigned long long>(std::numeric_limits<T>::max()))) {
             err = "integer out of range";
             return false;
         }
@@ -127,8 +131,7 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
     static void write(const T& v, json& out) { out = v; }
 };
 
-template <class T>
-struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+template <class T> struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static bool read(const json& j, T& v, LoadContext&, std::string& err) {
         double d;
         if (!detail::readNumber(j, d, err)) return false;
@@ -138,18 +141,19 @@ struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static void write(const T& v, json& out) { out = v; }
 };
 
-template <>
-struct FieldCodec<std::string> {
+template <> struct FieldCodec<std::string> {
     static bool read(const json& j, std::string& v, LoadContext&, std::string& err) {
-        if (!j.is_string()) { err = "expected a string"; return false; }
+        if (!j.is_string()) {
+            err = "expected a string";
+            return false;
+        }
         v = j.get<std::string>();
         return true;
     }
     static void write(const std::string& v, json& out) { out = v; }
 };
 
-template <>
-struct FieldCodec<Vec2> {
+template <> struct FieldCodec<Vec2> {
     static bool read(const json& j, Vec2& v, LoadContext&, std::string& err) {
         float f[2];
         if (!detail::readFloats(j, f, 2, 2, err)) return false;
@@ -159,8 +163,7 @@ struct FieldCodec<Vec2> {
     static void write(const Vec2& v, json& out) { out = json::array({v.x, v.y}); }
 };
 
-template <>
-struct FieldCodec<Vec3> {
+template <> struct FieldCodec<Vec3> {
     static bool read(const json& j, Vec3& v, LoadContext&, std::string& err) {
         float f[3] = {0, 0, 0};
         if (!detail::readFloats(j, f, 2, 3, err)) return false;
@@ -170,8 +173,7 @@ struct FieldCodec<Vec3> {
     static void write(const Vec3& v, json& out) { out = json::array({v.x, v.y, v.z}); }
 };
 
-template <>
-struct FieldCodec<Color> {
+template <> struct FieldCodec<Color> {
     static bool read(const json& j, Color& v, LoadContext&, std::string& err) {
         if (j.is_string()) {
             if (detail::parseHexColor(j.get<std::string>(), v)) return true;
@@ -186,8 +188,7 @@ struct FieldCodec<Color> {
     static void write(const Color& v, json& out) { out = json::array({v.r, v.g, v.b, v.a}); }
 };
 
-template <>
-struct FieldCodec<Rect> {
+template <> struct FieldCodec<Rect> {
     static bool read(const json& j, Rect& v, LoadContext&, std::string& err) {
         float f[4];
         if (!detail::readFloats(j, f, 4, 4, err)) return false;
@@ -197,45 +198,60 @@ struct FieldCodec<Rect> {
     static void write(const Rect& v, json& out) { out = json::array({v.x, v.y, v.w, v.h}); }
 };
 
-template <>
-struct FieldCodec<TemplateRef> {
+template <> struct FieldCodec<TemplateRef> {
     static bool read(const json& j, TemplateRef& v, LoadContext&, std::string& err) {
-        if (j.is_null()) { v.path.clear(); return true; }
-        if (!j.is_string()) { err = "expected a template path string"; return false; }
+        if (j.is_null()) {
+            v.path.clear();
+            return true;
+        }
+        if (!j.is_string()) {
+            err = "expected a template path string";
+            return false;
+        }
         v.path = j.get<std::string>();
         return true;
     }
     static void write(const TemplateRef& v, json& out) { out = v.path.empty() ? json() : json(v.path); }
 };
 
-template <class E>
-struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
+template <class E> struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     static bool read(const json& j, E& v, LoadContext&, std::string& err) {
         if constexpr (EnumNames<E>::defined) {
             if (j.is_string()) {
                 for (auto& [n, e] : EnumNames<E>::list())
-                    if (n == j.get<std::string>()) { v = e; return true; }
+                    if (n == j.get<std::string>()) {
+                        v = e;
+                        return true;
+                    }
                 err = "unknown value \"" + j.get<std::string>() + "\"";
                 return false;
             }
         }
-        if (!j.is_number_integer()) { err = "expected an enumeration name or number"; return false; }
+        if (!j.is_number_integer()) {
+            err = "expected an enumeration name or number";
+            return false;
+        }
         v = static_cast<E>(j.get<long long>());
         return true;
     }
     static void write(const E& v, json& out) {
         if constexpr (EnumNames<E>::defined) {
             for (auto& [n, e] : EnumNames<E>::list())
-                if (e == v) { out = n; return; }
+                if (e == v) {
+                    out = n;
+                    return;
+                }
         }
         out = static_cast<long long>(v);
     }
 };
 
-template <class T>
-struct FieldCodec<std::vector<T>> {
+template <class T> struct FieldCodec<std::vector<T>> {
     static bool read(const json& j, std::vector<T>& v, LoadContext& ctx, std::string& err) {
-        if (!j.is_array()) { err = "expected an array"; return false; }
+        if (!j.is_array()) {
+            err = "expected an array";
+            return false;
+        }
         v.clear();
         v.resize(j.size());
         for (size_t i = 0; i < j.size(); ++i) {
@@ -267,26 +283,37 @@ std::string objectPath(const GameObject* o);
 
 // References. The target must be declared in the same file; the vector storage of the field may
 // move while the file is read, so the fix-up finds the field again through the component.
-template <class T>
-struct FieldCodec<Weak<T>> {
+template <class T> struct FieldCodec<Weak<T>> {
     static bool read(const json& j, Weak<T>& v, LoadContext& ctx, std::string& err) {
-        if (j.is_null()) { v.reset(); return true; }
+        if (j.is_null()) {
+            v.reset();
+            return true;
+        }
         std::string id;
         if (!detail::refId(j, id, err)) return false;
         Weak<T>* slot = &v;
         ctx.addFixup(ctx.keyPath, [slot, id](LoadContext& c, std::string& e) {
             if constexpr (std::is_same_v<T, GameObject> || std::is_same_v<T, Object>) {
-                if (GameObject* o = c.object(id)) { *slot = o; return true; }
+                if (GameObject* o = c.object(id)) {
+                    *slot = o;
+                    return true;
+                }
                 e = "no object with id \"" + id + "\" in this file";
                 return false;
             } else {
                 if (Component* comp = c.component(id)) {
-                    if (T* t = dynamic_cast<T*>(comp)) { *slot = t; return true; }
+                    if (T* t = dynamic_cast<T*>(comp)) {
+                        *slot = t;
+                        return true;
+                    }
                     e = "component \"" + id + "\" is not a " + T::staticType().name();
                     return false;
                 }
                 if (GameObject* o = c.object(id)) {
-                    if (T* t = o->getComponent<T>()) { *slot = t; return true; }
+                    if (T* t = o->getComponent<T>()) {
+                        *slot = t;
+                        return true;
+                    }
                     e = "object \"" + id + "\" has no " + T::staticType().name();
                     return false;
                 }
@@ -298,42 +325,42 @@ struct FieldCodec<Weak<T>> {
     }
     static void write(const Weak<T>& v, json& out) {
         T* t = v.get();
-        if (!t) { out = nullptr; return; }
-        if constexpr (std::is_same_v<T, GameObject>) out = json{{"ref", detail::objectPath(t)}};
-        else if constexpr (std::is_same_v<T, Object>) out = json{{"ref", t->instanceId()}};
-        else out = json{{"ref", detail::objectPath(t->gameObject())}, {"component", t->componentType().name()}};
+        if (!t) {
+            out = nullptr;
+            return;
+        }
+        if constexpr (std::is_same_v<T, GameObject>)
+            out = json{{"ref", detail::objectPath(t)}};
+        else if constexpr (std::is_same_v<T, Object>)
+            out = json{{"ref", t->instanceId()}};
+        else
+            out = json{{"ref", detail::objectPath(t->gameObject())}, {"component", t->componentType().name()}};
     }
 };
 
 // Builds a component type record: fields and messages.
-template <class C>
-class TypeBuilder {
+template <class C> class TypeBuilder {
 public:
     explicit TypeBuilder(ComponentType& t) : t_(t) {}
 
     template <class T, class B>
-        requires std::is_base_of_v<B, C>
-    TypeBuilder& field(const char* name, T B::*member) {
+    requires std::is_base_of_v<B, C> TypeBuilder& field(const char* name, T B::*member) {
         t_.fields_.push_back(FieldInfo{
             name,
             [member](Component& c, const json& j, LoadContext& ctx, std::string& err) {
                 return FieldCodec<T>::read(j, static_cast<C&>(c).*member, ctx, err);
             },
-            [member](const Component& c, json& out) {
-                FieldCodec<T>::write(static_cast<const C&>(c).*member, out);
-            }});
+            [member](const Component& c, json& out) { FieldCodec<T>::write(static_cast<const C&>(c).*member, out); }});
         return *this;
     }
 
     template <class B>
-        requires std::is_base_of_v<B, C>
-    TypeBuilder& message(const char* name, void (B::*fn)()) {
+    requires std::is_base_of_v<B, C> TypeBuilder& message(const char* name, void (B::*fn)()) {
         t_.messages_[name] = [fn](Component& c, const MessageArg&) { (static_cast<C&>(c).*fn)(); };
         return *this;
     }
     template <class B, class A>
-        requires std::is_base_of_v<B, C>
-    TypeBuilder& message(const char* name, void (B::*fn)(A)) {
+    requires std::is_base_of_v<B, C> TypeBuilder& message(const char* name, void (B::*fn)(A)) {
         using Arg = std::decay_t<A>;
         std::string n = name;
         t_.messages_[name] = [fn, n](Component& c, const MessageArg& arg) {
@@ -346,8 +373,12 @@ public:
             Arg value{};
             if (!arg.get(value)) {
                 if constexpr (std::is_pointer_v<Arg>) {
-                    if (arg.empty()) value = nullptr;
-                    else { reportBadArgument(n, c); return; }
+                    if (arg.empty())
+                        value = nullptr;
+                    else {
+                        reportBadArgument(n, c);
+                        return;
+                    }
                 } else {
                     reportBadArgument(n, c);
                     return;
@@ -364,20 +395,18 @@ private:
 };
 
 void reportBadMessageArgument(const std::string& msg, Component& c);
-template <class C>
-void TypeBuilder<C>::reportBadArgument(const std::string& msg, Component& c) {
+template <class C> void TypeBuilder<C>::reportBadArgument(const std::string& msg, Component& c) {
     reportBadMessageArgument(msg, c);
 }
 
-template <class C>
-ComponentType makeComponentType(const char* name) {
+template <class C> ComponentType makeComponentType(const char* name) {
     ComponentType t(name, &C::Super::staticType());
     t.hooks_ = C::declaredHooks();
     t.typeInfo_ = &typeid(C);
     if constexpr (!std::is_abstract_v<C> && std::is_default_constructible_v<C>)
         t.factory_ = [] { return std::unique_ptr<Component>(new C()); };
     TypeBuilder<C> b(t);
-    if constexpr (requires(TypeBuilder<C>& tb) { C::describe(tb); }) C::describe(b);
+    if constexpr (requires(TypeBuilder<C> & tb) { C::describe(tb); }) C::describe(b);
     return t;
 }
 
@@ -385,12 +414,11 @@ ComponentType makeComponentType(const char* name) {
 
 // Declares scene-file names for an enumeration. At global scope:
 //   DT_ENUM_NAMES(ExportType, {{"GoogleFree", ExportType::GoogleFree}, ...})
-#define DT_ENUM_NAMES(E, ...)                                                              \
-    template <>                                                                            \
-    struct dt::EnumNames<E> {                                                              \
-        static constexpr bool defined = true;                                              \
-        static const std::vector<std::pair<std::string, E>>& list() {                      \
-            static const std::vector<std::pair<std::string, E>> l = __VA_ARGS__;           \
-            return l;                                                                      \
-        }                                                                                  \
+#define DT_ENUM_NAMES(E, ...)                                                    \
+    template <> struct dt::EnumNames<E> {                                        \
+        static constexpr bool defined = true;                                    \
+        static const std::vector<std::pair<std::string, E>>& list() {            \
+            static const std::vector<std::pair<std::string, E>> l = __VA_ARGS__; \
+            return l;                                                            \
+        }                                                                        \
     };

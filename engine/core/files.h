@@ -34,8 +34,7 @@ public:
     // folders up to two levels down: regular files named "<name>.tmp" + 1 to 6 digits, last
     // written more than `minAge` ago (younger ones may belong to a write in progress). Returns
     // how many were removed; each removal is logged.
-    static int removeStaleTemporaries(const fs::path& dir,
-                                      std::chrono::seconds minAge = std::chrono::seconds(60));
+    static int removeStaleTemporaries(const fs::path& dir, std::chrono::seconds minAge = std::chrono::seconds(60));
 };
 
 }  // namespace dt

@@ -11,16 +11,14 @@
 
 namespace dt {
 
-template <class T>
-T* findObjectOfType(bool includeInactive = false) {
+template <class T> T* findObjectOfType(bool includeInactive = false) {
     for (Scene* s : Engine::current().scenes().scenes())
         for (auto& r : s->roots())
             if (T* t = r->getComponentInChildren<T>(includeInactive)) return t;
     return nullptr;
 }
 
-template <class T>
-std::vector<T*> findObjectsOfType(bool includeInactive = false) {
+template <class T> std::vector<T*> findObjectsOfType(bool includeInactive = false) {
     std::vector<T*> out;
     for (Scene* s : Engine::current().scenes().scenes())
         for (auto& r : s->roots())

@@ -313,8 +313,7 @@ namespace {
 // Targets of the sends running now, innermost last: a send fixes its targets before the first
 // receiver runs and keeps them on one shared stack (nested sends use the part above), so a
 // steady frame's messages allocate nothing. Walked by index: nested sends may grow it.
-template <class T>
-struct TargetStack {
+template <class T> struct TargetStack {
     std::vector<Weak<T>> items;
     struct Frame {
         std::vector<Weak<T>>& items;

@@ -30,13 +30,22 @@ public:
     Transform* parent() const;
 
     Vec3 localPosition() const { return localPos_; }
-    void setLocalPosition(Vec3 p) { localPos_ = p; touch(); }
+    void setLocalPosition(Vec3 p) {
+        localPos_ = p;
+        touch();
+    }
     Quat localRotation() const { return localRot_; }
-    void setLocalRotation(Quat q) { localRot_ = q; touch(); }
+    void setLocalRotation(Quat q) {
+        localRot_ = q;
+        touch();
+    }
     Vec3 localEulerAngles() const { return localRot_.toEuler(); }
     void setLocalEulerAngles(Vec3 e) { setLocalRotation(Quat::euler(e)); }
     Vec3 localScale() const { return localScale_; }
-    void setLocalScale(Vec3 s) { localScale_ = s; touch(); }
+    void setLocalScale(Vec3 s) {
+        localScale_ = s;
+        touch();
+    }
 
     Vec3 position() const;
     void setPosition(Vec3 p);
@@ -207,7 +216,7 @@ private:
     std::string tag_ = "Untagged";
     int layer_ = 0;
     bool activeSelf_ = true;
-    bool loading_ = false;  // being built from a file: no life-cycle calls yet
+    bool loading_ = false;      // being built from a file: no life-cycle calls yet
     bool activeCached_ = true;  // active itself, not loading, and so is every ancestor
     GameObject* parent_ = nullptr;
     Scene* scene_ = nullptr;

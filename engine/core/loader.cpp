@@ -16,8 +16,9 @@ namespace detail {
 
 bool readFloats(const json& j, float* out, int minN, int maxN, std::string& err) {
     if (!j.is_array() || static_cast<int>(j.size()) < minN || static_cast<int>(j.size()) > maxN) {
-        err = minN == maxN ? "expected an array of " + std::to_string(minN) + " numbers"
-                           : "expected an array of " + std::to_string(minN) + " to " + std::to_string(maxN) + " numbers";
+        err = minN == maxN
+                  ? "expected an array of " + std::to_string(minN) + " numbers"
+                  : "expected an array of " + std::to_string(minN) + " to " + std::to_string(maxN) + " numbers";
         return false;
     }
     for (size_t i = 0; i < j.size(); ++i) {
@@ -39,10 +40,14 @@ bool parseHexColor(const std::string& s, Color& out) {
         for (int k = 0; k < 2; ++k) {
             char c = s[1 + i * 2 + k];
             x <<= 4;
-            if (c >= '0' && c <= '9') x |= c - '0';
-            else if (c >= 'a' && c <= 'f') x |= c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F') x |= c - 'A' + 10;
-            else return false;
+            if (c >= '0' && c <= '9')
+                x |= c - '0';
+            else if (c >= 'a' && c <= 'f')
+                x |= c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                x |= c - 'A' + 10;
+            else
+                return false;
         }
         v[i] = x;
     }
@@ -125,8 +130,8 @@ public:
 
 namespace {
 
-const std::set<std::string> kObjectKeys = {"name", "id", "tag", "layer", "active", "position", "rotation",
-                                           "scale", "components", "children", "template", "comment"};
+const std::set<std::string> kObjectKeys = {"name",     "id",    "tag",        "layer",    "active",   "position",
+                                           "rotation", "scale", "components", "children", "template", "comment"};
 const std::set<std::string> kComponentKeys = {"type", "id", "enabled", "fields", "comment"};
 constexpr int kMaxTemplateDepth = 16;
 
@@ -166,8 +171,10 @@ struct Builder {
     static void replaceRefs(json& j, const std::string& from, const std::string& to) {
         if (j.is_object()) {
             for (auto it = j.begin(); it != j.end(); ++it) {
-                if (it.key() == "ref" && it->is_string() && it->get<std::string>() == from) *it = to;
-                else replaceRefs(*it, from, to);
+                if (it.key() == "ref" && it->is_string() && it->get<std::string>() == from)
+                    *it = to;
+                else
+                    replaceRefs(*it, from, to);
             }
         } else if (j.is_array()) {
             for (auto& e : j) replaceRefs(e, from, to);
@@ -245,7 +252,8 @@ struct Builder {
                 t.setLocalEulerAngles({0, 0, r.get<float>()});
             } else {
                 f[0] = f[1] = f[2] = 0;
-                if (!detail::readFloats(r, f, 3, 3, why)) return fail(key + ".rotation", "expected a z angle or [x, y, z]");
+                if (!detail::readFloats(r, f, 3, 3, why))
+                    return fail(key + ".rotation", "expected a z angle or [x, y, z]");
                 t.setLocalEulerAngles({f[0], f[1], f[2]});
             }
         }
@@ -288,36 +296,59 @@ std::unique_ptr<GameObject> Builder::object(const json& jin, const std::string& 
         }
     std::string name = "GameObject";
     if (j.contains("name")) {
-        if (!j["name"].is_string()) { fail(key + ".name", "expected a string"); return nullptr; }
+        if (!j["name"].is_string()) {
+            fail(key + ".name", "expected a string");
+            return nullptr;
+        }
         name = j["name"].get<std::string>();
     }
     auto g = SceneBuilderAccess::make(name);
     if (j.contains("tag")) {
-        if (!j["tag"].is_string()) { fail(key + ".tag", "expected a string"); return nullptr; }
+        if (!j["tag"].is_string()) {
+            fail(key + ".tag", "expected a string");
+            return nullptr;
+        }
         g->setTag(j["tag"].get<std::string>());
     }
     if (j.contains("layer")) {
         const json& l = j["layer"];
         int layer = -1;
-        if (l.is_string()) layer = Layers::index(l.get<std::string>());
-        else if (l.is_number_integer()) layer = l.get<int>();
-        if (layer < 0 || layer > 31) { fail(key + ".layer", "unknown layer " + l.dump()); return nullptr; }
+        if (l.is_string())
+            layer = Layers::index(l.get<std::string>());
+        else if (l.is_number_integer())
+            layer = l.get<int>();
+        if (layer < 0 || layer > 31) {
+            fail(key + ".layer", "unknown layer " + l.dump());
+            return nullptr;
+        }
         g->setLayer(layer);
     }
     if (j.contains("active")) {
-        if (!j["active"].is_boolean()) { fail(key + ".active", "expected true or false"); return nullptr; }
+        if (!j["active"].is_boolean()) {
+            fail(key + ".active", "expected true or false");
+            return nullptr;
+        }
         SceneBuilderAccess::setActiveSelf(*g, j["active"].get<bool>());
     }
     if (!readTransform(j, key, g->transform())) return nullptr;
     if (j.contains("id")) {
-        if (!j["id"].is_string()) { fail(key + ".id", "expected a string"); return nullptr; }
+        if (!j["id"].is_string()) {
+            fail(key + ".id", "expected a string");
+            return nullptr;
+        }
         std::string id = j["id"].get<std::string>();
-        if (ctx.hasId(id)) { fail(key + ".id", "id \"" + id + "\" used twice"); return nullptr; }
+        if (ctx.hasId(id)) {
+            fail(key + ".id", "id \"" + id + "\" used twice");
+            return nullptr;
+        }
         ctx.declareObject(id, g.get());
     }
     if (j.contains("components")) {
         const json& cs = j["components"];
-        if (!cs.is_array()) { fail(key + ".components", "expected an array"); return nullptr; }
+        if (!cs.is_array()) {
+            fail(key + ".components", "expected an array");
+            return nullptr;
+        }
         for (size_t i = 0; i < cs.size(); ++i) {
             std::string ckey = key + ".components[" + std::to_string(i) + "]";
             const json& c = cs[i];
@@ -326,41 +357,68 @@ std::unique_ptr<GameObject> Builder::object(const json& jin, const std::string& 
                 return nullptr;
             }
             for (auto it = c.begin(); it != c.end(); ++it)
-                if (!kComponentKeys.count(it.key())) { fail(ckey + "." + it.key(), "unknown key"); return nullptr; }
+                if (!kComponentKeys.count(it.key())) {
+                    fail(ckey + "." + it.key(), "unknown key");
+                    return nullptr;
+                }
             std::string typeName = c["type"].get<std::string>();
             const ComponentType* type = ComponentRegistry::find(typeName);
-            if (!type || !type->creatable()) { fail(ckey + ".type", "unknown component type \"" + typeName + "\""); return nullptr; }
+            if (!type || !type->creatable()) {
+                fail(ckey + ".type", "unknown component type \"" + typeName + "\"");
+                return nullptr;
+            }
             std::unique_ptr<Component> comp = type->create();
             Component* raw = comp.get();
             bool enabled = true;
             if (c.contains("enabled")) {
-                if (!c["enabled"].is_boolean()) { fail(ckey + ".enabled", "expected true or false"); return nullptr; }
+                if (!c["enabled"].is_boolean()) {
+                    fail(ckey + ".enabled", "expected true or false");
+                    return nullptr;
+                }
                 enabled = c["enabled"].get<bool>();
             }
             SceneBuilderAccess::addComponent(*g, std::move(comp), enabled);
             if (c.contains("id")) {
-                if (!c["id"].is_string()) { fail(ckey + ".id", "expected a string"); return nullptr; }
+                if (!c["id"].is_string()) {
+                    fail(ckey + ".id", "expected a string");
+                    return nullptr;
+                }
                 std::string id = c["id"].get<std::string>();
-                if (ctx.hasId(id)) { fail(ckey + ".id", "id \"" + id + "\" used twice"); return nullptr; }
+                if (ctx.hasId(id)) {
+                    fail(ckey + ".id", "id \"" + id + "\" used twice");
+                    return nullptr;
+                }
                 ctx.declareComponent(id, raw);
             }
             if (c.contains("fields")) {
                 const json& fs = c["fields"];
-                if (!fs.is_object()) { fail(ckey + ".fields", "expected an object"); return nullptr; }
+                if (!fs.is_object()) {
+                    fail(ckey + ".fields", "expected an object");
+                    return nullptr;
+                }
                 for (auto it = fs.begin(); it != fs.end(); ++it) {
                     std::string fkey = ckey + ".fields." + it.key();
                     const FieldInfo* f = type->findField(it.key());
-                    if (!f) { fail(fkey, "no field of that name on " + typeName); return nullptr; }
+                    if (!f) {
+                        fail(fkey, "no field of that name on " + typeName);
+                        return nullptr;
+                    }
                     std::string why;
                     ctx.keyPath = fkey;
-                    if (!f->read(*raw, *it, ctx, why)) { fail(fkey, why); return nullptr; }
+                    if (!f->read(*raw, *it, ctx, why)) {
+                        fail(fkey, why);
+                        return nullptr;
+                    }
                 }
             }
         }
     }
     if (j.contains("children")) {
         const json& ch = j["children"];
-        if (!ch.is_array()) { fail(key + ".children", "expected an array"); return nullptr; }
+        if (!ch.is_array()) {
+            fail(key + ".children", "expected an array");
+            return nullptr;
+        }
         for (size_t i = 0; i < ch.size(); ++i) {
             auto child = object(ch[i], key + ".children[" + std::to_string(i) + "]", depth);
             if (!child) return nullptr;

@@ -28,8 +28,8 @@ class LoadContext;
 class SceneBuilder {
 public:
     // Builds detached, not yet awake objects. On error returns false with err = "<key>: <why>".
-    static bool build(const nlohmann::json& objects, LoadContext& ctx,
-                      std::vector<std::unique_ptr<GameObject>>& out, std::string& err);
+    static bool build(const nlohmann::json& objects, LoadContext& ctx, std::vector<std::unique_ptr<GameObject>>& out,
+                      std::string& err);
     // Puts built objects into a scene (or under a parent) and runs their creation steps.
     static void activate(std::vector<std::unique_ptr<GameObject>> objects, Scene& scene, GameObject* parent,
                          std::vector<GameObject*>* placed = nullptr);

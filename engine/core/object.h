@@ -44,8 +44,7 @@ private:
 };
 
 // Weak handle to an Object subclass. Empty when default-made, or once the object is freed.
-template <class T>
-class Weak {
+template <class T> class Weak {
 public:
     Weak() = default;
     Weak(std::nullptr_t) {}
@@ -57,8 +56,7 @@ public:
         }
     }
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Weak(const Weak<U>& other) : Weak(static_cast<T*>(other.get())) {}
+    requires std::is_convertible_v<U*, T*> Weak(const Weak<U>& other) : Weak(static_cast<T*>(other.get())) {}
 
     T* get() const {
         Object* o = Object::resolve(slot_, gen_);

@@ -40,14 +40,14 @@ std::string Platform::languageFromLocale(const std::string& localeIn) {
         return "Chinese";
     }
     static const std::map<std::string, std::string> names = {
-        {"ja", "Japanese"}, {"ko", "Korean"},     {"es", "Spanish"},    {"ru", "Russian"},     {"fr", "French"},
-        {"de", "German"},   {"da", "Danish"},     {"en", "English"},    {"pl", "Polish"},      {"fi", "Finnish"},
-        {"nb", "Norwegian"}, {"nn", "Norwegian"}, {"no", "Norwegian"},  {"pt", "Portuguese"},  {"sv", "Swedish"},
-        {"th", "Thai"},     {"tr", "Turkish"},    {"it", "Italian"},    {"id", "Indonesian"},  {"vi", "Vietnamese"},
-        {"uk", "Ukrainian"}, {"ar", "Arabic"},    {"nl", "Dutch"},      {"af", "Afrikaans"},   {"eu", "Basque"},
-        {"be", "Belarusian"}, {"bg", "Bulgarian"}, {"ca", "Catalan"},   {"cs", "Czech"},       {"et", "Estonian"},
-        {"fo", "Faroese"},  {"el", "Greek"},      {"he", "Hebrew"},     {"is", "Icelandic"},   {"hu", "Hungarian"},
-        {"lv", "Latvian"},  {"lt", "Lithuanian"}, {"ro", "Romanian"},   {"sr", "SerboCroatian"}, {"sk", "Slovak"},
+        {"ja", "Japanese"},   {"ko", "Korean"},     {"es", "Spanish"},   {"ru", "Russian"},       {"fr", "French"},
+        {"de", "German"},     {"da", "Danish"},     {"en", "English"},   {"pl", "Polish"},        {"fi", "Finnish"},
+        {"nb", "Norwegian"},  {"nn", "Norwegian"},  {"no", "Norwegian"}, {"pt", "Portuguese"},    {"sv", "Swedish"},
+        {"th", "Thai"},       {"tr", "Turkish"},    {"it", "Italian"},   {"id", "Indonesian"},    {"vi", "Vietnamese"},
+        {"uk", "Ukrainian"},  {"ar", "Arabic"},     {"nl", "Dutch"},     {"af", "Afrikaans"},     {"eu", "Basque"},
+        {"be", "Belarusian"}, {"bg", "Bulgarian"},  {"ca", "Catalan"},   {"cs", "Czech"},         {"et", "Estonian"},
+        {"fo", "Faroese"},    {"el", "Greek"},      {"he", "Hebrew"},    {"is", "Icelandic"},     {"hu", "Hungarian"},
+        {"lv", "Latvian"},    {"lt", "Lithuanian"}, {"ro", "Romanian"},  {"sr", "SerboCroatian"}, {"sk", "Slovak"},
         {"sl", "Slovenian"}};
     auto it = names.find(lang);
     return it == names.end() ? "Unknown" : it->second;

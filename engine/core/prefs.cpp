@@ -52,9 +52,12 @@ json& data() {
         } else if (one && v.contains("i") && v["i"].is_number_integer()) {
             const json& n = v["i"];
             int value;
-            if (n.is_number_unsigned()) value = n.get<uint64_t>() > uint64_t(INT_MAX) ? INT_MAX : static_cast<int>(n.get<uint64_t>());
-            else value = static_cast<int>(std::clamp<int64_t>(n.get<int64_t>(), INT_MIN, INT_MAX));
-            if (json(value) != n) Log::warning(where + ": " + n.dump() + " is out of range; read as " + std::to_string(value));
+            if (n.is_number_unsigned())
+                value = n.get<uint64_t>() > uint64_t(INT_MAX) ? INT_MAX : static_cast<int>(n.get<uint64_t>());
+            else
+                value = static_cast<int>(std::clamp<int64_t>(n.get<int64_t>(), INT_MIN, INT_MAX));
+            if (json(value) != n)
+                Log::warning(where + ": " + n.dump() + " is out of range; read as " + std::to_string(value));
             (*s.data)[key] = json{{"i", value}};
         } else if (one && v.contains("f") && v["f"].is_number()) {
             const double d = v["f"].get<double>();

@@ -20,8 +20,8 @@ int Random::range(int min, int maxExclusive) {
 float Random::range(float min, float max) {
     if (max <= min) return min;
     // Closed range: draw in [0, 1] on a 24-bit grid so both ends can occur.
-    float t = static_cast<float>(std::uniform_int_distribution<uint32_t>(0, 1u << 24)(rng())) /
-              static_cast<float>(1u << 24);
+    float t =
+        static_cast<float>(std::uniform_int_distribution<uint32_t>(0, 1u << 24)(rng())) / static_cast<float>(1u << 24);
     return min + (max - min) * t;
 }
 

@@ -96,8 +96,10 @@ std::optional<std::string> Resources::loadText(const std::string& path) {
 void Resources::unloadUnused() {
     auto& cache = templateCache();
     for (auto it = cache.begin(); it != cache.end();) {
-        if (it->second.use_count() == 1) it = cache.erase(it);
-        else ++it;
+        if (it->second.use_count() == 1)
+            it = cache.erase(it);
+        else
+            ++it;
     }
 }
 

@@ -100,7 +100,10 @@ bool P::ChildAwaiter::await_suspend(std::coroutine_handle<>) noexcept {
 
 // ---------------------------------------------------------------------------------------------
 
-RoutineScheduler::~RoutineScheduler() { stopAll(); sweep(); }
+RoutineScheduler::~RoutineScheduler() {
+    stopAll();
+    sweep();
+}
 
 RoutineHandle RoutineScheduler::start(Component& owner, Routine r) {
     if (!r.valid()) return {};

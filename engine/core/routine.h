@@ -29,13 +29,21 @@ namespace dt {
 
 class Routine;
 
-struct WaitSeconds { float seconds; };
-struct WaitRealSeconds { float seconds; };
+struct WaitSeconds {
+    float seconds;
+};
+struct WaitRealSeconds {
+    float seconds;
+};
 struct NextFrame {};
 struct EndOfFrame {};
 struct NextFixedStep {};
-struct WaitUntil { std::function<bool()> condition; };
-struct WaitWhile { std::function<bool()> condition; };
+struct WaitUntil {
+    std::function<bool()> condition;
+};
+struct WaitWhile {
+    std::function<bool()> condition;
+};
 
 // Something that finishes on a later frame (a scene load, a web request).
 class AsyncOperation {
@@ -62,10 +70,10 @@ enum class WaitKind { None, NextFrame, Seconds, RealSeconds, EndOfFrame, FixedSt
 
 struct RoutineWait {
     WaitKind kind = WaitKind::None;
-    double target = 0;                 // Seconds: game time; RealSeconds: real time
-    std::function<bool()> condition;   // Condition
-    uint64_t setFrame = 0;             // frame in which the wait began
-    uint64_t setFixedStep = 0;         // fixed-step count when the wait began
+    double target = 0;                // Seconds: game time; RealSeconds: real time
+    std::function<bool()> condition;  // Condition
+    uint64_t setFrame = 0;            // frame in which the wait began
+    uint64_t setFixedStep = 0;        // fixed-step count when the wait began
     bool setDuringEndOfFrame = false;
 };
 
@@ -76,9 +84,7 @@ public:
         uint64_t id = 0;  // set by the scheduler when started
         std::exception_ptr error;
 
-        Routine get_return_object() {
-            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
-        }
+        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
@@ -98,8 +104,7 @@ public:
         Suspend await_transform(WaitWhile w);
         Suspend await_transform(std::shared_ptr<AsyncOperation> op);
         template <class Op>
-            requires std::is_base_of_v<AsyncOperation, Op>
-        Suspend await_transform(std::shared_ptr<Op> op) {
+        requires std::is_base_of_v<AsyncOperation, Op> Suspend await_transform(std::shared_ptr<Op> op) {
             return await_transform(std::shared_ptr<AsyncOperation>(std::move(op)));
         }
 

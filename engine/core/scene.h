@@ -6,8 +6,8 @@
 // bad file leaves the running scene untouched.
 #pragma once
 
-#include <functional>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>

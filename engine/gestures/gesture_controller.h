@@ -37,11 +37,19 @@ public:
     using Handler = std::function<void(const Finger&)>;
     // Returns an id for unsubscribe (never 0).
     static uint64_t subscribe(GestureEvent event, Object* owner, Handler fn);
-    static uint64_t onFingerDown(Object* owner, Handler fn) { return subscribe(GestureEvent::FingerDown, owner, std::move(fn)); }
-    static uint64_t onFingerUp(Object* owner, Handler fn) { return subscribe(GestureEvent::FingerUp, owner, std::move(fn)); }
-    static uint64_t onDragStart(Object* owner, Handler fn) { return subscribe(GestureEvent::DragStart, owner, std::move(fn)); }
+    static uint64_t onFingerDown(Object* owner, Handler fn) {
+        return subscribe(GestureEvent::FingerDown, owner, std::move(fn));
+    }
+    static uint64_t onFingerUp(Object* owner, Handler fn) {
+        return subscribe(GestureEvent::FingerUp, owner, std::move(fn));
+    }
+    static uint64_t onDragStart(Object* owner, Handler fn) {
+        return subscribe(GestureEvent::DragStart, owner, std::move(fn));
+    }
     static uint64_t onDrag(Object* owner, Handler fn) { return subscribe(GestureEvent::Drag, owner, std::move(fn)); }
-    static uint64_t onDragEnd(Object* owner, Handler fn) { return subscribe(GestureEvent::DragEnd, owner, std::move(fn)); }
+    static uint64_t onDragEnd(Object* owner, Handler fn) {
+        return subscribe(GestureEvent::DragEnd, owner, std::move(fn));
+    }
     static void unsubscribe(uint64_t id);
     static void unsubscribeAll(Object* owner);
     // Live subscriptions of one event (for tests and leak checks).

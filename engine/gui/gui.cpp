@@ -1,8 +1,8 @@
 #include "engine/gui/gui.h"
 
 #include <SDL.h>
-#include <imgui.h>
 #include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <cmath>
@@ -31,7 +31,8 @@ void gui::drawTexture(const Rect& screenRect, const Texture* tex, Color tint) {
     float x0 = screenRect.x, x1 = screenRect.x + screenRect.w;
     float top = H - (screenRect.y + screenRect.h), bottom = H - screenRect.y;
     SDL_Color c{byte(tint.r), byte(tint.g), byte(tint.b), byte(tint.a)};
-    SDL_Vertex v[4] = {{{x0, top}, c, {0, 0}}, {{x1, top}, c, {1, 0}}, {{x1, bottom}, c, {1, 1}}, {{x0, bottom}, c, {0, 1}}};
+    SDL_Vertex v[4] = {
+        {{x0, top}, c, {0, 0}}, {{x1, top}, c, {1, 0}}, {{x1, bottom}, c, {1, 1}}, {{x0, bottom}, c, {0, 1}}};
     static const int idx[6] = {0, 1, 2, 0, 2, 3};
     SDL_Texture* t = tex ? tex->deviceTexture(r) : nullptr;
     if (tex && !t) return;
@@ -72,7 +73,9 @@ bool GuiSystem::requestChineseGlyphs() {
     if (cjkState_ == Cjk::Off) {
         std::shared_ptr<Font> label = Font::system(13);
         if (!label || !label->hasGlyph(U'\u4E2D')) {  // 中
-            Log::warning("GUI: no Chinese-capable font is installed (fonts-wqy-microhei or fonts-noto-cjk); Chinese shows as '?'");
+            Log::warning(
+                "GUI: no Chinese-capable font is installed (fonts-wqy-microhei or fonts-noto-cjk); Chinese shows as "
+                "'?'");
             cjkState_ = Cjk::Failed;
             return false;
         }
@@ -122,18 +125,17 @@ bool GuiSystem::processEvent(const SDL_Event& e) {
         case SDL_MOUSEMOTION:
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-        case SDL_MOUSEWHEEL:
-            return wantsMouse();
+        case SDL_MOUSEWHEEL: return wantsMouse();
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-        case SDL_TEXTINPUT:
-            return wantsKeyboard();
-        default:
-            return false;
+        case SDL_TEXTINPUT: return wantsKeyboard();
+        default: return false;
     }
 }
 
-bool GuiSystem::wantsMouse() const { return context_ && ImGui::GetCurrentContext() == ctx(context_) && ImGui::GetIO().WantCaptureMouse; }
+bool GuiSystem::wantsMouse() const {
+    return context_ && ImGui::GetCurrentContext() == ctx(context_) && ImGui::GetIO().WantCaptureMouse;
+}
 bool GuiSystem::wantsKeyboard() const {
     return context_ && ImGui::GetCurrentContext() == ctx(context_) && ImGui::GetIO().WantCaptureKeyboard;
 }
@@ -189,7 +191,8 @@ void GuiSystem::drawImGui() {
             float cx0 = cmd.ClipRect.x - origin.x, cy0 = cmd.ClipRect.y - origin.y;
             float cx1 = cmd.ClipRect.z - origin.x, cy1 = cmd.ClipRect.w - origin.y;
             if (cx1 <= cx0 || cy1 <= cy0) continue;
-            SDL_Rect clip{static_cast<int>(cx0), static_cast<int>(cy0), static_cast<int>(cx1 - cx0), static_cast<int>(cy1 - cy0)};
+            SDL_Rect clip{static_cast<int>(cx0), static_cast<int>(cy0), static_cast<int>(cx1 - cx0),
+                          static_cast<int>(cy1 - cy0)};
             SDL_RenderSetClipRect(r, &clip);
             const Texture* tex = static_cast<const Texture*>(cmd.GetTexID());
             SDL_Texture* t = tex ? tex->deviceTexture(r) : nullptr;

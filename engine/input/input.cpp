@@ -15,21 +15,35 @@ struct KeyNameEntry {
 const std::vector<KeyNameEntry>& keyNames() {
     static const std::vector<KeyNameEntry> names = [] {
         std::vector<KeyNameEntry> v = {
-            {KeyCode::Backspace, "backspace"}, {KeyCode::Tab, "tab"}, {KeyCode::Return, "return"},
-            {KeyCode::Escape, "escape"}, {KeyCode::Space, "space"}, {KeyCode::Delete, "delete"},
-            {KeyCode::UpArrow, "up"}, {KeyCode::DownArrow, "down"}, {KeyCode::RightArrow, "right"},
-            {KeyCode::LeftArrow, "left"}, {KeyCode::LeftShift, "left shift"}, {KeyCode::RightShift, "right shift"},
-            {KeyCode::LeftControl, "left ctrl"}, {KeyCode::RightControl, "right ctrl"},
-            {KeyCode::LeftAlt, "left alt"}, {KeyCode::RightAlt, "right alt"}, {KeyCode::Back, "back"},
-            {KeyCode::Mouse0, "mouse 0"}, {KeyCode::Mouse1, "mouse 1"}, {KeyCode::Mouse2, "mouse 2"},
+            {KeyCode::Backspace, "backspace"},
+            {KeyCode::Tab, "tab"},
+            {KeyCode::Return, "return"},
+            {KeyCode::Escape, "escape"},
+            {KeyCode::Space, "space"},
+            {KeyCode::Delete, "delete"},
+            {KeyCode::UpArrow, "up"},
+            {KeyCode::DownArrow, "down"},
+            {KeyCode::RightArrow, "right"},
+            {KeyCode::LeftArrow, "left"},
+            {KeyCode::LeftShift, "left shift"},
+            {KeyCode::RightShift, "right shift"},
+            {KeyCode::LeftControl, "left ctrl"},
+            {KeyCode::RightControl, "right ctrl"},
+            {KeyCode::LeftAlt, "left alt"},
+            {KeyCode::RightAlt, "right alt"},
+            {KeyCode::Back, "back"},
+            {KeyCode::Mouse0, "mouse 0"},
+            {KeyCode::Mouse1, "mouse 1"},
+            {KeyCode::Mouse2, "mouse 2"},
         };
         static const std::array<std::string_view, 26> letters = {"a", "b", "c", "d", "e", "f", "g", "h", "i",
                                                                  "j", "k", "l", "m", "n", "o", "p", "q", "r",
                                                                  "s", "t", "u", "v", "w", "x", "y", "z"};
         for (int i = 0; i < 26; ++i) v.push_back({static_cast<KeyCode>(static_cast<int>(KeyCode::A) + i), letters[i]});
         static const std::array<std::string_view, 10> digits = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
-        for (int i = 0; i < 10; ++i) v.push_back({static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + i), digits[i]});
-        static const std::array<std::string_view, 12> fkeys = {"f1", "f2", "f3", "f4", "f5", "f6",
+        for (int i = 0; i < 10; ++i)
+            v.push_back({static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + i), digits[i]});
+        static const std::array<std::string_view, 12> fkeys = {"f1", "f2", "f3", "f4",  "f5",  "f6",
                                                                "f7", "f8", "f9", "f10", "f11", "f12"};
         for (int i = 0; i < 12; ++i) v.push_back({static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + i), fkeys[i]});
         static const std::array<std::string_view, kJoystickButtons> joy = {

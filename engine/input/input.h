@@ -37,26 +37,94 @@ namespace dt {
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
 struct Touch {
-    int fingerId = 0;       // small, non-negative, reused once the touch has ended
+    int fingerId = 0;  // small, non-negative, reused once the touch has ended
     TouchPhase phase = TouchPhase::Began;
-    Vec2 position;          // pixels
-    Vec2 deltaPosition;     // movement since the previous frame, pixels
-    int tapCount = 1;       // 2 for the second quick tap at about the same place, and so on
+    Vec2 position;       // pixels
+    Vec2 deltaPosition;  // movement since the previous frame, pixels
+    int tapCount = 1;    // 2 for the second quick tap at about the same place, and so on
 };
 
 // Keys, mouse buttons and joystick buttons share one code space.
 enum class KeyCode : int {
     None = 0,
-    Backspace, Tab, Return, Escape, Space, Delete,
-    Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
-    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-    UpArrow, DownArrow, RightArrow, LeftArrow,
-    LeftShift, RightShift, LeftControl, RightControl, LeftAlt, RightAlt,
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    Backspace,
+    Tab,
+    Return,
+    Escape,
+    Space,
+    Delete,
+    Alpha0,
+    Alpha1,
+    Alpha2,
+    Alpha3,
+    Alpha4,
+    Alpha5,
+    Alpha6,
+    Alpha7,
+    Alpha8,
+    Alpha9,
+    A,
+    B,
+    C,
+    D,
+    E,
+    F,
+    G,
+    H,
+    I,
+    J,
+    K,
+    L,
+    M,
+    N,
+    O,
+    P,
+    Q,
+    R,
+    S,
+    T,
+    U,
+    V,
+    W,
+    X,
+    Y,
+    Z,
+    UpArrow,
+    DownArrow,
+    RightArrow,
+    LeftArrow,
+    LeftShift,
+    RightShift,
+    LeftControl,
+    RightControl,
+    LeftAlt,
+    RightAlt,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
     Back,  // the phone's system back button
-    Mouse0, Mouse1, Mouse2,  // left, right, middle
-    JoystickButton0, JoystickButton1, JoystickButton2, JoystickButton3, JoystickButton4,
-    JoystickButton5, JoystickButton6, JoystickButton7, JoystickButton8, JoystickButton9,
+    Mouse0,
+    Mouse1,
+    Mouse2,  // left, right, middle
+    JoystickButton0,
+    JoystickButton1,
+    JoystickButton2,
+    JoystickButton3,
+    JoystickButton4,
+    JoystickButton5,
+    JoystickButton6,
+    JoystickButton7,
+    JoystickButton8,
+    JoystickButton9,
     Count
 };
 inline constexpr int kJoystickButtons = 10;
@@ -69,14 +137,25 @@ std::string_view keyName(KeyCode key);
 // A raw input event, as a source delivers it. Finger keys are the source's own ids (any value);
 // the input state maps them to small finger ids.
 struct InputEvent {
-    enum class Kind { FingerDown, FingerMove, FingerUp, MouseMove, KeyDown, KeyUp, Wheel, JoystickAxis, FocusLost, Quit };
+    enum class Kind {
+        FingerDown,
+        FingerMove,
+        FingerUp,
+        MouseMove,
+        KeyDown,
+        KeyUp,
+        Wheel,
+        JoystickAxis,
+        FocusLost,
+        Quit
+    };
     Kind kind = Kind::FocusLost;
-    int64_t finger = 0;   // finger events
-    Vec2 position;        // finger and mouse-move events, pixels
-    bool hasPosition = true;  // false: a finger lifts where it last was
+    int64_t finger = 0;           // finger events
+    Vec2 position;                // finger and mouse-move events, pixels
+    bool hasPosition = true;      // false: a finger lifts where it last was
     KeyCode key = KeyCode::None;  // key, mouse-button and joystick-button events
-    float value = 0;      // wheel: notches (positive away from the user); joystick axis: -1..1
-    int axis = 0;         // joystick axis: 0 horizontal, 1 vertical (positive up)
+    float value = 0;              // wheel: notches (positive away from the user); joystick axis: -1..1
+    int axis = 0;                 // joystick axis: 0 horizontal, 1 vertical (positive up)
 };
 
 // The state of one frame, built from raw events. Part of InputSystem; separate so that the

@@ -59,10 +59,14 @@ struct Command {
     int button = 0;
 };
 bool parseButton(const std::string& s, int& out) {
-    if (s == "left" || s == "0") out = 0;
-    else if (s == "right" || s == "1") out = 1;
-    else if (s == "middle" || s == "2") out = 2;
-    else return false;
+    if (s == "left" || s == "0")
+        out = 0;
+    else if (s == "right" || s == "1")
+        out = 1;
+    else if (s == "middle" || s == "2")
+        out = 2;
+    else
+        return false;
     return true;
 }
 
@@ -96,8 +100,8 @@ bool parseLine(const std::vector<std::string>& w, Command& c, std::string& why) 
     if (c.name == "mouse" || c.name == "mousedown" || c.name == "mouseup") {
         const bool button = c.name != "mouse";
         const size_t at = button ? 1 : 0;
-        if (args.size() != at + 2 || (button && !parseButton(args[0], c.button)) ||
-            !parseCoord(args[at], c.a.x) || !parseCoord(args[at + 1], c.a.y)) {
+        if (args.size() != at + 2 || (button && !parseButton(args[0], c.button)) || !parseCoord(args[at], c.a.x) ||
+            !parseCoord(args[at + 1], c.a.y)) {
             why = button ? c.name + " wants a button (left, right, middle or 0 to 2) and X Y" : "mouse wants X Y";
             return false;
         }
@@ -113,9 +117,7 @@ bool parseLine(const std::vector<std::string>& w, Command& c, std::string& why) 
         c.finger = static_cast<int>(f);
         args.resize(args.size() - 2);
     }
-    auto coords = [&](size_t from, Vec2& p) {
-        return parseCoord(args[from], p.x) && parseCoord(args[from + 1], p.y);
-    };
+    auto coords = [&](size_t from, Vec2& p) { return parseCoord(args[from], p.x) && parseCoord(args[from + 1], p.y); };
     auto frames = [&](size_t at) {
         long n = 0;
         if (!parseInt(args[at], 1, kMaxFrame, n)) return false;
@@ -177,17 +179,27 @@ bool loadInputScript(std::string_view text, const std::string& source, ScriptedI
         commands.push_back(c);
     }
     for (const Command& c : commands) {
-        if (c.name == "tap") into.tap(c.a, c.finger, c.frame);
-        else if (c.name == "move") into.touchMove(c.a, c.finger, c.frame);
+        if (c.name == "tap")
+            into.tap(c.a, c.finger, c.frame);
+        else if (c.name == "move")
+            into.touchMove(c.a, c.finger, c.frame);
         else if (c.name == "hold") {
-            if (c.frames > 0) into.hold(c.a, c.frames, c.finger, c.frame);
-            else into.touchDown(c.a, c.finger, c.frame);
-        } else if (c.name == "release") into.touchUp(c.finger, c.frame);
-        else if (c.name == "drag") into.drag(c.a, c.b, c.frames, c.finger, c.frame);
-        else if (c.name == "key") into.keyPress(c.key, c.frame);
-        else if (c.name == "keydown") into.keyDown(c.key, c.frame);
-        else if (c.name == "keyup") into.keyUp(c.key, c.frame);
-        else if (c.name == "mouse") into.mouseMove(c.a, c.frame);
+            if (c.frames > 0)
+                into.hold(c.a, c.frames, c.finger, c.frame);
+            else
+                into.touchDown(c.a, c.finger, c.frame);
+        } else if (c.name == "release")
+            into.touchUp(c.finger, c.frame);
+        else if (c.name == "drag")
+            into.drag(c.a, c.b, c.frames, c.finger, c.frame);
+        else if (c.name == "key")
+            into.keyPress(c.key, c.frame);
+        else if (c.name == "keydown")
+            into.keyDown(c.key, c.frame);
+        else if (c.name == "keyup")
+            into.keyUp(c.key, c.frame);
+        else if (c.name == "mouse")
+            into.mouseMove(c.a, c.frame);
         else if (c.name == "mousedown" || c.name == "mouseup") {
             into.mouseMove(c.a, c.frame);
             into.mouseButton(c.button, c.name == "mousedown", c.frame);

@@ -51,14 +51,14 @@ void InputState::beginFrame(double now, float dt) {
 
 InputState::TrackedTouch* InputState::findTouch(int64_t finger) {
     for (auto& t : touches_)
-        if (t.finger == finger && t.t.phase != TouchPhase::Ended && t.t.phase != TouchPhase::Canceled)
-            return &t;
+        if (t.finger == finger && t.t.phase != TouchPhase::Ended && t.t.phase != TouchPhase::Canceled) return &t;
     return nullptr;
 }
 
 int InputState::freeFingerId() const {
     for (int id = 0;; ++id) {
-        bool used = std::any_of(touches_.begin(), touches_.end(), [&](const TrackedTouch& t) { return t.t.fingerId == id; });
+        bool used =
+            std::any_of(touches_.begin(), touches_.end(), [&](const TrackedTouch& t) { return t.t.fingerId == id; });
         if (!used) return id;
     }
 }
@@ -116,7 +116,8 @@ void InputState::apply(const InputEvent& e) {
     switch (e.kind) {
         case K::FingerDown:
             if (TrackedTouch* t = findTouch(e.finger)) {
-                if (!t->pendingEnd && !t->pendingCancel && t->t.phase != TouchPhase::Began) t->t.phase = TouchPhase::Moved;
+                if (!t->pendingEnd && !t->pendingCancel && t->t.phase != TouchPhase::Began)
+                    t->t.phase = TouchPhase::Moved;
                 t->t.position = e.position;
             } else {
                 fingerDown(e.finger, e.position);
@@ -172,7 +173,8 @@ void InputState::endFrame() {
     for (auto& t : touches_) t.t.deltaPosition = t.t.position - t.startOfFrame;
     touchView_.clear();
     for (auto& t : touches_) touchView_.push_back(t.t);
-    std::sort(touchView_.begin(), touchView_.end(), [](const Touch& a, const Touch& b) { return a.fingerId < b.fingerId; });
+    std::sort(touchView_.begin(), touchView_.end(),
+              [](const Touch& a, const Touch& b) { return a.fingerId < b.fingerId; });
 
     float raw[2] = {keyAxis(KeyCode::RightArrow, KeyCode::D, KeyCode::LeftArrow, KeyCode::A),
                     keyAxis(KeyCode::UpArrow, KeyCode::W, KeyCode::DownArrow, KeyCode::S)};

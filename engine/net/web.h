@@ -91,9 +91,7 @@ public:
     // The reply body. Complete on success; kept after an HTTP status error (the server's whole
     // reply); empty after any other error, so a cut-off reply is never mistaken for data.
     const std::string& text() const { return body_; }
-    std::span<const uint8_t> bytes() const {
-        return {reinterpret_cast<const uint8_t*>(body_.data()), body_.size()};
-    }
+    std::span<const uint8_t> bytes() const { return {reinterpret_cast<const uint8_t*>(body_.data()), body_.size()}; }
 
     // Ends the request now (done, error "cancelled"); its callback will not run. No effect on
     // a request that is already done.
@@ -130,8 +128,7 @@ public:
     // request then belongs to nobody and runs until it ends or is cancelled.
     std::shared_ptr<WebRequest> send(WebRequestDef def, Weak<Object> owner, Callback done = {});
     std::shared_ptr<WebRequest> get(std::string url, Weak<Object> owner, Callback done = {});
-    std::shared_ptr<WebRequest> postForm(std::string url, WebForm form, Weak<Object> owner,
-                                         Callback done = {});
+    std::shared_ptr<WebRequest> postForm(std::string url, WebForm form, Weak<Object> owner, Callback done = {});
 
     // The defaults for transfers that start from now on (tests shorten them).
     WebSettings& settings();

@@ -36,10 +36,10 @@ class Camera : public Component {
 public:
     static void describe(TypeBuilder<Camera>& b);
 
-    float orthographicSize = 5;         // half the view height, world units
-    float depth = 0;                    // draw order among cameras
-    uint32_t cullingMask = 0xFFFFFFFFu; // one bit per object layer 0..31
-    Rect rect{0, 0, 1, 1};              // normalised part of the screen
+    float orthographicSize = 5;          // half the view height, world units
+    float depth = 0;                     // draw order among cameras
+    uint32_t cullingMask = 0xFFFFFFFFu;  // one bit per object layer 0..31
+    Rect rect{0, 0, 1, 1};               // normalised part of the screen
     CameraClear clearFlags = CameraClear::SolidColor;
     Color backgroundColor{0.19f, 0.30f, 0.47f, 1};
     float nearClip = 0.3f;  // world units along the view direction

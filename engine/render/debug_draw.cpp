@@ -34,7 +34,8 @@ void DebugDraw::box(Vec2 center, Vec2 size, float degrees, Color c) {
     Vec2 h = size * 0.5f;
     Vec2 local[4] = {{-h.x, -h.y}, {h.x, -h.y}, {h.x, h.y}, {-h.x, h.y}};
     Vec2 w[4];
-    for (int i = 0; i < 4; ++i) w[i] = center + Vec2{local[i].x * cs - local[i].y * sn, local[i].x * sn + local[i].y * cs};
+    for (int i = 0; i < 4; ++i)
+        w[i] = center + Vec2{local[i].x * cs - local[i].y * sn, local[i].x * sn + local[i].y * cs};
     for (int i = 0; i < 4; ++i) line(w[i], w[(i + 1) % 4], c);
 }
 

@@ -14,7 +14,9 @@ int64_t& pixelLimit() {
     return limit;
 }
 
-uint32_t be32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
+uint32_t be32(const uint8_t* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
 uint32_t be16(const uint8_t* p) { return (uint32_t(p[0]) << 8) | p[1]; }
 
 ImageHeader probePng(const uint8_t* b, size_t n) {
@@ -60,7 +62,8 @@ ImageHeader probeJpeg(const uint8_t* b, size_t n) {
 // A length attribute as the SVG rasteriser reads it, in pixels at 96 dots per inch; nullopt when
 // unreadable or a percentage (which the rasteriser resolves against nothing).
 std::optional<double> svgLength(std::string_view v) {
-    while (!v.empty() && (v.front() == ' ' || v.front() == '\t' || v.front() == '\n' || v.front() == '\r')) v.remove_prefix(1);
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t' || v.front() == '\n' || v.front() == '\r'))
+        v.remove_prefix(1);
     if (!v.empty() && v.front() == '+') v.remove_prefix(1);
     double x = 0;
     auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), x);
@@ -99,8 +102,10 @@ void svgTagSize(std::string_view tag, double& maxW, double& maxH) {
         const size_t qEnd = tag.find(tag[q], q + 1);
         if (qEnd == std::string_view::npos) break;
         const std::string_view value = tag.substr(q + 1, qEnd - q - 1);
-        if (name == "width") w = svgLength(value);
-        else if (name == "height") hgt = svgLength(value);
+        if (name == "width")
+            w = svgLength(value);
+        else if (name == "height")
+            hgt = svgLength(value);
         else if (name == "viewBox") {
             // "min-x min-y width height", separated by spaces and/or commas.
             double f[4];
@@ -135,7 +140,8 @@ ImageHeader probeSvg(std::string_view text) {
         const size_t gt = text.find('>', lt);
         if (gt == std::string_view::npos) break;
         const std::string_view tag = text.substr(lt + 1, gt - lt - 1);
-        const bool svg = tag.starts_with("svg") && (tag.size() == 3 || std::isspace(static_cast<unsigned char>(tag[3])) || tag[3] == '/');
+        const bool svg = tag.starts_with("svg") &&
+                         (tag.size() == 3 || std::isspace(static_cast<unsigned char>(tag[3])) || tag[3] == '/');
         if (svg) svgTagSize(tag.substr(3), w, hgt);
         lt = gt;
     }
@@ -168,7 +174,8 @@ ImageHeader probeImage(const void* data, size_t size) {
     if (size >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return probeJpeg(b, size);
     // SVG is recognised the way the decoder recognises it: "<svg" within the first 4096 bytes.
     const std::string_view head(reinterpret_cast<const char*>(b), std::min<size_t>(size, 4095));
-    if (head.find("<svg") != std::string_view::npos) return probeSvg(std::string_view(reinterpret_cast<const char*>(b), size));
+    if (head.find("<svg") != std::string_view::npos)
+        return probeSvg(std::string_view(reinterpret_cast<const char*>(b), size));
     return {};
 }
 

@@ -134,8 +134,8 @@ Vec2 RenderContext::toScreen(Vec3 w) const {
     return {m_[0] * w.x + m_[1] * w.y + m_[2] * w.z + m_[3], m_[4] * w.x + m_[5] * w.y + m_[6] * w.z + m_[7]};
 }
 
-void RenderContext::drawTriangles(const Texture* texture, const Vertex* vertices, size_t vertexCount, const int* indices,
-                                  size_t indexCount) {
+void RenderContext::drawTriangles(const Texture* texture, const Vertex* vertices, size_t vertexCount,
+                                  const int* indices, size_t indexCount) {
     indexCount -= indexCount % 3;
     if (!renderer_ || vertexCount == 0 || indexCount == 0) return;
     for (size_t i = 0; i < indexCount; ++i)
@@ -249,14 +249,16 @@ void RenderContext::prepareQuad(const Texture* texture, const Vertex v[4]) {
     }
     QuadPlan q = planQuad(p, t);
     if (!q.textureAligned) return;
-    texture->prepare(renderer_, static_cast<int>(std::lround(tw * q.scaleX)), static_cast<int>(std::lround(th * q.scaleY)));
+    texture->prepare(renderer_, static_cast<int>(std::lround(tw * q.scaleX)),
+                     static_cast<int>(std::lround(th * q.scaleY)));
 }
 
 void RenderContext::drawQuad(const Texture* texture, const Vertex v[4]) {
     if (!renderer_) return;
     static const int kIdx[6] = {0, 1, 2, 0, 2, 3};
     float H = static_cast<float>(screenHeight_);
-    float tw = texture ? static_cast<float>(texture->width()) : 1, th = texture ? static_cast<float>(texture->height()) : 1;
+    float tw = texture ? static_cast<float>(texture->width()) : 1,
+          th = texture ? static_cast<float>(texture->height()) : 1;
     Vec2 p[4], t[4];
     for (int i = 0; i < 4; ++i) {
         Vec2 s = toScreen({v[i].position, 0});
@@ -279,10 +281,10 @@ void RenderContext::drawQuad(const Texture* texture, const Vertex v[4]) {
         SDL_Color f{static_cast<uint8_t>(c.r * k.r + 0.5f), static_cast<uint8_t>(c.g * k.g + 0.5f),
                     static_cast<uint8_t>(c.b * k.b + 0.5f), static_cast<uint8_t>(c.a * k.a + 0.5f)};
         if (f.a == 0) return;
-        float hw = (q.turned ? q.srcY1 - q.srcY0 : q.srcX1 - q.srcX0) * 0.5f *
-                   (q.turned ? q.scaleY : q.scaleX),
+        float hw = (q.turned ? q.srcY1 - q.srcY0 : q.srcX1 - q.srcX0) * 0.5f * (q.turned ? q.scaleY : q.scaleX),
               hh = (q.turned ? q.srcX1 - q.srcX0 : q.srcY1 - q.srcY0) * 0.5f * (q.turned ? q.scaleX : q.scaleY);
-        float x0 = snap(q.centre.x - hw), x1 = snap(q.centre.x + hw), y0 = snap(q.centre.y - hh), y1 = snap(q.centre.y + hh);
+        float x0 = snap(q.centre.x - hw), x1 = snap(q.centre.x + hw), y0 = snap(q.centre.y - hh),
+              y1 = snap(q.centre.y + hh);
         if (x1 <= x0 || y1 <= y0) return;
         SDL_FRect r{x0, y0, x1 - x0, y1 - y0};
         SDL_SetRenderDrawBlendMode(renderer_, f.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -491,7 +493,8 @@ std::optional<Rect> Mesh::localBounds() const {
     return box.rect();
 }
 
-bool FieldCodec<std::shared_ptr<Mesh>>::read(const json& j, std::shared_ptr<Mesh>& v, LoadContext& ctx, std::string& err) {
+bool FieldCodec<std::shared_ptr<Mesh>>::read(const json& j, std::shared_ptr<Mesh>& v, LoadContext& ctx,
+                                             std::string& err) {
     if (j.is_null()) {
         v.reset();
         return true;
@@ -555,7 +558,8 @@ std::optional<Rect> MeshRenderer::worldBounds() const {
     if (!lb) return std::nullopt;
     const Transform& t = transform();
     Vec2 c[4] = {t.transformPoint({lb->x, lb->y, 0}).xy(), t.transformPoint({lb->x + lb->w, lb->y, 0}).xy(),
-                 t.transformPoint({lb->x + lb->w, lb->y + lb->h, 0}).xy(), t.transformPoint({lb->x, lb->y + lb->h, 0}).xy()};
+                 t.transformPoint({lb->x + lb->w, lb->y + lb->h, 0}).xy(),
+                 t.transformPoint({lb->x, lb->y + lb->h, 0}).xy()};
     return boxOf(c, 4);
 }
 
@@ -616,8 +620,10 @@ void buildStrip(const std::vector<Vec2>& pts, const StripStyle& st, std::vector<
         return Vec2{-d.y, d.x};
     };
     for (size_t i = 0; i < n; ++i) {
-        if (i == 0) off[i] = normal(0);
-        else if (i == n - 1) off[i] = normal(n - 2);
+        if (i == 0)
+            off[i] = normal(0);
+        else if (i == n - 1)
+            off[i] = normal(n - 2);
         else {
             Vec2 a = normal(i - 1), b = normal(i);
             Vec2 m = (a + b).normalized();

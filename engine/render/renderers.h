@@ -152,7 +152,7 @@ public:
     static void describe(TypeBuilder<SpriteRenderer>& b);
 
     std::shared_ptr<Sprite> sprite;
-    Color color;  // multiplied with the sprite; alpha fades it
+    Color color;                        // multiplied with the sprite; alpha fades it
     bool flipX = false, flipY = false;  // mirror about the pivot
 
     std::optional<Rect> worldBounds() const override;
@@ -184,8 +184,7 @@ struct Mesh {
 // Scene-file form of a mesh field: null, or {"name": n, "positions": [[x, y(, z)], ...],
 // "uvs": [[u, v], ...], "colors": [colour, ...], "indices": [i, ...]}; indices must be whole
 // triangles inside the positions.
-template <>
-struct FieldCodec<std::shared_ptr<Mesh>> {
+template <> struct FieldCodec<std::shared_ptr<Mesh>> {
     static bool read(const json& j, std::shared_ptr<Mesh>& v, LoadContext& ctx, std::string& err);
     static void write(const std::shared_ptr<Mesh>& v, json& out);
 };

@@ -87,7 +87,10 @@ std::shared_ptr<Font> Font::system(int pixelSize) {
     const std::string& path = systemFontPath();
     if (path.empty()) {
         static bool logged = false;
-        if (!logged) Log::error("fonts: none of the label fonts is installed (fonts-wqy-microhei, fonts-noto-cjk or fonts-dejavu-core)");
+        if (!logged)
+            Log::error(
+                "fonts: none of the label fonts is installed (fonts-wqy-microhei, fonts-noto-cjk or "
+                "fonts-dejavu-core)");
         logged = true;
         return nullptr;
     }
@@ -102,7 +105,8 @@ bool Font::hasGlyph(char32_t codepoint) const { return TTF_GlyphIsProvided32(fon
 
 Vec2 Font::measure(const std::string& utf8) const {
     int w = 0, h = 0;
-    if (utf8.empty() || TTF_SizeUTF8(font_, utf8.c_str(), &w, &h) != 0) return {0, static_cast<float>(TTF_FontHeight(font_))};
+    if (utf8.empty() || TTF_SizeUTF8(font_, utf8.c_str(), &w, &h) != 0)
+        return {0, static_cast<float>(TTF_FontHeight(font_))};
     return {static_cast<float>(w), static_cast<float>(h)};
 }
 
@@ -120,7 +124,8 @@ std::shared_ptr<Texture> Font::render(const std::string& utf8, Color colour) con
     std::vector<uint8_t> px(static_cast<size_t>(rgba->w) * rgba->h * 4);
     for (int y = 0; y < rgba->h; ++y)
         std::memcpy(px.data() + static_cast<size_t>(y) * rgba->w * 4,
-                    static_cast<uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch, static_cast<size_t>(rgba->w) * 4);
+                    static_cast<uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch,
+                    static_cast<size_t>(rgba->w) * 4);
     int w = rgba->w, h = rgba->h;
     SDL_FreeSurface(rgba);
     return Texture::fromPixels(w, h, px.data(), "text \"" + utf8 + "\"");
@@ -128,8 +133,8 @@ std::shared_ptr<Texture> Font::render(const std::string& utf8, Color colour) con
 
 std::shared_ptr<Texture> Text::texture(const std::string& utf8, int pixelSize, Color colour) {
     if (utf8.empty()) return nullptr;
-    uint32_t packed = (uint32_t(byte(colour.r)) << 24) | (uint32_t(byte(colour.g)) << 16) | (uint32_t(byte(colour.b)) << 8) |
-                      byte(colour.a);
+    uint32_t packed = (uint32_t(byte(colour.r)) << 24) | (uint32_t(byte(colour.g)) << 16) |
+                      (uint32_t(byte(colour.b)) << 8) | byte(colour.a);
     TextKey k{utf8, pixelSize, packed};
     auto& c = textCache();
     if (auto it = c.find(k); it != c.end()) return it->second;

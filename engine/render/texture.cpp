@@ -231,9 +231,13 @@ std::shared_ptr<Texture> Texture::fromBytes(const void* data, size_t size, const
             }
         }
         int w = width, h = height;
-        if (w <= 0 && h <= 0) { w = ow; h = oh; }
-        else if (w <= 0) w = std::max(1, static_cast<int>(std::lround(static_cast<double>(h) * ow / oh)));
-        else if (h <= 0) h = std::max(1, static_cast<int>(std::lround(static_cast<double>(w) * oh / ow)));
+        if (w <= 0 && h <= 0) {
+            w = ow;
+            h = oh;
+        } else if (w <= 0)
+            w = std::max(1, static_cast<int>(std::lround(static_cast<double>(h) * ow / oh)));
+        else if (h <= 0)
+            h = std::max(1, static_cast<int>(std::lround(static_cast<double>(w) * oh / ow)));
         if (std::string why = rasterRefusal(w, h); !why.empty()) {
             if (own) SDL_FreeSurface(own);
             Log::error("picture \"" + source + "\": refused at the asked size: " + why);
@@ -279,8 +283,10 @@ std::shared_ptr<Texture> Texture::fromPixels(int width, int height, const uint8_
     if (!s) return nullptr;
     for (int y = 0; y < height; ++y) {
         uint8_t* row = static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
-        if (rgba) std::memcpy(row, rgba + static_cast<size_t>(y) * width * 4, static_cast<size_t>(width) * 4);
-        else std::memset(row, 0, static_cast<size_t>(width) * 4);
+        if (rgba)
+            std::memcpy(row, rgba + static_cast<size_t>(y) * width * 4, static_cast<size_t>(width) * 4);
+        else
+            std::memset(row, 0, static_cast<size_t>(width) * 4);
     }
     return adopt(s, std::move(name), 1);
 }
@@ -422,7 +428,9 @@ Texture::Raster Texture::raster(SDL_Renderer* r, int w, int h, uint64_t frame) c
         asked_.push_back({w, h, frame});
     }
     // The raster nearest in size: the nominal one, or one made for another size.
-    auto far = [&](int rw, int rh) { return std::fabs(std::log(static_cast<double>(rw) * rh / (static_cast<double>(w) * h))); };
+    auto far = [&](int rw, int rh) {
+        return std::fabs(std::log(static_cast<double>(rw) * rh / (static_cast<double>(w) * h)));
+    };
     SizedRaster* best = nullptr;
     double bestFar = surface_ || rasters_.empty() ? far(width_, height_) : 1e30;
     for (SizedRaster& s : rasters_)
@@ -616,7 +624,8 @@ void FieldCodec<std::shared_ptr<Sprite>>::write(const std::shared_ptr<Sprite>& v
         return;
     }
     const SpriteOptions& o = v->options();
-    out = json{{"sprite", v->key()}, {"pixelsPerUnit", o.pixelsPerUnit}, {"pivot", json::array({o.pivot.x, o.pivot.y})}};
+    out =
+        json{{"sprite", v->key()}, {"pixelsPerUnit", o.pixelsPerUnit}, {"pivot", json::array({o.pivot.x, o.pivot.y})}};
     if (o.width || o.height) out["size"] = json::array({o.width, o.height});
 }
 
@@ -638,8 +647,10 @@ bool FieldCodec<std::shared_ptr<Texture>>::read(const json& j, std::shared_ptr<T
 }
 
 void FieldCodec<std::shared_ptr<Texture>>::write(const std::shared_ptr<Texture>& v, json& out) {
-    if (!v || v->key().empty()) out = nullptr;
-    else out = v->key();
+    if (!v || v->key().empty())
+        out = nullptr;
+    else
+        out = v->key();
 }
 
 }  // namespace dt

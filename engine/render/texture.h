@@ -49,8 +49,8 @@ public:
     // entry point of every picture's bytes. An SVG's nominal size is width x height pixels (0 for
     // one of them keeps the aspect; both 0: its own size). Null and one log line naming `source`
     // when the bytes are not a picture.
-    static std::shared_ptr<Texture> fromBytes(const void* data, size_t size, const std::string& source,
-                                              int width = 0, int height = 0);
+    static std::shared_ptr<Texture> fromBytes(const void* data, size_t size, const std::string& source, int width = 0,
+                                              int height = 0);
     // Reads and decodes a file, uncached; null and one log line when it is missing or bad.
     static std::shared_ptr<Texture> fromFile(const std::filesystem::path& file, int width = 0, int height = 0);
     // From RGBA bytes, rows from the top (width * height * 4 bytes).
@@ -212,15 +212,13 @@ private:
 
 // Scene-file form of a sprite field: a key string ("Sprites/dino/walk_0", "dino:walk_0"), null
 // for none, or {"sprite": key, "pixelsPerUnit": n, "pivot": [x, y], "size": [w, h]}.
-template <>
-struct FieldCodec<std::shared_ptr<Sprite>> {
+template <> struct FieldCodec<std::shared_ptr<Sprite>> {
     static bool read(const json& j, std::shared_ptr<Sprite>& v, LoadContext& ctx, std::string& err);
     static void write(const std::shared_ptr<Sprite>& v, json& out);
 };
 
 // Scene-file form of a texture field: a resource path string ("Textures/rope"), or null.
-template <>
-struct FieldCodec<std::shared_ptr<Texture>> {
+template <> struct FieldCodec<std::shared_ptr<Texture>> {
     static bool read(const json& j, std::shared_ptr<Texture>& v, LoadContext& ctx, std::string& err);
     static void write(const std::shared_ptr<Texture>& v, json& out);
 };

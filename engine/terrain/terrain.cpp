@@ -38,8 +38,7 @@ GameObject* child(GameObject& parent, const char* name) {
     return GameObject::create(name, &parent);
 }
 
-template <class T>
-T* need(GameObject& g) {
+template <class T> T* need(GameObject& g) {
     if (T* t = g.getComponent<T>()) return t;
     return g.addComponent<T>();
 }
@@ -146,7 +145,8 @@ bool Terrain2D::rebuild() {
     colObj->setTag(colliderTag);
     int layer = colliderLayer.empty() ? self.layer() : Layers::index(colliderLayer);
     if (layer < 0) {
-        Log::warning("terrain \"" + self.name() + "\": no layer named \"" + colliderLayer + "\"; the terrain's own layer is used");
+        Log::warning("terrain \"" + self.name() + "\": no layer named \"" + colliderLayer +
+                     "\"; the terrain's own layer is used");
         layer = self.layer();
     }
     colObj->setLayer(layer);

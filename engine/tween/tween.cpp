@@ -71,7 +71,9 @@ struct TweenSystem::Record {
     std::vector<CompleteCb> completes;
     std::vector<std::pair<std::string, Weak<GameObject>>> updateMessages, completeMessages;
 
-    bool objectAlive() const { return !destroyPendingInHierarchy(kind == TweenKind::Value ? owner.get() : target.get()); }
+    bool objectAlive() const {
+        return !destroyPendingInHierarchy(kind == TweenKind::Value ? owner.get() : target.get());
+    }
     int channel() const {
         switch (kind) {
             case TweenKind::MoveTo:
@@ -159,8 +161,10 @@ bool TweenSystem::begin(Record& r) {
         case TweenKind::MoveTo:
         case TweenKind::MoveBy:
             r.start = r.local ? tr->localPosition() : tr->position();
-            if (r.kind == TweenKind::MoveTo) r.end = r.arg;
-            else r.end = r.start + (r.local ? tr->localRotation().rotate(r.arg) : r.arg);
+            if (r.kind == TweenKind::MoveTo)
+                r.end = r.arg;
+            else
+                r.end = r.start + (r.local ? tr->localRotation().rotate(r.arg) : r.arg);
             distance = (r.end - r.start).length();
             break;
         case TweenKind::RotateTo:
@@ -169,7 +173,8 @@ bool TweenSystem::begin(Record& r) {
             if (r.kind == TweenKind::RotateTo)
                 r.end = r.start + Vec3{mathf::deltaAngle(r.start.x, r.arg.x), mathf::deltaAngle(r.start.y, r.arg.y),
                                        mathf::deltaAngle(r.start.z, r.arg.z)};
-            else r.end = r.start + r.arg;
+            else
+                r.end = r.start + r.arg;
             distance = (r.end - r.start).length();
             break;
         case TweenKind::ScaleTo:
@@ -178,9 +183,7 @@ bool TweenSystem::begin(Record& r) {
             r.end = r.kind == TweenKind::ScaleTo ? r.arg : Vec3::scale(r.start, r.arg);
             distance = (r.end - r.start).length();
             break;
-        case TweenKind::Value:
-            distance = std::fabs(r.to - r.from);
-            break;
+        case TweenKind::Value: distance = std::fabs(r.to - r.from); break;
         case TweenKind::Path: {
             if (!r.pathName.empty()) {
                 TweenPath* p = TweenPath::find(r.pathName);
@@ -326,12 +329,24 @@ static uint64_t makeTween(TweenKind kind, GameObject* obj, Vec3 arg, float secon
     return s->add(std::move(r));
 }
 
-Tween Tween::moveTo(GameObject* obj, Vec3 target, float seconds) { return Tween(makeTween(TweenKind::MoveTo, obj, target, seconds)); }
-Tween Tween::moveBy(GameObject* obj, Vec3 delta, float seconds) { return Tween(makeTween(TweenKind::MoveBy, obj, delta, seconds)); }
-Tween Tween::rotateTo(GameObject* obj, Vec3 euler, float seconds) { return Tween(makeTween(TweenKind::RotateTo, obj, euler, seconds)); }
-Tween Tween::rotateBy(GameObject* obj, Vec3 euler, float seconds) { return Tween(makeTween(TweenKind::RotateBy, obj, euler, seconds)); }
-Tween Tween::scaleTo(GameObject* obj, Vec3 scale, float seconds) { return Tween(makeTween(TweenKind::ScaleTo, obj, scale, seconds)); }
-Tween Tween::scaleBy(GameObject* obj, Vec3 factor, float seconds) { return Tween(makeTween(TweenKind::ScaleBy, obj, factor, seconds)); }
+Tween Tween::moveTo(GameObject* obj, Vec3 target, float seconds) {
+    return Tween(makeTween(TweenKind::MoveTo, obj, target, seconds));
+}
+Tween Tween::moveBy(GameObject* obj, Vec3 delta, float seconds) {
+    return Tween(makeTween(TweenKind::MoveBy, obj, delta, seconds));
+}
+Tween Tween::rotateTo(GameObject* obj, Vec3 euler, float seconds) {
+    return Tween(makeTween(TweenKind::RotateTo, obj, euler, seconds));
+}
+Tween Tween::rotateBy(GameObject* obj, Vec3 euler, float seconds) {
+    return Tween(makeTween(TweenKind::RotateBy, obj, euler, seconds));
+}
+Tween Tween::scaleTo(GameObject* obj, Vec3 scale, float seconds) {
+    return Tween(makeTween(TweenKind::ScaleTo, obj, scale, seconds));
+}
+Tween Tween::scaleBy(GameObject* obj, Vec3 factor, float seconds) {
+    return Tween(makeTween(TweenKind::ScaleBy, obj, factor, seconds));
+}
 
 Tween Tween::value(Object* owner, float from, float to, float seconds) {
     TweenSystem* s = system();
@@ -358,8 +373,8 @@ Tween Tween::movePath(GameObject* obj, std::vector<Vec3> points, float seconds) 
     return t;
 }
 
-#define DT_TWEEN_RECORD(r)                                              \
-    TweenSystem::Record* r = nullptr;                                   \
+#define DT_TWEEN_RECORD(r)                                                  \
+    TweenSystem::Record* r = nullptr;                                       \
     if (TweenSystem* s_ = TweenSystem::get(); s_ && id_) r = s_->find(id_); \
     if (!r) return *this
 
@@ -475,7 +490,9 @@ std::vector<Weak<TweenPath>>& paths() {
 
 DT_DEFINE_COMPONENT(TweenPath)
 
-void TweenPath::describe(TypeBuilder<TweenPath>& b) { b.field("pathName", &TweenPath::pathName).field("nodes", &TweenPath::nodes); }
+void TweenPath::describe(TypeBuilder<TweenPath>& b) {
+    b.field("pathName", &TweenPath::pathName).field("nodes", &TweenPath::nodes);
+}
 
 void TweenPath::onEnable() {
     auto& v = paths();

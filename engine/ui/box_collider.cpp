@@ -12,7 +12,9 @@ namespace dt {
 DT_DEFINE_COMPONENT(BoxCollider)
 
 void BoxCollider::describe(TypeBuilder<BoxCollider>& b) {
-    b.field("center", &BoxCollider::center).field("size", &BoxCollider::size).field("isTrigger", &BoxCollider::isTrigger);
+    b.field("center", &BoxCollider::center)
+        .field("size", &BoxCollider::size)
+        .field("isTrigger", &BoxCollider::isTrigger);
 }
 
 BoxCollider::WorldBox BoxCollider::worldBox() const {

@@ -47,12 +47,14 @@ public:
 
     // Every enabled collider on an active object of the loaded scenes, whose object's layer is
     // in layerMask, hit by the ray within maxDistance; nearest first.
-    static std::vector<RaycastHit> raycastAll(const Ray& ray, float maxDistance = std::numeric_limits<float>::infinity(),
+    static std::vector<RaycastHit> raycastAll(const Ray& ray,
+                                              float maxDistance = std::numeric_limits<float>::infinity(),
                                               uint32_t layerMask = 0xFFFFFFFFu);
     // The same into out (cleared first): a caller keeping out allocates nothing once it has grown.
     static void raycastAll(const Ray& ray, float maxDistance, uint32_t layerMask, std::vector<RaycastHit>& out);
     // The nearest of those; false when none.
-    static bool raycastFirst(const Ray& ray, RaycastHit& hit, float maxDistance = std::numeric_limits<float>::infinity(),
+    static bool raycastFirst(const Ray& ray, RaycastHit& hit,
+                             float maxDistance = std::numeric_limits<float>::infinity(),
                              uint32_t layerMask = 0xFFFFFFFFu);
 };
 

@@ -37,8 +37,7 @@ private:
     std::vector<CurveKey> keys_;  // sorted by time; never empty
 };
 
-template <>
-struct FieldCodec<UICurve> {
+template <> struct FieldCodec<UICurve> {
     static bool read(const json& j, UICurve& v, LoadContext& ctx, std::string& err);
     static void write(const UICurve& v, json& out);
 };

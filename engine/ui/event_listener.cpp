@@ -126,7 +126,8 @@ void UIButton::awake() {
 void UIButton::apply(Color c, Vec3 factor) {
     GameObject* t = target();
     if (!captured_) awake();
-    if (auto* w = t->getComponent<UIWidget>()) w->color = {c.r * baseColor_.r, c.g * baseColor_.g, c.b * baseColor_.b, w->color.a};
+    if (auto* w = t->getComponent<UIWidget>())
+        w->color = {c.r * baseColor_.r, c.g * baseColor_.g, c.b * baseColor_.b, w->color.a};
     UITweenScale::Begin(t, duration, Vec3::scale(baseScale_, factor));
 }
 
@@ -143,8 +144,10 @@ void UIButton::OnHover(bool over) {
 
 void UIButton::OnPress(bool down) {
     if (!enabledState_) return;
-    if (down) apply(pressed, pressedScale);
-    else apply(hovered_ ? hover : Color::white(), hovered_ ? hoverScale : Vec3::one());
+    if (down)
+        apply(pressed, pressedScale);
+    else
+        apply(hovered_ ? hover : Color::white(), hovered_ ? hoverScale : Vec3::one());
 }
 
 int UIButton::addClick(const Object* owner, std::function<void()> fn) {

@@ -66,15 +66,21 @@ void UIScrollView::RestrictWithinBounds() {
     const Rect clip = panel->clipRect;
     Vec3 shift;
     if (movement != ScrollMovement::Vertical) {
-        if (b.w <= clip.w) shift.x = clip.x - b.x;  // smaller than the view: at its left edge
-        else if (b.x > clip.x) shift.x = clip.x - b.x;
-        else if (b.x + b.w < clip.x + clip.w) shift.x = clip.x + clip.w - (b.x + b.w);
+        if (b.w <= clip.w)
+            shift.x = clip.x - b.x;  // smaller than the view: at its left edge
+        else if (b.x > clip.x)
+            shift.x = clip.x - b.x;
+        else if (b.x + b.w < clip.x + clip.w)
+            shift.x = clip.x + clip.w - (b.x + b.w);
     }
     if (movement != ScrollMovement::Horizontal) {
         const float top = clip.y + clip.h, btop = b.y + b.h;
-        if (b.h <= clip.h) shift.y = top - btop;  // smaller than the view: at its top edge
-        else if (btop < top) shift.y = top - btop;
-        else if (b.y > clip.y) shift.y = clip.y - b.y;
+        if (b.h <= clip.h)
+            shift.y = top - btop;  // smaller than the view: at its top edge
+        else if (btop < top)
+            shift.y = top - btop;
+        else if (b.y > clip.y)
+            shift.y = clip.y - b.y;
     }
     if (shift == Vec3{}) return;
     Vec3 local = transform().inverseTransformPoint(c->transform().position());

@@ -78,33 +78,33 @@ void UITween::update() {
     factor_ += step * static_cast<float>(direction_);
 
     switch (style) {
-    case TweenStyle::Loop:
-        factor_ -= std::floor(factor_);
-        if (factor_ > 1 - kSnap) factor_ = 0;
-        onApply(animationCurve.evaluate(factor_));
-        return;
-    case TweenStyle::PingPong:
-        while (factor_ > 1 || factor_ < 0) {
-            if (factor_ > 1) {
-                factor_ = 2 - factor_;
-                direction_ = -1;
-            } else {
-                factor_ = -factor_;
-                direction_ = 1;
-            }
-        }
-        if (factor_ > 1 - kSnap) factor_ = 1;
-        if (factor_ < kSnap) factor_ = 0;
-        onApply(animationCurve.evaluate(factor_));
-        return;
-    case TweenStyle::Once:
-        if ((direction_ > 0 && factor_ >= 1 - kSnap) || (direction_ < 0 && factor_ <= kSnap)) {
-            sample(direction_ > 0 ? 1.0f : 0.0f);
-            finish();
-        } else {
+        case TweenStyle::Loop:
+            factor_ -= std::floor(factor_);
+            if (factor_ > 1 - kSnap) factor_ = 0;
             onApply(animationCurve.evaluate(factor_));
-        }
-        return;
+            return;
+        case TweenStyle::PingPong:
+            while (factor_ > 1 || factor_ < 0) {
+                if (factor_ > 1) {
+                    factor_ = 2 - factor_;
+                    direction_ = -1;
+                } else {
+                    factor_ = -factor_;
+                    direction_ = 1;
+                }
+            }
+            if (factor_ > 1 - kSnap) factor_ = 1;
+            if (factor_ < kSnap) factor_ = 0;
+            onApply(animationCurve.evaluate(factor_));
+            return;
+        case TweenStyle::Once:
+            if ((direction_ > 0 && factor_ >= 1 - kSnap) || (direction_ < 0 && factor_ <= kSnap)) {
+                sample(direction_ > 0 ? 1.0f : 0.0f);
+                finish();
+            } else {
+                onApply(animationCurve.evaluate(factor_));
+            }
+            return;
     }
 }
 
@@ -118,7 +118,8 @@ void UITween::finish() {
     for (int id : ids) {
         UITween* t = self.get();
         if (!t) return;
-        auto it = std::find_if(t->onFinished_.begin(), t->onFinished_.end(), [id](const Callback& c) { return c.id == id; });
+        auto it =
+            std::find_if(t->onFinished_.begin(), t->onFinished_.end(), [id](const Callback& c) { return c.id == id; });
         if (it == t->onFinished_.end()) continue;
         if (it->bound && !it->owner.get()) {
             t->onFinished_.erase(it);
@@ -147,18 +148,24 @@ void UITween::stopAll() {
 
 // --- typed tweens
 
-void UITweenScale::describe(TypeBuilder<UITweenScale>& b) { b.field("from", &UITweenScale::from).field("to", &UITweenScale::to); }
+void UITweenScale::describe(TypeBuilder<UITweenScale>& b) {
+    b.field("from", &UITweenScale::from).field("to", &UITweenScale::to);
+}
 Vec3 UITweenScale::current() const { return transform().localScale(); }
 void UITweenScale::onApply(float t) { transform().setLocalScale(from + (to - from) * t); }
 
 void UITweenPosition::describe(TypeBuilder<UITweenPosition>& b) {
-    b.field("from", &UITweenPosition::from).field("to", &UITweenPosition::to).field("worldSpace", &UITweenPosition::worldSpace);
+    b.field("from", &UITweenPosition::from)
+        .field("to", &UITweenPosition::to)
+        .field("worldSpace", &UITweenPosition::worldSpace);
 }
 Vec3 UITweenPosition::current() const { return worldSpace ? transform().position() : transform().localPosition(); }
 void UITweenPosition::onApply(float t) {
     Vec3 p = from + (to - from) * t;
-    if (worldSpace) transform().setPosition(p);
-    else transform().setLocalPosition(p);
+    if (worldSpace)
+        transform().setPosition(p);
+    else
+        transform().setLocalPosition(p);
 }
 
 void UITweenRotation::describe(TypeBuilder<UITweenRotation>& b) {
@@ -167,7 +174,9 @@ void UITweenRotation::describe(TypeBuilder<UITweenRotation>& b) {
 Vec3 UITweenRotation::current() const { return transform().localEulerAngles(); }
 void UITweenRotation::onApply(float t) { transform().setLocalEulerAngles(from + (to - from) * t); }
 
-void UITweenAlpha::describe(TypeBuilder<UITweenAlpha>& b) { b.field("from", &UITweenAlpha::from).field("to", &UITweenAlpha::to); }
+void UITweenAlpha::describe(TypeBuilder<UITweenAlpha>& b) {
+    b.field("from", &UITweenAlpha::from).field("to", &UITweenAlpha::to);
+}
 float UITweenAlpha::current() const {
     if (auto* w = getComponent<UIWidget>()) return w->color.a;
     if (auto* p = getComponent<UIPanel>()) return p->alpha;
@@ -176,9 +185,12 @@ float UITweenAlpha::current() const {
 }
 void UITweenAlpha::onApply(float t) {
     float a = from + (to - from) * t;
-    if (auto* w = getComponent<UIWidget>()) w->color.a = a;
-    else if (auto* p = getComponent<UIPanel>()) p->alpha = a;
-    else if (auto* s = getComponent<SpriteRenderer>()) s->color.a = a;
+    if (auto* w = getComponent<UIWidget>())
+        w->color.a = a;
+    else if (auto* p = getComponent<UIPanel>())
+        p->alpha = a;
+    else if (auto* s = getComponent<SpriteRenderer>())
+        s->color.a = a;
 }
 
 }  // namespace dt

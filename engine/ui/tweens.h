@@ -102,8 +102,7 @@ private:
 };
 
 // Gets the object's tween of type T (adds one when there is none) and starts it towards value.
-template <class T>
-T* BeginTween(GameObject* go, float duration, typename T::Value value) {
+template <class T> T* BeginTween(GameObject* go, float duration, typename T::Value value) {
     if (!go) return nullptr;
     T* t = go->getComponent<T>();
     if (!t) t = go->addComponent<T>();

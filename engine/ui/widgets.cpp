@@ -201,8 +201,7 @@ struct ClipVertex {
 
 // One Sutherland-Hodgman pass: keeps the part of the polygon where inside(p) >= 0 (a linear
 // function of the panel-local point), interpolating world position and texture coordinates.
-template <class F>
-void clipPass(const std::vector<ClipVertex>& in, std::vector<ClipVertex>& out, F inside) {
+template <class F> void clipPass(const std::vector<ClipVertex>& in, std::vector<ClipVertex>& out, F inside) {
     out.clear();
     const size_t n = in.size();
     for (size_t i = 0; i < n; ++i) {
@@ -366,8 +365,10 @@ bool UILabel::content(const Texture*& texture, Rect& uv, Rect& local) {
     Rect r = localRect();
     float tw = static_cast<float>(picture_->width()), th = static_cast<float>(picture_->height());
     float x = r.x;
-    if (alignment == UIAlignment::Center) x = r.x + (r.w - tw) * 0.5f;
-    else if (alignment == UIAlignment::Right) x = r.x + r.w - tw;
+    if (alignment == UIAlignment::Center)
+        x = r.x + (r.w - tw) * 0.5f;
+    else if (alignment == UIAlignment::Right)
+        x = r.x + r.w - tw;
     local = {x, r.y + (r.h - th) * 0.5f, tw, th};
     return true;
 }
@@ -391,7 +392,8 @@ void UIAnchor::apply() {
     }
     if (!cam) cam = Camera::main();
     if (!cam) return;
-    static constexpr Vec2 kSides[] = {{0, 0}, {0, 0.5f}, {0, 1}, {0.5f, 1}, {1, 1}, {1, 0.5f}, {1, 0}, {0.5f, 0}, {0.5f, 0.5f}};
+    static constexpr Vec2 kSides[] = {{0, 0},    {0, 0.5f}, {0, 1},    {0.5f, 1},   {1, 1},
+                                      {1, 0.5f}, {1, 0},    {0.5f, 0}, {0.5f, 0.5f}};
     Vec2 v = kSides[static_cast<int>(side)] + relativeOffset;
     Vec3 screen = cam->viewportToScreen({v.x, v.y, 0});
     screen.x += pixelOffset.x;

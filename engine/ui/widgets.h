@@ -252,9 +252,12 @@ DT_ENUM_NAMES(dt::UIScaling, {{"PixelPerfect", dt::UIScaling::PixelPerfect}, {"F
 DT_ENUM_NAMES(dt::UIClipping, {{"None", dt::UIClipping::None}, {"Clip", dt::UIClipping::Clip}})
 DT_ENUM_NAMES(dt::UIAlignment,
               {{"Left", dt::UIAlignment::Left}, {"Center", dt::UIAlignment::Center}, {"Right", dt::UIAlignment::Right}})
-DT_ENUM_NAMES(dt::UIAnchorSide,
-              {{"BottomLeft", dt::UIAnchorSide::BottomLeft}, {"Left", dt::UIAnchorSide::Left},
-               {"TopLeft", dt::UIAnchorSide::TopLeft}, {"Top", dt::UIAnchorSide::Top},
-               {"TopRight", dt::UIAnchorSide::TopRight}, {"Right", dt::UIAnchorSide::Right},
-               {"BottomRight", dt::UIAnchorSide::BottomRight}, {"Bottom", dt::UIAnchorSide::Bottom},
-               {"Center", dt::UIAnchorSide::Center}})
+DT_ENUM_NAMES(dt::UIAnchorSide, {{"BottomLeft", dt::UIAnchorSide::BottomLeft},
+                                 {"Left", dt::UIAnchorSide::Left},
+                                 {"TopLeft", dt::UIAnchorSide::TopLeft},
+                                 {"Top", dt::UIAnchorSide::Top},
+                                 {"TopRight", dt::UIAnchorSide::TopRight},
+                                 {"Right", dt::UIAnchorSide::Right},
+                                 {"BottomRight", dt::UIAnchorSide::BottomRight},
+                                 {"Bottom", dt::UIAnchorSide::Bottom},
+                                 {"Center", dt::UIAnchorSide::Center}})

@@ -54,9 +54,12 @@ void AdButton::update() {
         }
         dt::Weak<AdButton> self(this);
         if (MgrTool* tool = App::GetMgrTool())
-            tool->DelayCall(this, 0.3f, [self] {
-                if (AdButton* b = self.get()) b->RestartShow();
-            }, true);
+            tool->DelayCall(
+                this, 0.3f,
+                [self] {
+                    if (AdButton* b = self.get()) b->RestartShow();
+                },
+                true);
     } else {
         _LoopTimer += dt::Time::deltaTime();
     }
@@ -106,10 +109,22 @@ std::optional<int32_t> AdButton::choose(const AdMessage& m) {
 
     std::string AdItemMessage::*link = nullptr;
     switch (ads::CurrentGroup()) {
-        case ads::ChannelGroup::Google: AdView::_MaxNum = m.GoogleMaxNum; link = &AdItemMessage::GoogleAdd; break;
-        case ads::ChannelGroup::Amazon: AdView::_MaxNum = m.AmazonMaxNum; link = &AdItemMessage::AmazonAdd; break;
-        case ads::ChannelGroup::HuaWei: AdView::_MaxNum = m.HuaWeiMaxNum; link = &AdItemMessage::HuaWeiAdd; break;
-        case ads::ChannelGroup::Apple: AdView::_MaxNum = m.AppMaxNum; link = &AdItemMessage::AppleAdd; break;
+        case ads::ChannelGroup::Google:
+            AdView::_MaxNum = m.GoogleMaxNum;
+            link = &AdItemMessage::GoogleAdd;
+            break;
+        case ads::ChannelGroup::Amazon:
+            AdView::_MaxNum = m.AmazonMaxNum;
+            link = &AdItemMessage::AmazonAdd;
+            break;
+        case ads::ChannelGroup::HuaWei:
+            AdView::_MaxNum = m.HuaWeiMaxNum;
+            link = &AdItemMessage::HuaWeiAdd;
+            break;
+        case ads::ChannelGroup::Apple:
+            AdView::_MaxNum = m.AppMaxNum;
+            link = &AdItemMessage::AppleAdd;
+            break;
         case ads::ChannelGroup::None: AdView::_MaxNum = 0; break;
     }
     std::vector<int32_t> icons;
@@ -167,7 +182,8 @@ dt::Routine AdButton::ShowAd() {
     if (chosen_) {
         for (const AdItemMessage& entry : message->ADItemMessages) {
             if (entry.AppID != *chosen_) continue;
-            const std::string name = (ads::IsChinese() ? entry.TitleButtonTexNameCn : entry.TitleButtonTexNameEn) + ".png";
+            const std::string name =
+                (ads::IsChinese() ? entry.TitleButtonTexNameCn : entry.TitleButtonTexNameEn) + ".png";
             auto picture = std::make_shared<ads::Picture>();
             co_await ads::LoadPicture(dt::Weak<dt::Object>(this), "AD/Texture/", AdView::AdUrlRoot, name, picture);
             if (!picture->ok) {

@@ -22,9 +22,9 @@ class AdButton : public dt::Component {
 public:
     static void describe(dt::TypeBuilder<AdButton>& b);
 
-    dt::Weak<dt::GameObject> _Button;           // tappable; carries the picture widget
-    dt::Weak<dt::GameObject> _Ad;               // the frame, placed for wide screens
-    dt::Weak<dt::UITweenPosition> _Tween;       // forward: slide in; backwards: slide out
+    dt::Weak<dt::GameObject> _Button;      // tappable; carries the picture widget
+    dt::Weak<dt::GameObject> _Ad;          // the frame, placed for wide screens
+    dt::Weak<dt::UITweenPosition> _Tween;  // forward: slide in; backwards: slide out
     dt::UICurve _UpAni, _DownAni;
     bool _LoopShow = true;
     bool isShow = false;

@@ -19,9 +19,12 @@ bool nestsDeeperThan(std::string_view text, int limit) {
     bool inString = false, escaped = false;
     for (char c : text) {
         if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
@@ -72,8 +75,7 @@ public:
         list.reserve(v->size());
         for (size_t i = 0; i < v->size(); ++i) {
             int32_t id = 0;
-            if (!toInt32((*v)[i], id))
-                return warn(at + key + "[" + std::to_string(i) + "]", "is not a 32-bit integer");
+            if (!toInt32((*v)[i], id)) return warn(at + key + "[" + std::to_string(i) + "]", "is not a 32-bit integer");
             list.push_back(id);
         }
         out = std::move(list);
@@ -98,8 +100,7 @@ public:
 
     // A list of entries, each an object read by readEntry(reader, obj, path prefix, entry).
     template <class T, class ReadEntry>
-    void entries(const json& obj, const char* key, const std::string& at, std::vector<T>& out,
-                 ReadEntry readEntry) {
+    void entries(const json& obj, const char* key, const std::string& at, std::vector<T>& out, ReadEntry readEntry) {
         const json* v = member(obj, key);
         if (!v) return;
         if (!v->is_array()) return warn(at + key, "is not a list");
@@ -229,8 +230,8 @@ void readAiAdMessage(Reader& r, const json& o, AiAdMessage& m) {
 // Parses `text` and fills a Record with readRoot. Text that is not JSON, nests too deep or
 // whose root is not an object gives nullopt with one error line; a bad member only a warning.
 template <class Record, class ReadRoot>
-std::optional<Record> parseRecord(std::string_view text, std::string_view source,
-                                  std::string_view fileName, ReadRoot readRoot) {
+std::optional<Record> parseRecord(std::string_view text, std::string_view source, std::string_view fileName,
+                                  ReadRoot readRoot) {
     auto reject = [&](const std::string& why) {
         dt::Log::error(std::string(source) + ": not a valid " + std::string(fileName) + ": " + why);
         return std::nullopt;

@@ -58,7 +58,8 @@ void PlayButtonPress() {
     if (MgrAudio* a = App::GetMgrAudio()) a->MultPlayAudio("button_press", 1, 1, false);
 }
 
-dt::Routine LoadPicture(dt::Weak<dt::Object> owner, std::string cacheFolder, std::string base, std::string name, std::shared_ptr<Picture> out) {
+dt::Routine LoadPicture(dt::Weak<dt::Object> owner, std::string cacheFolder, std::string base, std::string name,
+                        std::shared_ptr<Picture> out) {
     Picture result;
     MgrData* data = App::GetMgrData();
     const auto local = MgrData::LocalTextureName(name);

@@ -42,7 +42,8 @@ struct Picture {
 // else by a high-priority request of base + "Texture/" + name. Logs where it reads from.
 // The request belongs to `owner` (cancelled with it). `out` is filled when the routine ends; a
 // routine that is dropped leaves it as it was.
-dt::Routine LoadPicture(dt::Weak<dt::Object> owner, std::string cacheFolder, std::string base, std::string name, std::shared_ptr<Picture> out);
+dt::Routine LoadPicture(dt::Weak<dt::Object> owner, std::string cacheFolder, std::string base, std::string name,
+                        std::shared_ptr<Picture> out);
 
 // Shows the picture on the widget; false (one line naming the source) when it does not decode.
 bool ShowPicture(dt::UITexture* widget, const Picture& picture);

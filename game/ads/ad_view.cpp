@@ -183,22 +183,29 @@ void AdView::OnCloseClick() {
     }
     tool->Pop(_Close.get(), 0, false);
     dt::Weak<AdView> self(this);
-    tool->DelayCall(this, 0.5f, [self] {
-        if (AdView* v = self.get()) v->Close();
-    }, true);
+    tool->DelayCall(
+        this, 0.5f,
+        [self] {
+            if (AdView* v = self.get()) v->Close();
+        },
+        true);
 }
 
 void AdView::Close() {
     if (closed_) return;
     closed_ = true;
     if (AdButton* button = _AdButton.get()) {
-        if (button->_LoopShow) button->isShow = true;
-        else button->StartShowAd();
+        if (button->_LoopShow)
+            button->isShow = true;
+        else
+            button->StartShowAd();
     }
     _AdButton = {};
     if (MgrTool* tool = App::GetMgrTool()) tool->EnableGestures(true);
-    if (MgrPrefab* prefab = App::GetMgrPrefab()) prefab->DestroyAndUnload(gameObject(), 0);
-    else dt::destroy(gameObject());
+    if (MgrPrefab* prefab = App::GetMgrPrefab())
+        prefab->DestroyAndUnload(gameObject(), 0);
+    else
+        dt::destroy(gameObject());
 }
 
 // ---- AdItem ----
@@ -214,7 +221,8 @@ void AdItem::LoadTexture(const AdItemMessage& entry) { startRoutine(IE_LoadTextu
 dt::Routine AdItem::IE_LoadTexture(AdItemMessage entry) {
     _AdMessage = entry;
     const std::string name = entry.IconAdTexName + ".png";
-    if (dt::UILabel* label = _IconName.get()) label->setText(ads::IsChinese() ? entry.IconChineseName : entry.IconEnglishName);
+    if (dt::UILabel* label = _IconName.get())
+        label->setText(ads::IsChinese() ? entry.IconChineseName : entry.IconEnglishName);
     while (true) {
         auto picture = std::make_shared<ads::Picture>();
         co_await ads::LoadPicture(dt::Weak<dt::Object>(this), "AD/Texture/", AdView::AdUrlRoot, name, picture);
@@ -235,7 +243,8 @@ dt::Routine AdItem::IE_LoadTexture(AdItemMessage entry) {
             // Drags on a cell scroll the grid.
             l->setDrag(this, [self](dt::GameObject*, dt::Vec2 delta) {
                 AdItem* item = self.get();
-                dt::UIScrollView* scroll = item ? item->gameObject()->getComponentInParent<dt::UIScrollView>() : nullptr;
+                dt::UIScrollView* scroll =
+                    item ? item->gameObject()->getComponentInParent<dt::UIScrollView>() : nullptr;
                 if (scroll) scroll->OnDrag(delta);
             });
             co_return;

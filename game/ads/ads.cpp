@@ -7,8 +7,8 @@
 #include "game/ads/poster_move.h"
 
 void RegisterAds() {
-    for (const dt::ComponentType* t : {&AdButton::staticType(), &AdView::staticType(), &AdItem::staticType(),
-                                       &FixAdView::staticType(), &PosterMove::staticType(), &AdPoster::staticType(),
-                                       &AiAdPanel::staticType(), &AiAdIcon::staticType()})
+    for (const dt::ComponentType* t :
+         {&AdButton::staticType(), &AdView::staticType(), &AdItem::staticType(), &FixAdView::staticType(),
+          &PosterMove::staticType(), &AdPoster::staticType(), &AiAdPanel::staticType(), &AiAdIcon::staticType()})
         dt::ComponentRegistry::add(*t);
 }

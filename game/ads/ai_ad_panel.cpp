@@ -41,10 +41,22 @@ std::vector<int32_t> AiAdPanel::Candidates(AiAdMessage& m) {
         std::vector<int32_t>* fixed = nullptr;
         std::vector<int32_t>* smart = nullptr;
         switch (ads::CurrentGroup()) {
-            case ads::ChannelGroup::Google: fixed = &e.GoogleFixedAdList; smart = &e.GoogleSmartAdList; break;
-            case ads::ChannelGroup::Amazon: fixed = &e.AmazonFixedAdList; smart = &e.AmazonSmartAdList; break;
-            case ads::ChannelGroup::HuaWei: fixed = &e.HuaWeiFixedAdList; smart = &e.HuaWeiSmartAdList; break;
-            case ads::ChannelGroup::Apple: fixed = &e.AppleFixedAdList; smart = &e.AppleSmartAdList; break;
+            case ads::ChannelGroup::Google:
+                fixed = &e.GoogleFixedAdList;
+                smart = &e.GoogleSmartAdList;
+                break;
+            case ads::ChannelGroup::Amazon:
+                fixed = &e.AmazonFixedAdList;
+                smart = &e.AmazonSmartAdList;
+                break;
+            case ads::ChannelGroup::HuaWei:
+                fixed = &e.HuaWeiFixedAdList;
+                smart = &e.HuaWeiSmartAdList;
+                break;
+            case ads::ChannelGroup::Apple:
+                fixed = &e.AppleFixedAdList;
+                smart = &e.AppleSmartAdList;
+                break;
             case ads::ChannelGroup::None: break;
         }
         if (!fixed) continue;
@@ -77,8 +89,10 @@ dt::Routine AiAdPanel::AdTopShow() {
     {
         auto req = web->get(url, dt::Weak<dt::Object>(this));
         co_await req;
-        if (req->ok()) _AiAdMessage = AiAdMessage::parse(req->text(), url);
-        else dt::Log::warning("AiAdPanel: " + url + ": " + req->error());
+        if (req->ok())
+            _AiAdMessage = AiAdMessage::parse(req->text(), url);
+        else
+            dt::Log::warning("AiAdPanel: " + url + ": " + req->error());
         dt::Log::info("AIAD :" + url);
     }
     if (!_AiAdMessage) co_return;

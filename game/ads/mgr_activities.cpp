@@ -43,7 +43,8 @@ void MgrActivities::OnActivitiesResponse(const std::string& text) {
     }
     dt::Log::info("msg : " + text);
     const nlohmann::json reply = nlohmann::json::parse(text, nullptr, false);
-    const std::string source = "MgrActivities: the reply of " + (_RequestUrl.empty() ? "the activity server" : _RequestUrl);
+    const std::string source =
+        "MgrActivities: the reply of " + (_RequestUrl.empty() ? "the activity server" : _RequestUrl);
     if (!reply.is_object()) {
         dt::Log::warning(source + " is not a JSON object; the activity list is kept");
         return;
@@ -78,10 +79,14 @@ void MgrActivities::AddActivity(const nlohmann::json& element) {
     const std::string name = text("actionName");
     dt::Log::info(name);
     ActivityInfo info;
-    if (name == "Christmas_2022") info.Type = ActivityType::Christmas_2022;
-    else if (name == "Action_202301") info.Type = ActivityType::Action_202301;
-    else if (name == "Action_202302") info.Type = ActivityType::Action_202302;
-    else return;
+    if (name == "Christmas_2022")
+        info.Type = ActivityType::Christmas_2022;
+    else if (name == "Action_202301")
+        info.Type = ActivityType::Action_202301;
+    else if (name == "Action_202302")
+        info.Type = ActivityType::Action_202302;
+    else
+        return;
     info.StartDate = text("startDate");
     info.ExpiringDate = text("expiringDate");
     _Activities.push_back(std::move(info));

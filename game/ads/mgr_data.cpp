@@ -153,8 +153,7 @@ std::shared_ptr<dt::WebRequest> sendConfigRequest(const MgrData& d, const std::s
 // absent; one that no longer parses is replaced, in this refresh, by the server's record (so
 // the refresh compares the server's copy with itself, as on a first start), and the server's
 // bytes overwrite it at the end.
-template <class Record>
-std::optional<Record> readCached(const std::string& path, const Record& server) {
+template <class Record> std::optional<Record> readCached(const std::string& path, const Record& server) {
     auto text = dt::Files::readText(path);
     if (!text) {
         dt::Log::warning("MgrData: cannot read the cached copy " + path + "; it counts as absent");
@@ -203,7 +202,8 @@ std::string pictureFault(std::span<const uint8_t> b, const std::string& name, co
         size_t at = 8;
         bool first = true;
         while (at + 12 <= b.size()) {
-            const uint32_t len = (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
+            const uint32_t len =
+                (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
             const std::string_view type(reinterpret_cast<const char*>(b.data() + at + 4), 4);
             if (len > b.size() - at - 12) break;
             if (first && (type != "IHDR" || len != 13)) return "a PNG picture without its header";
@@ -326,24 +326,30 @@ void MgrData::AddMissingTexture(AdCacheKind kind, const std::string& name) {
     }
     MissingList& list = missing(kind);
     std::vector<std::string> stored;
-    std::vector<std::string>& names = list.batched ? list.names : (stored = splitNames(dt::Prefs::getString(missingKey(kind))));
+    std::vector<std::string>& names =
+        list.batched ? list.names : (stored = splitNames(dt::Prefs::getString(missingKey(kind))));
     if (std::find(names.begin(), names.end(), name) != names.end()) return;
     names.push_back(name);
     const std::string value = joinNames(names);
     dt::Log::info(value);
-    if (list.batched) list.dirty = true;
-    else dt::Prefs::setString(missingKey(kind), value);
+    if (list.batched)
+        list.dirty = true;
+    else
+        dt::Prefs::setString(missingKey(kind), value);
 }
 
 void MgrData::RemoveMissingTexture(AdCacheKind kind, const std::string& name) {
     MissingList& list = missing(kind);
     std::vector<std::string> stored;
-    std::vector<std::string>& names = list.batched ? list.names : (stored = splitNames(dt::Prefs::getString(missingKey(kind))));
+    std::vector<std::string>& names =
+        list.batched ? list.names : (stored = splitNames(dt::Prefs::getString(missingKey(kind))));
     auto it = std::remove(names.begin(), names.end(), name);
     if (it == names.end()) return;  // not recorded: nothing to store
     names.erase(it, names.end());
-    if (list.batched) list.dirty = true;
-    else dt::Prefs::setString(missingKey(kind), joinNames(names));
+    if (list.batched)
+        list.dirty = true;
+    else
+        dt::Prefs::setString(missingKey(kind), joinNames(names));
 }
 
 std::vector<std::string> MgrData::GetMissingTextures(AdCacheKind kind) const {
@@ -393,12 +399,15 @@ dt::Routine MgrData::PruneMissing(AdCacheKind kind, std::vector<std::string> lis
     std::vector<std::string> kept;
     size_t dropped = 0, looked = 0;
     for (const std::string& name : list.names) {
-        if (known.count(name)) kept.push_back(name);
-        else ++dropped;
+        if (known.count(name))
+            kept.push_back(name);
+        else
+            ++dropped;
         if (++looked % kPerFrame == 0) co_await dt::NextFrame{};
     }
     if (dropped == 0) co_return;
-    dt::Log::info("MgrData: " + std::to_string(dropped) + " recorded names are no longer listed by the server; they leave the missing list");
+    dt::Log::info("MgrData: " + std::to_string(dropped) +
+                  " recorded names are no longer listed by the server; they leave the missing list");
     missing(kind).names = std::move(kept);
     missing(kind).dirty = true;
 }
@@ -434,8 +443,7 @@ dt::Routine MgrData::DownloadAdTexture(AdCacheKind kind, std::string serverFolde
         if (error.empty()) {
             std::string err;
             const std::string& body = req->text();
-            if (!dt::Files::writeAtomic(fs::path(localFolder) / *local, std::string_view(body), &err))
-                error = err;
+            if (!dt::Files::writeAtomic(fs::path(localFolder) / *local, std::string_view(body), &err)) error = err;
         }
     }
     if (error.empty()) {
@@ -655,7 +663,8 @@ dt::Routine MgrData::CacheAiAd() {
     }
 
     dt::Log::info("AIAD Download count : " + std::to_string(downloads.names.size()));
-    for (const std::string& name : downloads.names) co_await DownloadAdTexture(AdCacheKind::AIAD, S + "Texture/", F, name);
+    for (const std::string& name : downloads.names)
+        co_await DownloadAdTexture(AdCacheKind::AIAD, S + "Texture/", F, name);
     dt::Log::info("---------------------------------------------------LoadAiAdTextureComplete耗时:" +
                   secondsText(dt::Time::realtimeSinceStartup() - began));
     writeConfig(LocalCachaUrl + "AIAD/AdTopConfig.json", serverBytes);

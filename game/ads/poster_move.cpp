@@ -58,7 +58,8 @@ dt::Routine PosterMove::Slide(int direction) {
         _Targets.push_back({at.x - step, at.y, 0});
     }
     for (size_t i = 0; i < list.size(); ++i)
-        if (dt::UITweenPosition* t = dt::UITweenPosition::Begin(list[i], MoveTime, _Targets[i])) t->animationCurve = _AniCurve;
+        if (dt::UITweenPosition* t = dt::UITweenPosition::Begin(list[i], MoveTime, _Targets[i]))
+            t->animationCurve = _AniCurve;
     co_await dt::WaitSeconds{MoveTime + 0.2f};
     WrapEndPoster(direction);
     isMove = false;
@@ -102,8 +103,10 @@ void AdPoster::start() {
 void AdPoster::OnPosterDrag(dt::GameObject*, dt::Vec2 movement) {
     PosterMove* carousel = _Carousel.get();
     if (!carousel || carousel->isMove) return;
-    if (movement.x > 20) carousel->Move(-1);
-    else if (movement.x < -20) carousel->Move(1);
+    if (movement.x > 20)
+        carousel->Move(-1);
+    else if (movement.x < -20)
+        carousel->Move(1);
 }
 
 void AdPoster::LoadTexture(const AdItemMessage& entry) { startRoutine(IE_LoadTexture(entry)); }

@@ -159,8 +159,7 @@ void App::awake() {
     Log("<color=#ff0000>RELEASE</color>");
 }
 
-template <class T>
-T* App::GetOrCreateManager(dt::GameObject* parent) {
+template <class T> T* App::GetOrCreateManager(dt::GameObject* parent) {
     if (T* existing = gameObject()->getComponentInChildren<T>(false)) return existing;
     dt::GameObject* g = dt::GameObject::create(T::staticType().name());
     T* m = g->addComponent<T>();
@@ -170,10 +169,14 @@ T* App::GetOrCreateManager(dt::GameObject* parent) {
 
 void App::InitManagers() {
     dt::GameObject* self = gameObject();
-    if (dt::Transform* d = self->transform().find("MgrData")) s_data = d->gameObject().getComponent<MgrData>();
-    else dt::Log::error("App: the template has no child \"MgrData\"");
-    if (dt::Transform* l = self->transform().find("MgrLanguage")) s_language = l->gameObject().getComponent<MgrLanguage>();
-    else dt::Log::error("App: the template has no child \"MgrLanguage\"");
+    if (dt::Transform* d = self->transform().find("MgrData"))
+        s_data = d->gameObject().getComponent<MgrData>();
+    else
+        dt::Log::error("App: the template has no child \"MgrData\"");
+    if (dt::Transform* l = self->transform().find("MgrLanguage"))
+        s_language = l->gameObject().getComponent<MgrLanguage>();
+    else
+        dt::Log::error("App: the template has no child \"MgrLanguage\"");
     s_tool = GetOrCreateManager<MgrTool>(self);
     s_resource = GetOrCreateManager<MgrResource>(self);
     s_bundle = GetOrCreateManager<MgrBundle>(self);
@@ -206,7 +209,8 @@ void App::ApplyExportModel() {
         // The controller serves every scene, so it survives scene changes from its creation on.
         if (auto t = dt::Resources::loadTemplate(_GestureController.path)) {
             if (dt::GameObject* g = dt::instantiate(*t)) g->markSurviveSceneChange();
-        } else dt::Log::error("App: no gesture controller template \"" + _GestureController.path + "\"");
+        } else
+            dt::Log::error("App: no gesture controller template \"" + _GestureController.path + "\"");
     }
     MgrLanguage* lang = s_language.get();
     if (_ExportModel == ExportModel::Debug) {

@@ -24,15 +24,26 @@ class MgrLevel;
 class MgrScene;
 
 // Store channel of the build.
-enum class ExportType { GoogleFree = 0, GooglePaid = 1, AmazonFree = 2, AmazonPaid = 3, HuaWeiFree = 4, HuaWeiPaid = 5, ApplePay = 6 };
+enum class ExportType {
+    GoogleFree = 0,
+    GooglePaid = 1,
+    AmazonFree = 2,
+    AmazonPaid = 3,
+    HuaWeiFree = 4,
+    HuaWeiPaid = 5,
+    ApplePay = 6
+};
 // Where scenes, templates and bundle sounds come from.
 enum class AssetType { Resource = 0, Bundle = 1 };
 // Build model.
 enum class ExportModel { Release = 0, Debug = 1 };
 
-DT_ENUM_NAMES(ExportType, {{"GoogleFree", ExportType::GoogleFree}, {"GooglePaid", ExportType::GooglePaid},
-                           {"AmazonFree", ExportType::AmazonFree}, {"AmazonPaid", ExportType::AmazonPaid},
-                           {"HuaWeiFree", ExportType::HuaWeiFree}, {"HuaWeiPaid", ExportType::HuaWeiPaid},
+DT_ENUM_NAMES(ExportType, {{"GoogleFree", ExportType::GoogleFree},
+                           {"GooglePaid", ExportType::GooglePaid},
+                           {"AmazonFree", ExportType::AmazonFree},
+                           {"AmazonPaid", ExportType::AmazonPaid},
+                           {"HuaWeiFree", ExportType::HuaWeiFree},
+                           {"HuaWeiPaid", ExportType::HuaWeiPaid},
                            {"ApplePay", ExportType::ApplePay}})
 DT_ENUM_NAMES(AssetType, {{"Resource", AssetType::Resource}, {"Bundle", AssetType::Bundle}})
 DT_ENUM_NAMES(ExportModel, {{"Release", ExportModel::Release}, {"Debug", ExportModel::Debug}})
@@ -48,8 +59,8 @@ public:
     ExportModel _ExportModel = ExportModel::Release;
     int _AppID = 0;
     bool _UseKidLock = false;
-    std::string _RateUrlGoogleFree, _RateUrlGooglePaid, _RateUrlAmazonFree, _RateUrlAmazonPaid,
-        _RateUrlHuaWeiFree, _RateUrlHuaWeiPaid, _RateUrlApplePay;
+    std::string _RateUrlGoogleFree, _RateUrlGooglePaid, _RateUrlAmazonFree, _RateUrlAmazonPaid, _RateUrlHuaWeiFree,
+        _RateUrlHuaWeiPaid, _RateUrlApplePay;
     dt::TemplateRef _GestureController;
     dt::TemplateRef _DebugConsole;
     // The maker's ad hosts (host names, reached over https), chosen by the store channel: Google,
@@ -122,5 +133,3 @@ public:
 protected:
     void awake() override;
 };
-
-

@@ -57,7 +57,8 @@ ImU32 firstTagColour(const std::string& text) {
     if (at != std::string::npos) {
         size_t end = text.find('>', at);
         dt::Color c;
-        if (end != std::string::npos && dt::detail::parseHexColor(text.substr(at + open.size(), end - at - open.size()), c))
+        if (end != std::string::npos &&
+            dt::detail::parseHexColor(text.substr(at + open.size(), end - at - open.size()), c))
             return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a));
     }
     return IM_COL32(0, 0, 0, 255);
@@ -104,9 +105,9 @@ void TestConsole::awake() {
     sink_ = dt::Log::addSink([self = dt::Weak<TestConsole>(this)](const dt::LogEntry& e) {
         TestConsole* c = self.get();
         if (!c) return;
-        LogType t = e.level == dt::LogLevel::Error ? LogType::Error
+        LogType t = e.level == dt::LogLevel::Error     ? LogType::Error
                     : e.level == dt::LogLevel::Warning ? LogType::Warning
-                                                        : LogType::Log;
+                                                       : LogType::Log;
         c->HandleLog(e.text, "", t);
     });
     gameObject()->addComponent<MyDebug>();
@@ -135,8 +136,7 @@ void TestConsole::HandleLog(const std::string& message, const std::string& stack
         case LogType::Log:
             if (isLog) tag = kLogTag;
             break;
-        case LogType::Assert:
-            break;
+        case LogType::Assert: break;
     }
     if (!tag) return;
     output = tag + message + "</color>";

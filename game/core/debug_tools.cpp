@@ -95,7 +95,8 @@ void Menu::onGui() {
     int chosen = -1;
     if (ImGui::Begin(("##dt_scene_menu" + id).c_str(), nullptr,
                      ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                         ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav)) {
+                         ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoFocusOnAppearing |
+                         ImGuiWindowFlags_NoNav)) {
         for (int i = 0; i < 3; ++i) {
             ImGui::SetCursorPos(ImVec2(0, 40.0f * static_cast<float>(i) / sy));
             if (ImGui::Button(("Scene " + std::to_string(i + 1)).c_str(), ImVec2(70 / sx, 30 / sy))) chosen = i;
@@ -121,12 +122,8 @@ void MyBrixCompoment::start() {
 
 // ---------------------------------------------------------------------------------------------
 
-void FireBaseLog::onEnable() {
-    lastEvent = "Enter_" + dt::Engine::current().scenes().activeScene().name();
-}
+void FireBaseLog::onEnable() { lastEvent = "Enter_" + dt::Engine::current().scenes().activeScene().name(); }
 
-void FireBaseLog::onDestroy() {
-    lastEvent = "Exit_" + dt::Engine::current().scenes().activeScene().name();
-}
+void FireBaseLog::onDestroy() { lastEvent = "Exit_" + dt::Engine::current().scenes().activeScene().name(); }
 
 void TestUilabe::describe(dt::TypeBuilder<TestUilabe>& b) { b.field("label", &TestUilabe::label); }

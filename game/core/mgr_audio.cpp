@@ -37,8 +37,10 @@ dt::GameObject* MgrAudio::MultAudioRoot() { return rootNamed(s_multAudioRoot, "M
 
 std::shared_ptr<dt::AudioClip> MgrAudio::loadClip(const std::string& name) const {
     std::shared_ptr<dt::AudioClip> clip;
-    if (MgrResource* res = App::GetMgrResource()) clip = res->Load<dt::AudioClip>(name, ResourceRoot::AudioRoot);
-    else clip = dt::AudioClips::load("Audios/" + name);
+    if (MgrResource* res = App::GetMgrResource())
+        clip = res->Load<dt::AudioClip>(name, ResourceRoot::AudioRoot);
+    else
+        clip = dt::AudioClips::load("Audios/" + name);
     if (!clip) dt::Log::warning("There is no this audio clip : " + name);
     return clip;
 }
@@ -159,13 +161,16 @@ dt::AudioSource* MgrAudio::MultPlayAudio(const std::string& name, float volume, 
     source->play();
     if (MgrTool* tool = App::GetMgrTool()) {
         dt::Weak<dt::GameObject> obj(g);
-        tool->DelayCall(g, clip->length(), [obj] {
-            try {
-                dt::destroy(obj.get());
-            } catch (const std::exception& ex) {
-                dt::Log::error(std::string("MgrAudio: a one-shot could not be destroyed: ") + ex.what());
-            }
-        }, interface);
+        tool->DelayCall(
+            g, clip->length(),
+            [obj] {
+                try {
+                    dt::destroy(obj.get());
+                } catch (const std::exception& ex) {
+                    dt::Log::error(std::string("MgrAudio: a one-shot could not be destroyed: ") + ex.what());
+                }
+            },
+            interface);
     }
     return source;
 }
@@ -203,15 +208,19 @@ void MgrAudio::ReleaseAfter(const std::string& name, float delay, bool persisten
     const bool realTime = dt::Time::timeScale() != 1.0f;
     // A sound that survives scene changes keeps its timer across them: it runs on this manager,
     // which the scene-change reset of the tool manager does not reach.
-    if (persistent) startRoutine(tool->DelayRoutine(this, delay, release, realTime));
-    else tool->DelayCall(this, delay, release, realTime);
+    if (persistent)
+        startRoutine(tool->DelayRoutine(this, delay, release, realTime));
+    else
+        tool->DelayCall(this, delay, release, realTime);
 }
 
 void MgrAudio::destroySound(dt::AudioSource* s, const char* objectPrefix) {
     if (!s) return;
     dt::GameObject* g = s->gameObject();
-    if (g->name().rfind(objectPrefix, 0) == 0) dt::destroy(g);
-    else dt::destroy(s);
+    if (g->name().rfind(objectPrefix, 0) == 0)
+        dt::destroy(g);
+    else
+        dt::destroy(s);
 }
 
 void MgrAudio::releaseNow(const std::string& name, bool persistent) {
@@ -420,20 +429,26 @@ void MgrAudio::PlayBundleAudio(const std::string& name, const PlayCallback& onPl
             startRoutine(bundles->LoadAssetRoutineA<dt::BundleAsset>(
                 MgrBundle::BundleNameOf(name), name,
                 [self, onPlay, name, loop, volume](std::shared_ptr<dt::BundleAsset> asset) {
-                    if (MgrAudio* m = self.get()) m->PlayLoadedClip(ClipAsset(std::move(asset)), onPlay, name, loop, volume);
+                    if (MgrAudio* m = self.get())
+                        m->PlayLoadedClip(ClipAsset(std::move(asset)), onPlay, name, loop, volume);
                 },
                 true));
             break;
         }
         case AssetType::Resource: {
             std::shared_ptr<dt::AudioClip> clip;
-            if (MgrResource* res = App::GetMgrResource()) clip = res->Load<dt::AudioClip>("BundleAudios/" + name, ResourceRoot::Root);
-            else clip = dt::AudioClips::load("BundleAudios/" + name);
+            if (MgrResource* res = App::GetMgrResource())
+                clip = res->Load<dt::AudioClip>("BundleAudios/" + name, ResourceRoot::Root);
+            else
+                clip = dt::AudioClips::load("BundleAudios/" + name);
             MgrTool* tool = App::GetMgrTool();
             if (!tool) return;
-            tool->DelayCall(this, 0.1f, [self, clip, onPlay, name, loop, volume] {
-                if (MgrAudio* m = self.get()) m->PlayLoadedClip(ClipAsset(clip), onPlay, name, loop, volume);
-            }, true);
+            tool->DelayCall(
+                this, 0.1f,
+                [self, clip, onPlay, name, loop, volume] {
+                    if (MgrAudio* m = self.get()) m->PlayLoadedClip(ClipAsset(clip), onPlay, name, loop, volume);
+                },
+                true);
             break;
         }
     }
@@ -556,8 +571,10 @@ void MgrAudio::PauseAll(bool bundle, bool persistent) {
 
 void MgrAudio::ResumeAll(bool bundle, bool persistent) {
     eachSource(flags(bundle, persistent), "ResumeAll", [](dt::AudioSource& s) {
-        if (s.isPaused()) s.unPause();
-        else if (!s.isPlaying()) s.play();
+        if (s.isPaused())
+            s.unPause();
+        else if (!s.isPlaying())
+            s.play();
     });
 }
 
@@ -571,5 +588,6 @@ void MgrAudio::MuteAll(bool mute, bool bundle, bool persistent) {
 
 void MgrAudio::SyncPitch(bool normal, bool bundle, bool persistent, bool object, bool sequence) {
     const float pitch = normal ? 1.0f : dt::Time::timeScale();
-    eachSource(flags(bundle, persistent, object, sequence), "SyncPitch", [pitch](dt::AudioSource& s) { s.setPitch(pitch); });
+    eachSource(flags(bundle, persistent, object, sequence), "SyncPitch",
+               [pitch](dt::AudioSource& s) { s.setPitch(pitch); });
 }

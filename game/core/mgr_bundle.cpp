@@ -30,7 +30,9 @@ std::filesystem::path MgrBundle::StreamingAssetsPath() {
     return fs::absolute((roots.empty() ? fs::path("assets") : roots.front()) / "StreamingAssets", ec);
 }
 
-void MgrBundle::SetStreamingAssetsPath(std::optional<std::filesystem::path> path) { streamingOverride() = std::move(path); }
+void MgrBundle::SetStreamingAssetsPath(std::optional<std::filesystem::path> path) {
+    streamingOverride() = std::move(path);
+}
 
 std::string MgrBundle::StreamingAssetsUrl() {
     // Each path segment escaped, so a folder name with spaces or '#' still makes a valid URL.
@@ -64,7 +66,9 @@ void MgrBundle::UnloadBundle(const std::string& name, bool unloadLoadedObjects) 
     if (b) b->unload(unloadLoadedObjects);
 }
 
-dt::Routine MgrBundle::LoadBundle(const std::string& name) { return loadBundleRoutine(dt::Weak<MgrBundle>(this), name); }
+dt::Routine MgrBundle::LoadBundle(const std::string& name) {
+    return loadBundleRoutine(dt::Weak<MgrBundle>(this), name);
+}
 
 dt::Routine MgrBundle::loadBundleRoutine(dt::Weak<MgrBundle> self, std::string name) {
     MgrBundle* m = self.get();
@@ -115,8 +119,10 @@ dt::Routine MgrBundle::loadBundleRoutine(dt::Weak<MgrBundle> self, std::string n
         dt::Log::error(name + " : " + err);
         co_return;
     }
-    if (!m->_Bundles.contains(name)) m->_Bundles[name] = std::move(bundle);
-    else bundle->unload(false);  // the cache keeps the one it has; this copy is not leaked
+    if (!m->_Bundles.contains(name))
+        m->_Bundles[name] = std::move(bundle);
+    else
+        bundle->unload(false);  // the cache keeps the one it has; this copy is not leaked
 }
 
 dt::Routine MgrBundle::assetRoutine(dt::Weak<MgrBundle> self, std::string bundle, std::string asset,

@@ -15,9 +15,9 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <set>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 
@@ -79,7 +79,8 @@ public:
         return assetRoutine(dt::Weak<MgrBundle>(this), bundle, asset, kindOf<T>(), wrap<T>(std::move(callback)),
                             unloadAfter, true);
     }
-    dt::Routine LoadAsset(const std::string& bundle, const std::string& asset, AssetCallback callback, bool unloadAfter) {
+    dt::Routine LoadAsset(const std::string& bundle, const std::string& asset, AssetCallback callback,
+                          bool unloadAfter) {
         return LoadAssetRoutineB<dt::BundleAsset>(bundle, asset, std::move(callback), unloadAfter);
     }
     dt::Routine LoadAssetAsync(const std::string& bundle, const std::string& asset, AssetCallback callback,
@@ -100,12 +101,15 @@ protected:
 
 private:
     template <class T> static std::optional<dt::AssetKind> kindOf() {
-        if constexpr (requires { T::kKind; }) return T::kKind;
-        else return std::nullopt;
+        if constexpr (requires { T::kKind; })
+            return T::kKind;
+        else
+            return std::nullopt;
     }
     template <class T> static AssetCallback wrap(std::function<void(std::shared_ptr<T>)> cb) {
         if (!cb) return {};
-        return [cb = std::move(cb)](std::shared_ptr<dt::BundleAsset> a) { cb(std::static_pointer_cast<T>(std::move(a))); };
+        return
+            [cb = std::move(cb)](std::shared_ptr<dt::BundleAsset> a) { cb(std::static_pointer_cast<T>(std::move(a))); };
     }
     static dt::Routine assetRoutine(dt::Weak<MgrBundle> self, std::string bundle, std::string asset,
                                     std::optional<dt::AssetKind> kind, AssetCallback callback, bool unloadAfter,

@@ -15,9 +15,32 @@ class MgrLanguage : public dt::Component {
     DT_COMPONENT(MgrLanguage, dt::Component)
 public:
     enum class LanguageType {
-        Chinese = 0, ChineseTraditional, Japanese, Korean, Spanish, Russian, French, German, Danish, English,
-        Polish, Finnish, Norwegian, Portuguese, Swedish, Thai, Turkish, Itanlian, Indonesian, Vietnamese,
-        Ukrainian, Arabic, Dutch, Persian, Hindi, Malay
+        Chinese = 0,
+        ChineseTraditional,
+        Japanese,
+        Korean,
+        Spanish,
+        Russian,
+        French,
+        German,
+        Danish,
+        English,
+        Polish,
+        Finnish,
+        Norwegian,
+        Portuguese,
+        Swedish,
+        Thai,
+        Turkish,
+        Itanlian,
+        Indonesian,
+        Vietnamese,
+        Ukrainian,
+        Arabic,
+        Dutch,
+        Persian,
+        Hindi,
+        Malay
     };
     static constexpr int kLanguageCount = 26;
     enum class LanguageSource { System = 0, Player = 1 };
@@ -49,18 +72,18 @@ protected:
 using LanguageType = MgrLanguage::LanguageType;
 
 DT_ENUM_NAMES(MgrLanguage::LanguageType,
-              {{"Chinese", LanguageType::Chinese}, {"ChineseTraditional", LanguageType::ChineseTraditional},
-               {"Japanese", LanguageType::Japanese}, {"Korean", LanguageType::Korean},
-               {"Spanish", LanguageType::Spanish}, {"Russian", LanguageType::Russian},
-               {"French", LanguageType::French}, {"German", LanguageType::German},
-               {"Danish", LanguageType::Danish}, {"English", LanguageType::English},
-               {"Polish", LanguageType::Polish}, {"Finnish", LanguageType::Finnish},
-               {"Norwegian", LanguageType::Norwegian}, {"Portuguese", LanguageType::Portuguese},
-               {"Swedish", LanguageType::Swedish}, {"Thai", LanguageType::Thai},
-               {"Turkish", LanguageType::Turkish}, {"Itanlian", LanguageType::Itanlian},
+              {{"Chinese", LanguageType::Chinese},       {"ChineseTraditional", LanguageType::ChineseTraditional},
+               {"Japanese", LanguageType::Japanese},     {"Korean", LanguageType::Korean},
+               {"Spanish", LanguageType::Spanish},       {"Russian", LanguageType::Russian},
+               {"French", LanguageType::French},         {"German", LanguageType::German},
+               {"Danish", LanguageType::Danish},         {"English", LanguageType::English},
+               {"Polish", LanguageType::Polish},         {"Finnish", LanguageType::Finnish},
+               {"Norwegian", LanguageType::Norwegian},   {"Portuguese", LanguageType::Portuguese},
+               {"Swedish", LanguageType::Swedish},       {"Thai", LanguageType::Thai},
+               {"Turkish", LanguageType::Turkish},       {"Itanlian", LanguageType::Itanlian},
                {"Indonesian", LanguageType::Indonesian}, {"Vietnamese", LanguageType::Vietnamese},
-               {"Ukrainian", LanguageType::Ukrainian}, {"Arabic", LanguageType::Arabic},
-               {"Dutch", LanguageType::Dutch}, {"Persian", LanguageType::Persian},
-               {"Hindi", LanguageType::Hindi}, {"Malay", LanguageType::Malay}})
+               {"Ukrainian", LanguageType::Ukrainian},   {"Arabic", LanguageType::Arabic},
+               {"Dutch", LanguageType::Dutch},           {"Persian", LanguageType::Persian},
+               {"Hindi", LanguageType::Hindi},           {"Malay", LanguageType::Malay}})
 DT_ENUM_NAMES(MgrLanguage::LanguageSource,
               {{"System", MgrLanguage::LanguageSource::System}, {"Player", MgrLanguage::LanguageSource::Player}})

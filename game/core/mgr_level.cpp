@@ -77,7 +77,7 @@ std::string fraction(float f) {
 
 void MgrLevel::awake() {
     _BasePath = App::CurrentPlatform == App::Platform::Android ? MgrBundle::StreamingAssetsPath().string() + "/"
-                                                                : MgrBundle::StreamingAssetsUrl();
+                                                               : MgrBundle::StreamingAssetsUrl();
 }
 
 void MgrLevel::onEnable() {

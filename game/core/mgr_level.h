@@ -91,7 +91,7 @@ public:
 
     std::string _BasePath;  // URL of the folder of the scene bundles, ending in "/"
     bool _IsLoading = false;
-    std::shared_ptr<dt::WebRequest> _Request;            // the scene bundle being fetched
+    std::shared_ptr<dt::WebRequest> _Request;               // the scene bundle being fetched
     std::shared_ptr<dt::SceneLoadOperation> _PendingScene;  // a target load held before activation
     std::string _TargetScene;
 

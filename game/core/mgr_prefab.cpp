@@ -5,6 +5,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
+#include "engine/core/routine.h"
 #include "engine/core/scene.h"
 #include "engine/core/type_builder.h"
 #include "engine/render/texture.h"
@@ -13,7 +14,6 @@
 #include "game/core/mgr_bundle.h"
 #include "game/core/mgr_resource.h"
 #include "game/core/mgr_tool.h"
-#include "engine/core/routine.h"
 
 DT_DEFINE_COMPONENT(MgrPrefab)
 
@@ -184,8 +184,10 @@ namespace {
 // more, the assets the object held included.
 dt::Routine destroyThenUnload(dt::Weak<dt::GameObject> target, float delay, bool immediate) {
     if (delay != 0) co_await dt::WaitSeconds{delay};
-    if (immediate) dt::destroyImmediate(target.get());
-    else dt::destroy(target.get());
+    if (immediate)
+        dt::destroyImmediate(target.get());
+    else
+        dt::destroy(target.get());
     while (target.get()) co_await dt::NextFrame{};
     MgrResource::UnloadUnusedAssets();
 }
@@ -195,8 +197,10 @@ void startDestroyThenUnload(dt::GameObject* object, float delay, bool immediate)
     if (MgrTool* tool = App::GetMgrTool()) {
         tool->startRoutine(destroyThenUnload(dt::Weak<dt::GameObject>(object), delay, immediate));
     } else if (delay == 0) {
-        if (immediate) dt::destroyImmediate(object);
-        else dt::destroy(object);
+        if (immediate)
+            dt::destroyImmediate(object);
+        else
+            dt::destroy(object);
     }
 }
 }  // namespace

@@ -89,8 +89,8 @@ public:
     // Fetches the template `asset` of `bundle` and hands it to `done`, now or on a later frame;
     // `done` is never called when the bundle or the asset is missing. Tests may replace it;
     // by default the asset-bundle manager serves it.
-    using BundleTemplateSource =
-        std::function<void(MgrPrefab& self, const std::string& bundle, const std::string& asset, TemplateCallback done)>;
+    using BundleTemplateSource = std::function<void(MgrPrefab& self, const std::string& bundle,
+                                                    const std::string& asset, TemplateCallback done)>;
     BundleTemplateSource BundleSource;
 
 private:

@@ -53,8 +53,7 @@ public:
 
     // The same, loaded as one kind of asset: T is const dt::Template, dt::AudioClip,
     // dt::Texture, dt::Sprite or const TextAsset. Null when nothing of that kind is there.
-    template <class T>
-    std::shared_ptr<T> Load(const std::string& path, ResourceRoot root) const;
+    template <class T> std::shared_ptr<T> Load(const std::string& path, ResourceRoot root) const;
 
     // The text of "Jsons/" + name, or nullopt when it is missing or empty (logged as
     // "this is jsons is null !").
@@ -67,11 +66,7 @@ public:
 
 template <>
 std::shared_ptr<const dt::Template> MgrResource::Load<const dt::Template>(const std::string&, ResourceRoot) const;
-template <>
-std::shared_ptr<dt::AudioClip> MgrResource::Load<dt::AudioClip>(const std::string&, ResourceRoot) const;
-template <>
-std::shared_ptr<dt::Texture> MgrResource::Load<dt::Texture>(const std::string&, ResourceRoot) const;
-template <>
-std::shared_ptr<dt::Sprite> MgrResource::Load<dt::Sprite>(const std::string&, ResourceRoot) const;
-template <>
-std::shared_ptr<const TextAsset> MgrResource::Load<const TextAsset>(const std::string&, ResourceRoot) const;
+template <> std::shared_ptr<dt::AudioClip> MgrResource::Load<dt::AudioClip>(const std::string&, ResourceRoot) const;
+template <> std::shared_ptr<dt::Texture> MgrResource::Load<dt::Texture>(const std::string&, ResourceRoot) const;
+template <> std::shared_ptr<dt::Sprite> MgrResource::Load<dt::Sprite>(const std::string&, ResourceRoot) const;
+template <> std::shared_ptr<const TextAsset> MgrResource::Load<const TextAsset>(const std::string&, ResourceRoot) const;

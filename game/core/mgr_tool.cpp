@@ -15,8 +15,10 @@
 DT_DEFINE_COMPONENT(MgrTool)
 
 dt::Routine MgrTool::delayRoutine(dt::Weak<dt::Object> owner, bool bound, float seconds, Action action, bool realTime) {
-    if (realTime) co_await dt::WaitRealSeconds{seconds};
-    else co_await dt::WaitSeconds{seconds};
+    if (realTime)
+        co_await dt::WaitRealSeconds{seconds};
+    else
+        co_await dt::WaitSeconds{seconds};
     if (bound && !owner.get()) co_return;
     if (action) action();
 }
@@ -99,7 +101,8 @@ void MgrTool::TickRandomRepeats() {
             e.elapsed += dt;
         }
     }
-    for (auto it = gone.rbegin(); it != gone.rend(); ++it) _RepeatLists.erase(_RepeatLists.begin() + static_cast<long>(*it));
+    for (auto it = gone.rbegin(); it != gone.rend(); ++it)
+        _RepeatLists.erase(_RepeatLists.begin() + static_cast<long>(*it));
 }
 
 void MgrTool::ResetAll() {
@@ -156,12 +159,15 @@ void MgrTool::startBounce(dt::GameObject* go, float delay, bool realTime, std::v
     if (!h.running()) dropShake(go);
 }
 
-dt::Routine MgrTool::bounceRoutine(dt::Weak<dt::GameObject> go, float delay, bool realTime, std::vector<ScaleStep> steps) {
+dt::Routine MgrTool::bounceRoutine(dt::Weak<dt::GameObject> go, float delay, bool realTime,
+                                   std::vector<ScaleStep> steps) {
     _LastShake = go;
     _LastShakeTime = dt::Time::time();
     if (delay > 0) {
-        if (realTime) co_await dt::WaitRealSeconds{delay};
-        else co_await dt::WaitSeconds{delay};
+        if (realTime)
+            co_await dt::WaitRealSeconds{delay};
+        else
+            co_await dt::WaitSeconds{delay};
     }
     dt::GameObject* g = go.get();
     if (!g) {
@@ -173,21 +179,29 @@ dt::Routine MgrTool::bounceRoutine(dt::Weak<dt::GameObject> go, float delay, boo
         g = go.get();
         if (!g) break;
         dt::UITweenScale::Begin(g, step.seconds, dt::Vec3::scale(s, step.target));
-        if (realTime) co_await dt::WaitRealSeconds{step.seconds};
-        else co_await dt::WaitSeconds{step.seconds};
+        if (realTime)
+            co_await dt::WaitRealSeconds{step.seconds};
+        else
+            co_await dt::WaitSeconds{step.seconds};
     }
     dropShake(go);
 }
 
 void MgrTool::BounceBig(dt::GameObject* go, float delay, bool realTime) {
     startBounce(go, delay, realTime,
-                {{dt::Vec3::one() * 1.3f, 0.1f}, {dt::Vec3::one() * 0.9f, 0.09f}, {dt::Vec3::one() * 1.2f, 0.08f},
-                 {dt::Vec3::one(), 0.07f}, {dt::Vec3::one() * 1.05f, 0.06f}, {dt::Vec3::one(), 0.05f}});
+                {{dt::Vec3::one() * 1.3f, 0.1f},
+                 {dt::Vec3::one() * 0.9f, 0.09f},
+                 {dt::Vec3::one() * 1.2f, 0.08f},
+                 {dt::Vec3::one(), 0.07f},
+                 {dt::Vec3::one() * 1.05f, 0.06f},
+                 {dt::Vec3::one(), 0.05f}});
 }
 
 void MgrTool::Bounce(dt::GameObject* go, float delay, bool realTime) {
     startBounce(go, delay, realTime,
-                {{dt::Vec3::one() * 1.1f, 0.1f}, {dt::Vec3::one() * 0.9f, 0.09f}, {dt::Vec3::one() * 1.05f, 0.08f},
+                {{dt::Vec3::one() * 1.1f, 0.1f},
+                 {dt::Vec3::one() * 0.9f, 0.09f},
+                 {dt::Vec3::one() * 1.05f, 0.08f},
                  {dt::Vec3::one(), 0.07f}});
 }
 
@@ -202,8 +216,9 @@ void MgrTool::PopSmall(dt::GameObject* go, float delay, bool realTime) {
 dt::Routine MgrTool::squashRoutine(dt::Weak<dt::GameObject> go, bool realTime) {
     _LastShake = go;
     _LastShakeTime = dt::Time::time();
-    static const ScaleStep kSteps[] = {{{1.12f, 0.88f, 0}, 0.1f}, {{0.88f, 1.12f, 0}, 0.09f}, {{1.07f, 0.93f, 0}, 0.08f},
-                                       {{0.93f, 1.07f, 0}, 0.07f}, {{1.03f, 0.97f, 0}, 0.06f}, {{1, 1, 0}, 0.05f}};
+    static const ScaleStep kSteps[] = {{{1.12f, 0.88f, 0}, 0.1f},  {{0.88f, 1.12f, 0}, 0.09f},
+                                       {{1.07f, 0.93f, 0}, 0.08f}, {{0.93f, 1.07f, 0}, 0.07f},
+                                       {{1.03f, 0.97f, 0}, 0.06f}, {{1, 1, 0}, 0.05f}};
     dt::GameObject* g = go.get();
     if (!g) co_return;
     g->transform().setLocalScale(dt::Vec3::one());
@@ -213,8 +228,10 @@ dt::Routine MgrTool::squashRoutine(dt::Weak<dt::GameObject> go, bool realTime) {
         // The depth scale ends at 0; hit finding and inverse transforms stay finite for it
         // (BoxCollider never divides by a scale).
         dt::UITweenScale::Begin(g, step.seconds, step.target);
-        if (realTime) co_await dt::WaitRealSeconds{step.seconds};
-        else co_await dt::WaitSeconds{step.seconds};
+        if (realTime)
+            co_await dt::WaitRealSeconds{step.seconds};
+        else
+            co_await dt::WaitSeconds{step.seconds};
     }
 }
 
@@ -237,7 +254,8 @@ void MgrTool::PulseScale(dt::GameObject* go, float duration, float factor) {
     });
     auto it = std::find_if(pulses_.begin(), pulses_.end(), [go](const PulseRest& p) { return p.go.get() == go; });
     if (auto* running = go->getComponent<dt::UITweenScale>()) dt::destroyImmediate(running);
-    if (it == pulses_.end()) it = pulses_.insert(pulses_.end(), PulseRest{dt::Weak<dt::GameObject>(go), go->transform().localScale(), 0});
+    if (it == pulses_.end())
+        it = pulses_.insert(pulses_.end(), PulseRest{dt::Weak<dt::GameObject>(go), go->transform().localScale(), 0});
     ++it->pending;
     const dt::Vec3 s = it->rest;
     dt::UITweenScale::Begin(go, duration, s * factor);
@@ -257,8 +275,10 @@ dt::Routine MgrTool::hopRoutine(dt::Weak<dt::GameObject> parent, dt::Weak<dt::Ga
                                 dt::Weak<dt::GameObject> hopper, float height, float duration, float delay, Action done,
                                 bool realTime) {
     if (delay > 0) {
-        if (realTime) co_await dt::WaitRealSeconds{delay};
-        else co_await dt::WaitSeconds{delay};
+        if (realTime)
+            co_await dt::WaitRealSeconds{delay};
+        else
+            co_await dt::WaitSeconds{delay};
     }
     dt::GameObject* p = parent.get();
     dt::GameObject* m = mover.get();
@@ -345,16 +365,16 @@ dt::Routine MgrTool::GetRoutine(std::string url, std::optional<WebQuery> query, 
 
 dt::Routine MgrTool::PostFormTextRoutine(std::string url, dt::WebForm form, TextAction success) {
     // The error is logged by the request routine and goes nowhere else.
-    return PostFormRoutine(std::move(url), std::move(form),
-                           [success = std::move(success)](const std::optional<std::string>&,
-                                                          const std::optional<std::string>& reply) {
-                               if (reply && success) success(*reply);
-                           });
+    return PostFormRoutine(
+        std::move(url), std::move(form),
+        [success = std::move(success)](const std::optional<std::string>&, const std::optional<std::string>& reply) {
+            if (reply && success) success(*reply);
+        });
 }
 
 MgrTool::WebOutcome MgrTool::PostFormOutcome(TextAction success, TextAction error) {
     return [success = std::move(success), error = std::move(error)](const std::optional<std::string>& err,
-                                                                      const std::optional<std::string>& reply) {
+                                                                    const std::optional<std::string>& reply) {
         if (err) {
             if (error) error(*err);
         } else if (reply) {

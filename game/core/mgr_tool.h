@@ -111,7 +111,8 @@ public:
 
     // (error, reply): after a request exactly one is set, the error text or the reply's text
     // (which may be empty).
-    using WebOutcome = std::function<void(const std::optional<std::string>& error, const std::optional<std::string>& reply)>;
+    using WebOutcome =
+        std::function<void(const std::optional<std::string>& error, const std::optional<std::string>& reply)>;
     using TextAction = std::function<void(const std::string&)>;
     // Query pairs in the order they go into the address.
     using WebQuery = std::vector<std::pair<std::string, std::string>>;
@@ -146,9 +147,11 @@ private:
     void dropShake(const dt::Weak<dt::GameObject>& go);
     dt::Routine bounceRoutine(dt::Weak<dt::GameObject> go, float delay, bool realTime, std::vector<ScaleStep> steps);
     dt::Routine squashRoutine(dt::Weak<dt::GameObject> go, bool realTime);
-    dt::Routine hopRoutine(dt::Weak<dt::GameObject> parent, dt::Weak<dt::GameObject> mover, dt::Weak<dt::GameObject> hopper,
-                           float height, float duration, float delay, Action done, bool realTime);
-    static dt::Routine delayRoutine(dt::Weak<dt::Object> owner, bool bound, float seconds, Action action, bool realTime);
+    dt::Routine hopRoutine(dt::Weak<dt::GameObject> parent, dt::Weak<dt::GameObject> mover,
+                           dt::Weak<dt::GameObject> hopper, float height, float duration, float delay, Action done,
+                           bool realTime);
+    static dt::Routine delayRoutine(dt::Weak<dt::Object> owner, bool bound, float seconds, Action action,
+                                    bool realTime);
     static dt::Routine endOfFrameRoutine(dt::Weak<dt::Object> owner, bool bound, Action action);
     static dt::Routine requestRoutine(dt::WebRequestDef def, WebOutcome outcome);
     uint64_t resets_ = 0;

@@ -63,8 +63,10 @@ void SpriteAnimation::Play(bool fwd) {
     startRoutine(ShowAfter(m_Delay));
     isPlaying = true;
     elapsed = -m_Delay;
-    if (forward) frameIndex = m_StartFrame;
-    else if (frameIndex == 0) frameIndex = static_cast<int>(frameNames.size()) - 1;
+    if (forward)
+        frameIndex = m_StartFrame;
+    else if (frameIndex == 0)
+        frameIndex = static_cast<int>(frameNames.size()) - 1;
     ShowFrame(frameIndex);
 }
 
@@ -100,8 +102,10 @@ void SpriteAnimation::update() {
             if (auto* w = sprite.get()) w->MakePixelPerfect();
         return;
     }
-    if (m_LastFrameType == LastFrameType::FirstFrame) ResetToFirstFrame();
-    else if (m_LastFrameType == LastFrameType::Empty) SetAlpha(0);
+    if (m_LastFrameType == LastFrameType::FirstFrame)
+        ResetToFirstFrame();
+    else if (m_LastFrameType == LastFrameType::Empty)
+        SetAlpha(0);
     frameIndex = m_StartFrame;
     isPlaying = m_Loop;
     if (m_Loop) {

@@ -27,8 +27,8 @@ public:
     enum class LastFrameType { Null = 0, Empty = 1, FirstFrame = 2 };
 
     // Editor fields.
-    float m_Delay = 0;           // seconds before the first frame change and before the sprite is shown
-    std::string m_Prefix;        // empty: every sprite of the atlas
+    float m_Delay = 0;     // seconds before the first frame change and before the sprite is shown
+    std::string m_Prefix;  // empty: every sprite of the atlas
     bool m_Loop = true;
     bool m_AutoPlay = true;
     bool m_StartHide = false;

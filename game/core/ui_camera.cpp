@@ -234,9 +234,12 @@ void UICamera::onDisable() {
 void UICamera::findFallThrough(UICamera& cam) {
     if (fallThrough.alive()) return;
     GameObject* go = cam.gameObject();
-    if (UIRoot* root = go->getComponentInParent<UIRoot>()) fallThrough = root->gameObject();
-    else if (go->parent()) fallThrough = go->parent();
-    else fallThrough = go;
+    if (UIRoot* root = go->getComponentInParent<UIRoot>())
+        fallThrough = root->gameObject();
+    else if (go->parent())
+        fallThrough = go->parent();
+    else
+        fallThrough = go;
 }
 
 void UICamera::start() {

@@ -34,8 +34,7 @@
 
 // A class-wide listener slot bound to an owner: once the owner is destroyed the listener is
 // skipped and dropped. A null owner binds it to nothing (it lives until replaced).
-template <class... Args>
-class UICameraCallback {
+template <class... Args> class UICameraCallback {
 public:
     using Fn = std::function<void(Args...)>;
     void set(const dt::Object* owner, Fn fn) {
@@ -292,9 +291,9 @@ private:
     // The tooltip and the forced mouse hit finding are one pointer's matters, so they are
     // class-wide like the mouse records (any event camera may show or hide the tooltip).
     static dt::Weak<dt::GameObject> tooltipObject_;
-    static float tooltipTime_;      // real time of the pending tooltip; 0 means none pending
-    static float nextRaycastTime_;  // real time of the next forced mouse hit finding
-    static uint64_t endedFrame_;    // frame of endedIds_
+    static float tooltipTime_;          // real time of the pending tooltip; 0 means none pending
+    static float nextRaycastTime_;      // real time of the next forced mouse hit finding
+    static uint64_t endedFrame_;        // frame of endedIds_
     static std::vector<int> endedIds_;  // touches whose release was processed in endedFrame_
 };
 

@@ -73,8 +73,10 @@ void UICamera::ProcessTouches() {
         rec->firstSighting = false;
         if (pressed) rec->pressFrame_ = frame;
         if (released) {
-            if (rec->releaseFrame_ == frame) released = false;
-            else rec->releaseFrame_ = frame;
+            if (rec->releaseFrame_ == frame)
+                released = false;
+            else
+                rec->releaseFrame_ = frame;
         }
         currentScheme = InputScheme::Touch;
 
@@ -89,8 +91,10 @@ void UICamera::ProcessTouches() {
         rec->currentObject = hoveredObject;
         lastTouchPosition = t.position;
 
-        if (pressed) rec->pressCamera = currentCamera;
-        else if (rec->pressedObject.get()) currentCamera = rec->pressCamera;
+        if (pressed)
+            rec->pressCamera = currentCamera;
+        else if (rec->pressedObject.get())
+            currentCamera = rec->pressCamera;
 
         if (t.tapCount > 1) rec->clickTime = now();
 
@@ -167,8 +171,10 @@ void UICamera::ProcessMouse() {
     if (isPressed) {
         tooltipTime_ = 0;
     } else if (posChanged && (!stickyTooltip || highlightChanged)) {
-        if (tooltipTime_ != 0) tooltipTime_ = t + tooltipDelay;
-        else if (tooltipObject_.get()) ShowTooltip(false);
+        if (tooltipTime_ != 0)
+            tooltipTime_ = t + tooltipDelay;
+        else if (tooltipObject_.get())
+            ShowTooltip(false);
     }
 
     if (posChanged && onMouseMove) onMouseMove(left.frameDelta);
@@ -383,8 +389,10 @@ void UICamera::ProcessInputNow() {
     KeyCode savedKey = currentKey;
     Weak<Camera> savedCamera = currentCamera;
     bool savedDragging = isDragging;
-    if (handler->useTouch) handler->ProcessTouches();
-    else if (handler->useMouse) handler->ProcessMouse();
+    if (handler->useTouch)
+        handler->ProcessTouches();
+    else if (handler->useMouse)
+        handler->ProcessMouse();
     currentTouch = savedTouch;
     currentTouchID = savedId;
     currentKey = savedKey;
@@ -494,8 +502,10 @@ void UICamera::update() {
     // The fall-through object went with its scene: find it again from the handler.
     if (!fallThrough.alive()) findFallThrough(*this);
 
-    if (useTouch) ProcessTouches();
-    else if (useMouse) ProcessMouse();
+    if (useTouch)
+        ProcessTouches();
+    else if (useMouse)
+        ProcessMouse();
 
     if (onCustomInput) onCustomInput();
 

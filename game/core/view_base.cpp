@@ -11,16 +11,17 @@ DT_DEFINE_COMPONENT(ViewBase)
 namespace {
 // In the order of LanguageType.
 constexpr std::array<ViewBase::ObjectList ViewBase::*, MgrLanguage::kLanguageCount> kLists = {
-    &ViewBase::_Chinese,   &ViewBase::_ChineseTr,  &ViewBase::_Japanese, &ViewBase::_Korean,     &ViewBase::_Spanish,
-    &ViewBase::_Russian,   &ViewBase::_French,     &ViewBase::_German,   &ViewBase::_Danish,     &ViewBase::_English,
-    &ViewBase::_Polish,    &ViewBase::_Finnish,    &ViewBase::_Norwegian, &ViewBase::_Portuguese, &ViewBase::_Swedish,
-    &ViewBase::_Thai,      &ViewBase::_Turkish,    &ViewBase::_Itanlian, &ViewBase::_Indonesian, &ViewBase::_Vietnamese,
-    &ViewBase::_Ukrainian, &ViewBase::_Arabic,     &ViewBase::_Dutch,    &ViewBase::_Persian,    &ViewBase::_Hindi,
+    &ViewBase::_Chinese,   &ViewBase::_ChineseTr, &ViewBase::_Japanese,  &ViewBase::_Korean,     &ViewBase::_Spanish,
+    &ViewBase::_Russian,   &ViewBase::_French,    &ViewBase::_German,    &ViewBase::_Danish,     &ViewBase::_English,
+    &ViewBase::_Polish,    &ViewBase::_Finnish,   &ViewBase::_Norwegian, &ViewBase::_Portuguese, &ViewBase::_Swedish,
+    &ViewBase::_Thai,      &ViewBase::_Turkish,   &ViewBase::_Itanlian,  &ViewBase::_Indonesian, &ViewBase::_Vietnamese,
+    &ViewBase::_Ukrainian, &ViewBase::_Arabic,    &ViewBase::_Dutch,     &ViewBase::_Persian,    &ViewBase::_Hindi,
     &ViewBase::_Malay};
 constexpr const char* kFieldNames[MgrLanguage::kLanguageCount] = {
-    "_Chinese", "_ChineseTr", "_Japanese",   "_Korean",     "_Spanish",   "_Russian", "_French",  "_German", "_Danish",
-    "_English", "_Polish",    "_Finnish",    "_Norwegian",  "_Portuguese", "_Swedish", "_Thai",    "_Turkish", "_Itanlian",
-    "_Indonesian", "_Vietnamese", "_Ukrainian", "_Arabic", "_Dutch",     "_Persian", "_Hindi",   "_Malay"};
+    "_Chinese", "_ChineseTr", "_Japanese", "_Korean",   "_Spanish",    "_Russian",    "_French",
+    "_German",  "_Danish",    "_English",  "_Polish",   "_Finnish",    "_Norwegian",  "_Portuguese",
+    "_Swedish", "_Thai",      "_Turkish",  "_Itanlian", "_Indonesian", "_Vietnamese", "_Ukrainian",
+    "_Arabic",  "_Dutch",     "_Persian",  "_Hindi",    "_Malay"};
 const std::array<std::string, MgrLanguage::kLanguageCount> kCodes = {
     "CN", "HK", "JA", "KO", "ES", "RU", "FR", "DE", "DA", "EN", "PL", "FI", "NO",
     "PT", "SE", "TH", "TR", "IT", "ID", "VN", "UK", "SA", "NL", "FA", "HI", "MY"};
@@ -45,7 +46,8 @@ void ViewBase::Start() { ApplyLanguage(); }
 void ViewBase::ApplyLanguage() {
     MgrLanguage* mgr = App::GetMgrLanguage();
     if (!mgr) {
-        dt::Log::error("ViewBase on \"" + gameObject()->name() + "\": no language manager; the view keeps its objects as they are");
+        dt::Log::error("ViewBase on \"" + gameObject()->name() +
+                       "\": no language manager; the view keeps its objects as they are");
         return;
     }
     ApplyLanguage(mgr->CurrentLanguage());

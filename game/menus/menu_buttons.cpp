@@ -35,7 +35,8 @@ bool dt::FieldCodec<MenuEvent>::read(const json& j, MenuEvent& v, LoadContext& c
     for (size_t i = 0; i < j.size(); ++i) {
         const json& e = j[i];
         const std::string at = "[" + std::to_string(i) + "]";
-        if (!e.is_object() || !e.contains("method") || !e["method"].is_string() || e["method"].get<std::string>().empty()) {
+        if (!e.is_object() || !e.contains("method") || !e["method"].is_string() ||
+            e["method"].get<std::string>().empty()) {
             err = at + ": expected a non-empty \"method\"";
             return false;
         }
@@ -103,7 +104,9 @@ void AppUIButton::start() {
     }
     if (MgrTool* tool = App::GetMgrTool()) {
         dt::Weak<AppUIButton> me(this);
-        tool->DelayCall(this, 1.0f, [me] { if (auto* p = me.get()) p->busy_ = false; });
+        tool->DelayCall(this, 1.0f, [me] {
+            if (auto* p = me.get()) p->busy_ = false;
+        });
     }
 }
 
@@ -115,7 +118,9 @@ void AppUIButton::OnClick() {
     MgrTool* tool = App::GetMgrTool();
     if (tool) {
         dt::Weak<AppUIButton> me(this);
-        tool->DelayCall(this, 0.5f, [me] { if (auto* p = me.get()) p->busy_ = false; });
+        tool->DelayCall(this, 0.5f, [me] {
+            if (auto* p = me.get()) p->busy_ = false;
+        });
         tool->Bounce(back.get(), 0, true);
     }
     if (MgrAudio* a = App::GetMgrAudio()) a->PlayAudio("button_press", false, 1.0f, 1.0f, nullptr, false);

@@ -32,8 +32,7 @@ struct MenuEvent {
     void invoke() const;
 };
 
-template <>
-struct dt::FieldCodec<MenuEvent> {
+template <> struct dt::FieldCodec<MenuEvent> {
     static bool read(const json& j, MenuEvent& v, LoadContext& ctx, std::string& err);
     static void write(const MenuEvent& v, json& out);
 };

@@ -19,10 +19,7 @@
 #include "game/play/visible_range.h"
 
 namespace {
-template <class... T>
-void add() {
-    (dt::ComponentRegistry::add(T::staticType()), ...);
-}
+template <class... T> void add() { (dt::ComponentRegistry::add(T::staticType()), ...); }
 }  // namespace
 
 void RegisterMenus() {

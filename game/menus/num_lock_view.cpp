@@ -43,11 +43,14 @@ void NumLockView::MakeQuestion() {
     b_ = dt::Random::range(1, 5);
     const int s = a_ + b_;
     int c, d;
-    do c = dt::Random::range(1, 10); while (c == s);
-    do d = dt::Random::range(1, 10); while (d == s || d == c);
+    do c = dt::Random::range(1, 10);
+    while (c == s);
+    do d = dt::Random::range(1, 10);
+    while (d == s || d == c);
     right_ = dt::Random::range(0, 3);
     int q;
-    do q = dt::Random::range(0, 3); while (q == right_);
+    do q = dt::Random::range(0, 3);
+    while (q == right_);
     const int third = 3 - right_ - q;
     rightPressed_.reset();
     ++questions_;
@@ -91,8 +94,16 @@ void NumLockView::OnAnswerPress(dt::GameObject* button, bool pressed) {
     dt::Vec3 target = _QuePos ? _QuePos->transform().localPosition() : button->transform().localPosition();
     if (auto* t = dt::UITweenPosition::Begin(button, 0.3f, target)) t->ignoreTimeScale = true;
     dt::Weak<NumLockView> self(this);
-    DelayCall([self] { if (auto* v = self.get()) v->Pass(); }, 0.5f);
-    DelayCall([self] { if (auto* v = self.get()) v->Dismiss(); }, 0.6f);
+    DelayCall(
+        [self] {
+            if (auto* v = self.get()) v->Pass();
+        },
+        0.5f);
+    DelayCall(
+        [self] {
+            if (auto* v = self.get()) v->Dismiss();
+        },
+        0.6f);
 }
 
 void NumLockView::OnClosePress(dt::GameObject*, bool pressed) {
@@ -103,7 +114,12 @@ void NumLockView::OnClosePress(dt::GameObject*, bool pressed) {
     if (MgrAudio* a = App::GetMgrAudio()) a->MultPlayAudio("button_press", 1, 1, true);
     if (tool) {
         dt::Weak<NumLockView> self(this);
-        tool->startRoutine(tool->DelayRoutine(this, 0.4f, [self] { if (auto* v = self.get()) v->CloseAndNotify(); }, true));
+        tool->startRoutine(tool->DelayRoutine(
+            this, 0.4f,
+            [self] {
+                if (auto* v = self.get()) v->CloseAndNotify();
+            },
+            true));
     }
     removeHandlers();
 }
@@ -135,7 +151,8 @@ void NumLockView::CloseAndNotify() {
 
 void NumLockView::PressPulse(dt::GameObject* button, bool realTime, float duration, float factor) {
     if (!button) return;
-    if (buttonScale_.x == 0 && buttonScale_.y == 0 && buttonScale_.z == 0) buttonScale_ = button->transform().localScale();
+    if (buttonScale_.x == 0 && buttonScale_.y == 0 && buttonScale_.z == 0)
+        buttonScale_ = button->transform().localScale();
     const dt::Vec3 base = buttonScale_;
     if (auto* t = dt::UITweenScale::Begin(button, duration, base * factor)) t->ignoreTimeScale = realTime;
     dt::Weak<dt::GameObject> target(button);

@@ -48,7 +48,9 @@ void open(const std::string& url, const char* what) {
 // ---- ParentButton ----
 
 void ParentButton::describe(dt::TypeBuilder<ParentButton>& b) {
-    b.field("_Side", &ParentButton::_Side).field("back", &ParentButton::back).message("OnClick", &ParentButton::OnClick);
+    b.field("_Side", &ParentButton::_Side)
+        .field("back", &ParentButton::back)
+        .message("OnClick", &ParentButton::OnClick);
 }
 
 void ParentButton::start() {
@@ -67,7 +69,9 @@ void ParentButton::start() {
     }
     if (MgrTool* tool = App::GetMgrTool()) {
         dt::Weak<ParentButton> me(this);
-        tool->DelayCall(this, 1.0f, [me] { if (auto* p = me.get()) p->busy_ = false; });
+        tool->DelayCall(this, 1.0f, [me] {
+            if (auto* p = me.get()) p->busy_ = false;
+        });
     }
 }
 
@@ -77,7 +81,9 @@ void ParentButton::OnClick() {
     MgrTool* tool = App::GetMgrTool();
     if (tool) {
         dt::Weak<ParentButton> me(this);
-        tool->DelayCall(this, 0.5f, [me] { if (auto* p = me.get()) p->busy_ = false; });
+        tool->DelayCall(this, 0.5f, [me] {
+            if (auto* p = me.get()) p->busy_ = false;
+        });
         tool->Bounce(back.get(), 0, true);
     }
     clickSound();
@@ -127,7 +133,13 @@ void ParentInterface::start() {
         });
     }
     dt::Weak<ParentInterface> me(this);
-    if (tool) tool->DelayCall(this, 0.5f, [me] { if (auto* p = me.get()) p->busy_ = false; }, true);
+    if (tool)
+        tool->DelayCall(
+            this, 0.5f,
+            [me] {
+                if (auto* p = me.get()) p->busy_ = false;
+            },
+            true);
 
     const bool cn = chinese();
     if (auto* e = _emailIcon.get()) e->transform().setLocalPosition(cn ? dt::Vec3{-134, 10, 0} : dt::Vec3{-200, 10, 0});
@@ -176,7 +188,12 @@ void ParentInterface::click(dt::GameObject* button, float delay, Step step) {
     MgrTool* tool = App::GetMgrTool();
     if (tool) {
         dt::Weak<ParentInterface> me(this);
-        tool->DelayCall(this, delay, [me, step] { if (auto* p = me.get()) (p->*step)(); }, true);
+        tool->DelayCall(
+            this, delay,
+            [me, step] {
+                if (auto* p = me.get()) (p->*step)();
+            },
+            true);
     }
     clickSound();
     if (tool) tool->Bounce(button, 0, true);
@@ -185,7 +202,9 @@ void ParentInterface::click(dt::GameObject* button, float delay, Step step) {
 void ParentInterface::OnRateClick(dt::GameObject*) { click(_Rate.get(), 0.6f, &ParentInterface::RateLink); }
 void ParentInterface::OnContactClick(dt::GameObject*) { click(_ContactUs.get(), 0.6f, &ParentInterface::ContactLink); }
 void ParentInterface::OnTermsClick(dt::GameObject*) { click(_TermsOfUse.get(), 0.6f, &ParentInterface::TermsLink); }
-void ParentInterface::OnPrivacyClick(dt::GameObject*) { click(_PrivacyPolicy.get(), 0.6f, &ParentInterface::PrivacyLink); }
+void ParentInterface::OnPrivacyClick(dt::GameObject*) {
+    click(_PrivacyPolicy.get(), 0.6f, &ParentInterface::PrivacyLink);
+}
 void ParentInterface::OnCloseClick(dt::GameObject*) { click(_Close.get(), 0.5f, &ParentInterface::Close); }
 void ParentInterface::OnComplainClick(dt::GameObject*) {
     click(_ReportComplain.get(), 0.6f, &ParentInterface::ComplainLink);

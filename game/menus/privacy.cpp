@@ -41,14 +41,17 @@ void PrivacyPolicy::describe(dt::TypeBuilder<PrivacyPolicy>& b) {
 void PrivacyPolicy::start() {
     if (auto* l = dt::UIEventListener::Get(_CloseButton.get()))
         l->addClick(this, [this](dt::GameObject* g) { OnCloseClick(g); });
-    if (auto* l = dt::UIEventListener::Get(_Mask.get())) l->addClick(this, [this](dt::GameObject* g) { OnMaskClick(g); });
+    if (auto* l = dt::UIEventListener::Get(_Mask.get()))
+        l->addClick(this, [this](dt::GameObject* g) { OnMaskClick(g); });
     if (auto* l = dt::UIEventListener::Get(_UrlButton.get()))
         l->setPress(this, [this](dt::GameObject* g, bool down) { OnUrlPress(g, down); });
 }
 
 void PrivacyPolicy::close() {
-    if (MgrPrefab* prefab = App::GetMgrPrefab()) prefab->DestroyAndUnload(gameObject(), 0);
-    else dt::destroy(gameObject());
+    if (MgrPrefab* prefab = App::GetMgrPrefab())
+        prefab->DestroyAndUnload(gameObject(), 0);
+    else
+        dt::destroy(gameObject());
 }
 
 void PrivacyPolicy::OnCloseClick(dt::GameObject*) { close(); }
@@ -62,7 +65,9 @@ void PrivacyPolicy::OnUrlPress(dt::GameObject*, bool pressed) {
     }
     if (MgrPrefab* prefab = App::GetMgrPrefab()) {
         dt::Weak<PrivacyPolicy> me(this);
-        prefab->ShowNumLock([me] { if (auto* p = me.get()) p->OpenUrl(); });
+        prefab->ShowNumLock([me] {
+            if (auto* p = me.get()) p->OpenUrl();
+        });
     }
 }
 
@@ -83,8 +88,10 @@ void PrivacyView::describe(dt::TypeBuilder<PrivacyView>& b) {
 bool PrivacyView::HasConsent() { return dt::Prefs::hasKey(kKey); }
 
 void PrivacyView::SetConsent(bool agreed) {
-    if (agreed) dt::Prefs::setString(kKey, "true");
-    else dt::Prefs::deleteKey(kKey);
+    if (agreed)
+        dt::Prefs::setString(kKey, "true");
+    else
+        dt::Prefs::deleteKey(kKey);
 }
 
 void PrivacyView::start() {
@@ -97,9 +104,13 @@ void PrivacyView::start() {
     const LanguageType t = lang ? lang->CurrentLanguage() : LanguageType::English;
     dt::Weak<PrivacyView> me(this);
     if (t == LanguageType::Chinese || t == LanguageType::ChineseTraditional)
-        tool->DelayCall(this, kChineseWait, [me] { if (auto* p = me.get()) p->ShowIfNeeded(); });
+        tool->DelayCall(this, kChineseWait, [me] {
+            if (auto* p = me.get()) p->ShowIfNeeded();
+        });
     else
-        tool->DelayCall(this, kOtherWait, [me] { if (auto* p = me.get()) p->SkipDialog(); });
+        tool->DelayCall(this, kOtherWait, [me] {
+            if (auto* p = me.get()) p->SkipDialog();
+        });
 }
 
 void PrivacyView::SkipDialog() {
@@ -121,7 +132,8 @@ void PrivacyView::ShowIfNeeded() {
         refuseClick_ = l->addClick(this, [this](dt::GameObject* g) { OnRefuseClick(g); });
     if (auto* l = dt::UIEventListener::Get(_Url.get())) l->addClick(this, [this](dt::GameObject* g) { OnUrlClick(g); });
     for (auto& c : _ChildUrl)
-        if (auto* l = dt::UIEventListener::Get(c.get())) l->addClick(this, [this](dt::GameObject* g) { OnChildUrlClick(g); });
+        if (auto* l = dt::UIEventListener::Get(c.get()))
+            l->addClick(this, [this](dt::GameObject* g) { OnChildUrlClick(g); });
 }
 
 void PrivacyView::OnAgreeClick(dt::GameObject*) {
@@ -134,7 +146,12 @@ void PrivacyView::OnAgreeClick(dt::GameObject*) {
     if (MgrTool* tool = App::GetMgrTool()) {
         tool->Bounce(_Agree.get(), 0, true);
         dt::Weak<PrivacyView> me(this);
-        tool->DelayCall(this, 1.0f, [me] { if (auto* p = me.get()) p->Close(); }, true);
+        tool->DelayCall(
+            this, 1.0f,
+            [me] {
+                if (auto* p = me.get()) p->Close();
+            },
+            true);
     }
 }
 

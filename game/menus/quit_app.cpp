@@ -62,8 +62,10 @@ void QuitApp::OnBack() {
         case BackType::Defult:
         case BackType::Title:
         default:
-            if (_Event) _Event();
-            else if (MgrLevel* level = App::GetMgrLevel()) level->LoadLevel(LevelName, 0, _LoadType, 0, true, true);
+            if (_Event)
+                _Event();
+            else if (MgrLevel* level = App::GetMgrLevel())
+                level->LoadLevel(LevelName, 0, _LoadType, 0, true, true);
             break;
     }
 }
@@ -117,7 +119,12 @@ void ConfirmView::OnCancelClick(dt::GameObject*) {
         tool->Pop(closeButton.get(), 0, true);
         // Bound to this view: when the back key closed it meanwhile, nothing happens.
         dt::Weak<ConfirmView> self(this);
-        tool->DelayCall(this, 0.4f, [self] { if (auto* v = self.get()) v->Cancel(); }, true);
+        tool->DelayCall(
+            this, 0.4f,
+            [self] {
+                if (auto* v = self.get()) v->Cancel();
+            },
+            true);
     }
     removeHandlers();
 }
@@ -128,7 +135,12 @@ void ConfirmView::OnConfirmClick(dt::GameObject*) {
     if (tool) {
         tool->Pop(trueButton.get(), 0, true);
         dt::Weak<ConfirmView> self(this);
-        tool->DelayCall(this, 0.4f, [self] { if (auto* v = self.get()) v->Confirm(); }, true);
+        tool->DelayCall(
+            this, 0.4f,
+            [self] {
+                if (auto* v = self.get()) v->Confirm();
+            },
+            true);
     }
     removeHandlers();
 }

@@ -47,7 +47,9 @@ void Rate::OnOkClick(dt::GameObject*) {
     ready_ = false;
     if (tool) {
         dt::Weak<Rate> me(this);
-        tool->DelayCall(this, 0.5f, [me] { if (auto* r = me.get()) r->SetReady(); });
+        tool->DelayCall(this, 0.5f, [me] {
+            if (auto* r = me.get()) r->SetReady();
+        });
     }
     if (menus::KidLockOn()) {
         if (MgrPrefab* prefab = App::GetMgrPrefab()) prefab->ShowNumLock(&Rate::OpenRateUrl);
@@ -92,11 +94,15 @@ void CenterRate::start() {
         setActive(_All, true);
         MgrLanguage* lang = App::GetMgrLanguage();
         const LanguageType t = lang ? lang->CurrentLanguage() : LanguageType::English;
-        auto& texts = t == LanguageType::Chinese ? _Chinese : t == LanguageType::ChineseTraditional ? _ChineseTr : _English;
+        auto& texts = t == LanguageType::Chinese              ? _Chinese
+                      : t == LanguageType::ChineseTraditional ? _ChineseTr
+                                                              : _English;
         for (auto& g : texts) setActive(g, true);
         if (MgrTool* tool = App::GetMgrTool()) {
             dt::Weak<CenterRate> me(this);
-            tool->DelayCall(this, 1.0f, [me] { if (auto* c = me.get()) c->WireButtons(); });
+            tool->DelayCall(this, 1.0f, [me] {
+                if (auto* c = me.get()) c->WireButtons();
+            });
         }
     }
     SetCenterRateInterval(count + 1);
@@ -120,7 +126,8 @@ void CenterRate::ShowPlatform() {
 
 void CenterRate::WireButtons() {
     if (auto* l = dt::UIEventListener::Get(_OK.get())) l->addClick(this, [this](dt::GameObject* g) { OnOkClick(g); });
-    if (auto* l = dt::UIEventListener::Get(_Late.get())) l->addClick(this, [this](dt::GameObject* g) { OnLateClick(g); });
+    if (auto* l = dt::UIEventListener::Get(_Late.get()))
+        l->addClick(this, [this](dt::GameObject* g) { OnLateClick(g); });
 }
 
 void CenterRate::OnOkClick(dt::GameObject*) {
@@ -130,7 +137,9 @@ void CenterRate::OnOkClick(dt::GameObject*) {
     }
     if (MgrPrefab* prefab = App::GetMgrPrefab()) {
         dt::Weak<CenterRate> me(this);
-        prefab->ShowNumLock([me] { if (auto* c = me.get()) c->RateAndClose(); });
+        prefab->ShowNumLock([me] {
+            if (auto* c = me.get()) c->RateAndClose();
+        });
     }
 }
 

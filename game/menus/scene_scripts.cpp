@@ -69,7 +69,8 @@ dt::Routine SplashScreen::splash(dt::Weak<SplashScreen> self) {
 
 void MS_Logo::start() {
     if (MgrTool* tool = App::GetMgrTool())
-        tool->startRoutine(tool->DelayRoutine(this, 3.0f, [] { load("title", 0, LoadType::StreamAsync); }, false));
+        tool->startRoutine(tool->DelayRoutine(
+            this, 3.0f, [] { load("title", 0, LoadType::StreamAsync); }, false));
 }
 
 // ---- MS_Title ----
@@ -142,7 +143,12 @@ void MS_Select::describe(dt::TypeBuilder<MS_Select>& b) {
 void MS_Select::start() {
     dt::Weak<MS_Select> me(this);
     if (MgrTool* tool = App::GetMgrTool())
-        tool->startRoutine(tool->DelayRoutine(this, 2.0f, [me] { if (auto* s = me.get()) s->SetupButtons(); }, false));
+        tool->startRoutine(tool->DelayRoutine(
+            this, 2.0f,
+            [me] {
+                if (auto* s = me.get()) s->SetupButtons();
+            },
+            false));
 }
 
 void MS_Select::SetupButtons() {
@@ -154,7 +160,12 @@ void MS_Select::SetupButtons() {
     PlayHandHint();
     dt::Weak<MS_Select> me(this);
     if (MgrTool* tool = App::GetMgrTool())
-        tool->AddRandomRepeat(gameObject(), [me] { if (auto* s = me.get()) s->PlayHandHint(); }, 3.0f, 8.0f);
+        tool->AddRandomRepeat(
+            gameObject(),
+            [me] {
+                if (auto* s = me.get()) s->PlayHandHint();
+            },
+            3.0f, 8.0f);
 }
 
 void MS_Select::PlayHandHint() {

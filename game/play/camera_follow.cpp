@@ -39,11 +39,13 @@ void CameraFollow::awake() {
     m_UseBounds = true;
     auto* cam = getComponent<dt::Camera>();
     if (!cam) {
-        dt::Log::warning("CameraFollow on \"" + gameObject()->name() + "\": no Camera on the object; bounds kept as set");
+        dt::Log::warning("CameraFollow on \"" + gameObject()->name() +
+                         "\": no Camera on the object; bounds kept as set");
         return;
     }
     if (m_DefaultResolution.y == 0) {
-        dt::Log::warning("CameraFollow on \"" + gameObject()->name() + "\": m_DefaultResolution has no height; bounds kept as set");
+        dt::Log::warning("CameraFollow on \"" + gameObject()->name() +
+                         "\": m_DefaultResolution has no height; bounds kept as set");
         return;
     }
     float d = (cam->aspect() - m_DefaultResolution.x / m_DefaultResolution.y) * cam->orthographicSize;

@@ -96,8 +96,10 @@ void Car::OnCenterStay(GameObject*, Collider2D* other) {
 
 void Car::boardDropped(const Dino* d) {
     if (!upright(d)) return;
-    if (m_State == CarState::Up) SetState(CarState::UpToDownPre);
-    else if (m_State == CarState::Down) SetState(CarState::DownToUpPre);
+    if (m_State == CarState::Up)
+        SetState(CarState::UpToDownPre);
+    else if (m_State == CarState::Down)
+        SetState(CarState::DownToUpPre);
 }
 
 void Car::SetState(CarState s) {

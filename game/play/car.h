@@ -40,12 +40,12 @@ public:
 
     // Editor fields.
     CarState m_State = CarState::Up;
-    dt::Weak<dt::GameObject> _Tri;         // boarding zone at the upper stop
-    dt::Weak<dt::GameObject> _Tri_Left;    // boarding zone at the lower stop
-    dt::Weak<dt::GameObject> _CarEndTri;   // arrival zone at the end of the run down
-    dt::Weak<dt::GameObject> _Center;      // drop zone inside the cart
-    dt::Weak<dt::GameObject> _Left;        // lever at the upper stop
-    dt::Weak<dt::GameObject> _Right;       // lever at the lower stop
+    dt::Weak<dt::GameObject> _Tri;                   // boarding zone at the upper stop
+    dt::Weak<dt::GameObject> _Tri_Left;              // boarding zone at the lower stop
+    dt::Weak<dt::GameObject> _CarEndTri;             // arrival zone at the end of the run down
+    dt::Weak<dt::GameObject> _Center;                // drop zone inside the cart
+    dt::Weak<dt::GameObject> _Left;                  // lever at the upper stop
+    dt::Weak<dt::GameObject> _Right;                 // lever at the lower stop
     std::vector<dt::Weak<dt::Rigidbody2D>> _Wheels;  // elements 0 and 1 are driven
 
     CarState State() const { return m_State; }
@@ -80,6 +80,9 @@ private:
     bool m_HeldOverCenter = false;  // the Dino was held in the drop zone at the last stay
 };
 
-DT_ENUM_NAMES(Car::CarState, {{"Up", Car::CarState::Up}, {"Down", Car::CarState::Down},
-                              {"UpToDown", Car::CarState::UpToDown}, {"UpToDownPre", Car::CarState::UpToDownPre},
-                              {"DownToUp", Car::CarState::DownToUp}, {"DownToUpPre", Car::CarState::DownToUpPre}})
+DT_ENUM_NAMES(Car::CarState, {{"Up", Car::CarState::Up},
+                              {"Down", Car::CarState::Down},
+                              {"UpToDown", Car::CarState::UpToDown},
+                              {"UpToDownPre", Car::CarState::UpToDownPre},
+                              {"DownToUp", Car::CarState::DownToUp},
+                              {"DownToUpPre", Car::CarState::DownToUpPre}})

@@ -106,8 +106,10 @@ struct Build {
             link->setName("chain 1");
             setTrigger(link);
             if (hideEnds) setRendererEnabled(link, false);
-            if (connectA) tie(pa, freeDistanceJoint(pa), link);
-            else setKinematic(link, lockFirst);
+            if (connectA)
+                tie(pa, freeDistanceJoint(pa), link);
+            else
+                setKinematic(link, lockFirst);
         }
         link->transform().setRotation(Quat::axisAngle({0, 0, 1}, ChainBuilder::LinkAngle(pos2(pa), pos2(pb))));
 
@@ -240,18 +242,18 @@ void ChainBuilder::InitPool(std::shared_ptr<const Template> link, int count) {
 }
 
 Routine ChainBuilder::BuildChainRoutine(GameObject* chainHolderObject, std::shared_ptr<const Template> chainObject,
-                                        GameObject* pointA, GameObject* pointB, bool lockFirstChain,
-                                        bool lockLastChain, bool connectToA, bool connectToB, bool hideEndChains,
-                                        bool useLineRenderer, RopeMaterialPtr ropeMaterial, float width, float delay) {
+                                        GameObject* pointA, GameObject* pointB, bool lockFirstChain, bool lockLastChain,
+                                        bool connectToA, bool connectToB, bool hideEndChains, bool useLineRenderer,
+                                        RopeMaterialPtr ropeMaterial, float width, float delay) {
     chainHolder = chainHolderObject;
     if (useLineRenderer && chainHolderObject) {
         auto* line = chainHolderObject->addComponent<UseLineRenderer>();
         line->ropeMaterial = std::move(ropeMaterial);
         line->width = width;
     }
-    auto build = std::make_shared<Build>(Build{chainHolderObject, pointA, pointB, std::move(chainObject), pool,
-                                               lockFirstChain, lockLastChain, connectToA, connectToB, hideEndChains,
-                                               useLineRenderer, true});
+    auto build =
+        std::make_shared<Build>(Build{chainHolderObject, pointA, pointB, std::move(chainObject), pool, lockFirstChain,
+                                      lockLastChain, connectToA, connectToB, hideEndChains, useLineRenderer, true});
     return buildRoutine(std::move(build), delay);
 }
 
@@ -260,8 +262,9 @@ void ChainBuilder::BuildChain(GameObject* chainHolderObject, std::shared_ptr<con
                               bool connectToA, bool connectToB, bool hideEndChains, bool useLineRenderer,
                               RopeMaterialPtr ropeMaterial, float width) {
     chainHolder = chainHolderObject;
-    Build build{chainHolderObject, pointA, pointB, std::move(chainObject), pool, lockFirstChain, lockLastChain,
-                connectToA, connectToB, hideEndChains, useLineRenderer, false};
+    Build build{
+        chainHolderObject, pointA,     pointB,        std::move(chainObject), pool, lockFirstChain, lockLastChain,
+        connectToA,        connectToB, hideEndChains, useLineRenderer,        false};
     while (build.step()) {
     }
     if (useLineRenderer && chainHolderObject && build.holder) {

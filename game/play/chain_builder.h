@@ -50,8 +50,8 @@ private:
 
 class ChainBuilder {
 public:
-    static constexpr float kSpacing = 1.9f;        // link spacing in half widths
-    static constexpr float kTieLength = 0.01f;     // distance joint length at a tied end
+    static constexpr float kSpacing = 1.9f;     // link spacing in half widths
+    static constexpr float kTieLength = 0.01f;  // distance joint length at a tied end
     static constexpr const char* kPoolHolderName = "Available Chains Holder";
 
     dt::Weak<dt::GameObject> chainHolder;  // holder of the chain built last

@@ -25,22 +25,23 @@ public:
     using TriggerHandler = std::function<void(dt::GameObject* self, dt::Collider2D* other)>;
 
     // A multicast list of handlers.
-    template <class Fn>
-    class Handlers {
+    template <class Fn> class Handlers {
     public:
         // Returns an id for remove(). A null owner keeps the handler as long as the relay.
         int add(const dt::Object* owner, Fn fn) {
-            list_.push_back({++lastId_, owner ? dt::Weak<dt::Object>(const_cast<dt::Object*>(owner)) : dt::Weak<dt::Object>(),
+            list_.push_back({++lastId_,
+                             owner ? dt::Weak<dt::Object>(const_cast<dt::Object*>(owner)) : dt::Weak<dt::Object>(),
                              owner != nullptr, std::move(fn)});
             return lastId_;
         }
-        void remove(int id) { std::erase_if(list_, [id](const Entry& e) { return e.id == id; }); }
+        void remove(int id) {
+            std::erase_if(list_, [id](const Entry& e) { return e.id == id; });
+        }
         void clear() { list_.clear(); }
         bool empty() const { return list_.empty(); }
         size_t size() const { return list_.size(); }
 
-        template <class... A>
-        void invoke(A&&... args) {
+        template <class... A> void invoke(A&&... args) {
             std::erase_if(list_, [](const Entry& e) { return e.bound && !e.owner.get(); });
             std::vector<Entry> snapshot = list_;
             for (Entry& e : snapshot) {

@@ -60,9 +60,12 @@ void Squirrel::describe(TypeBuilder<Squirrel>& b) {
 void Squirrel::start() {
     _StartX = transform().position().x;
     Weak<Squirrel> self(this);
-    mech::RandomRepeat(gameObject(), [self] {
-        if (Squirrel* s = self.get()) s->OnRandomTick();
-    }, 10, 15);
+    mech::RandomRepeat(
+        gameObject(),
+        [self] {
+            if (Squirrel* s = self.get()) s->OnRandomTick();
+        },
+        10, 15);
     onVisible(gameObject(), [self] {
         if (Squirrel* s = self.get()) s->OnVisible();
     });
@@ -142,8 +145,10 @@ void Crab::OnTriEnter(Collider2D* other) {
 }
 
 void Crab::OnClick() {
-    if (_State == CrabState::Wait) play("Appear");
-    else if (_State == CrabState::Walk) SetState(CrabState::Hide);
+    if (_State == CrabState::Wait)
+        play("Appear");
+    else if (_State == CrabState::Walk)
+        SetState(CrabState::Hide);
 }
 
 void Crab::AE_Run() {
@@ -189,9 +194,12 @@ void Snake::describe(TypeBuilder<Snake>& b) {
 void Snake::start() {
     _StartPosition = transform().position();
     Weak<Snake> self(this);
-    mech::RandomRepeat(gameObject(), [self] {
-        if (Snake* s = self.get()) s->Wander();
-    }, 3, 6);
+    mech::RandomRepeat(
+        gameObject(),
+        [self] {
+            if (Snake* s = self.get()) s->Wander();
+        },
+        3, 6);
 }
 
 void Snake::Wander() {
@@ -218,9 +226,12 @@ void Snake::OnPress(bool pressed) {
 void Dragonfly::start() {
     _StartPosition = transform().position();
     Weak<Dragonfly> self(this);
-    mech::RandomRepeat(gameObject(), [self] {
-        if (Dragonfly* d = self.get()) d->Fly();
-    }, 3, 3);
+    mech::RandomRepeat(
+        gameObject(),
+        [self] {
+            if (Dragonfly* d = self.get()) d->Fly();
+        },
+        3, 3);
     onVisible(gameObject(), [self] {
         if (Dragonfly* d = self.get()) d->OnVisible();
     });

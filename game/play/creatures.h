@@ -224,7 +224,9 @@ public:
     void OnInvisible();
 };
 
-DT_ENUM_NAMES(Squirrel::SquirrelState, {{"Idle", Squirrel::SquirrelState::Idle}, {"Get", Squirrel::SquirrelState::Get},
-                                        {"Run", Squirrel::SquirrelState::Run}, {"Put", Squirrel::SquirrelState::Put}})
-DT_ENUM_NAMES(Crab::CrabState, {{"Wait", Crab::CrabState::Wait}, {"Walk", Crab::CrabState::Walk},
-                                {"Hide", Crab::CrabState::Hide}})
+DT_ENUM_NAMES(Squirrel::SquirrelState, {{"Idle", Squirrel::SquirrelState::Idle},
+                                        {"Get", Squirrel::SquirrelState::Get},
+                                        {"Run", Squirrel::SquirrelState::Run},
+                                        {"Put", Squirrel::SquirrelState::Put}})
+DT_ENUM_NAMES(Crab::CrabState,
+              {{"Wait", Crab::CrabState::Wait}, {"Walk", Crab::CrabState::Walk}, {"Hide", Crab::CrabState::Hide}})

@@ -18,11 +18,15 @@ namespace {
 constexpr int kReadyOrder = 25;
 constexpr float kShrinkSeconds = 0.25f, kGoneAfter = 0.3f;
 
-bool dinoFree(Dino::State s) { return s == Dino::State::Stop || s == Dino::State::Walk || s == Dino::State::FadeToStop; }
+bool dinoFree(Dino::State s) {
+    return s == Dino::State::Stop || s == Dino::State::Walk || s == Dino::State::FadeToStop;
+}
 }  // namespace
 
 void DanGao::describe(TypeBuilder<DanGao>& b) {
-    b.field("_FoodPrefabs", &DanGao::_FoodPrefabs).field("_Play", &DanGao::_Play).field("_FoodRoot", &DanGao::_FoodRoot);
+    b.field("_FoodPrefabs", &DanGao::_FoodPrefabs)
+        .field("_Play", &DanGao::_Play)
+        .field("_FoodRoot", &DanGao::_FoodRoot);
     b.message("OnCakeDropped", &DanGao::OnCakeDropped)
         .message("RemoveCake", &DanGao::RemoveCake)
         .message("OnCakeEaten", &DanGao::OnCakeEaten);

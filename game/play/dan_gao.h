@@ -6,9 +6,9 @@
 //
 // The button's press handler is swapped between making and feeding; while the machine waits
 // (the cake's first second, a feed walk) the button has none. 3 s after a cake is eaten the
-// button makes again, unless a newer cake waits at the outlet by then (that cake keeps it). Cakes report back by messages:
-// "OnCakeDropped" and "RemoveCake" (argument: the cake's object) and "OnCakeEaten". Waits are
-// delayed calls in game time bound to the machine. Main thread only.
+// button makes again, unless a newer cake waits at the outlet by then (that cake keeps it). Cakes report back by
+// messages: "OnCakeDropped" and "RemoveCake" (argument: the cake's object) and "OnCakeEaten". Waits are delayed calls
+// in game time bound to the machine. Main thread only.
 #pragma once
 
 #include <vector>

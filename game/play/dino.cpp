@@ -5,8 +5,8 @@
 #include "engine/anim/animator.h"
 #include "engine/audio/audio.h"
 #include "engine/core/find.h"
-#include "engine/core/random.h"
 #include "engine/core/layers.h"
+#include "engine/core/random.h"
 #include "engine/gestures/gesture_controller.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
@@ -30,7 +30,7 @@ namespace {
 Weak<Dino> g_level;
 
 constexpr float kArriveDistance = 0.5f;
-constexpr float kFallForce = 20.0f;      // extra downward force per kg while falling or walking fast
+constexpr float kFallForce = 20.0f;  // extra downward force per kg while falling or walking fast
 constexpr float kJumpImpulse = 1200.0f;
 constexpr float kWalkAngularDrag = 1.5f;
 constexpr float kHeldAngularDrag = 50.0f;
@@ -259,8 +259,7 @@ void Dino::enter(State s) {
             play("Eat");
             if (anim) anim->setInteger("EatState", Random::range(1, 4));
             break;
-        case State::End:
-            break;
+        case State::End: break;
         case State::UpWater:
             stopWalkLoop();
             m_Speed = 0;
@@ -290,11 +289,8 @@ void Dino::enter(State s) {
             if (rb) rb->setVelocity({0, 0});
             play("Jump");
             break;
-        case State::JumpFly:
-            break;
-        case State::Slide:
-            play("Slide");
-            break;
+        case State::JumpFly: break;
+        case State::Slide: play("Slide"); break;
         case State::Scare:
             stopWalkLoop();
             if (rb) rb->setVelocity({0, 0});
@@ -315,8 +311,10 @@ void Dino::SetMoveMode(MoveMode mode) {
         case MoveMode::WalkSlow: m_ModeSpeed = _WalkSlowSpeed; break;
         case MoveMode::Swim: m_ModeSpeed = _SwimSpeed; break;
     }
-    if (m_State == State::Walk || m_State == State::AutoWalk) tweenSpeedTo(m_ModeSpeed, 0.5f);
-    else if (m_State == State::FadeToStop && m_Speed > m_ModeSpeed) tweenSpeedTo(0, 0.8f);
+    if (m_State == State::Walk || m_State == State::AutoWalk)
+        tweenSpeedTo(m_ModeSpeed, 0.5f);
+    else if (m_State == State::FadeToStop && m_Speed > m_ModeSpeed)
+        tweenSpeedTo(0, 0.8f);
     stopWalkLoop();
     // Out of the water: the splashing of a Dino standing in it ends (a throw onto land ends
     // in a landing that sets the gait of the ground).
@@ -386,8 +384,10 @@ void Dino::fixedUpdate() {
 
     if (m_State == State::FallDown && rb) rb->addForce({0, -kFallForce * rb->mass()});
     if (anim) {
-        if (m_State == State::Walk || m_State == State::AutoWalk) anim->setBool("Walk", true);
-        else if (m_State == State::FadeToStop) anim->setBool("Walk", m_MoveMode != MoveMode::WalkFast);
+        if (m_State == State::Walk || m_State == State::AutoWalk)
+            anim->setBool("Walk", true);
+        else if (m_State == State::FadeToStop)
+            anim->setBool("Walk", m_MoveMode != MoveMode::WalkFast);
     }
     if (moving) {
         if (m_MoveMode == MoveMode::WalkFast && rb) rb->addForce({0, -kFallForce * rb->mass()});
@@ -400,8 +400,10 @@ void Dino::fixedUpdate() {
 
     // Tilt clamp: never more than 60 degrees either way.
     float angle = transform().angle();
-    if (angle > 60 && angle < 180) transform().setEulerAngles({0, 0, 60});
-    else if (angle >= 180 && angle < 300) transform().setEulerAngles({0, 0, 300});
+    if (angle > 60 && angle < 180)
+        transform().setEulerAngles({0, 0, 60});
+    else if (angle >= 180 && angle < 300)
+        transform().setEulerAngles({0, 0, 300});
 
     // Fallen out of the level: back in from above.
     Vec3 p = transform().position();
@@ -428,8 +430,10 @@ void Dino::idleTick(float elapsed) {
     if (m_MoveMode == MoveMode::Swim) return;
     Animator* anim = m_Animator.get();
     if (!anim || anim->getBool("Walk")) return;
-    if (elapsed > 6.0f) anim->play("Idle2", 0);
-    else anim->play("Idle" + std::to_string(MgrTool::RandomExcept(1, 5, 2)), 0);
+    if (elapsed > 6.0f)
+        anim->play("Idle2", 0);
+    else
+        anim->play("Idle" + std::to_string(MgrTool::RandomExcept(1, 5, 2)), 0);
 }
 
 // ---- Control ----
@@ -440,8 +444,10 @@ void Dino::lock(bool fadeWalk) {
         m_Drag = d;
         d->setEnabled(false);
     }
-    if (m_State == State::Walk && fadeWalk) SetState(State::FadeToStop);
-    else if (m_State == State::Drag) endDrag();
+    if (m_State == State::Walk && fadeWalk)
+        SetState(State::FadeToStop);
+    else if (m_State == State::Drag)
+        endDrag();
 }
 
 void Dino::LockControl() { lock(true); }
@@ -460,8 +466,8 @@ void Dino::UnlockControl() {
         Finger held = h.finger;
         bool down = false;
         for (int i = 0; i < Input::touchCount(); ++i)
-            if (Touch t = Input::touch(i); t.fingerId == held.index && t.phase != TouchPhase::Ended &&
-                                           t.phase != TouchPhase::Canceled) {
+            if (Touch t = Input::touch(i);
+                t.fingerId == held.index && t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled) {
                 held.screenPosition = t.position;
                 down = true;
             }
@@ -551,7 +557,8 @@ void Dino::OnTriggerEnter2D(Collider2D* other) {
         ++m_WaterCount;
         if (m_State == State::Ferry) return;
         SetMoveMode(MoveMode::Swim);
-        if (m_State == State::Jump) SetState(State::Slide);
+        if (m_State == State::Jump)
+            SetState(State::Slide);
         else if (m_State == State::FallDown) {
             play("FallDownEnd");
             SetState(State::Stop);
@@ -559,7 +566,8 @@ void Dino::OnTriggerEnter2D(Collider2D* other) {
         }
     } else if (tag == "Soil") {
         SetMoveMode(MoveMode::WalkSlow);
-        if (m_State == State::JumpFly) SetState(State::Slide);
+        if (m_State == State::JumpFly)
+            SetState(State::Slide);
         else if (m_State == State::FallDown) {
             play("FallDownEnd");
             SetState(State::Stop);
@@ -601,7 +609,8 @@ void Dino::OnCollisionEnter2D(const Collision2D& c) {
     Rigidbody2D* rb = m_Body.get();
     if (tag == "Land") {
         SetMoveMode(landMode());
-        if (m_State == State::JumpFly) SetState(State::Slide);
+        if (m_State == State::JumpFly)
+            SetState(State::Slide);
         else if (m_State == State::FallDown) {
             playSound("dino_down", false, 0.3f);
             play("FallDownEnd");
@@ -675,23 +684,26 @@ void Dino::boardByWalking(GameObject* trigger) {
     if (dl >= 0 && tl >= 0) Physics2D::ignoreLayerCollision(dl, tl, true);
     Weak<GameObject> trig(trigger);
     Weak<Dino> self(this);
-    SlowWalkTo(trigger->transform().position(), [self, trig] {
-        Dino* d = self.get();
-        GameObject* t = trig.get();
-        if (!d || !t) return;
-        if (t->parent()) d->seat(t->parent());
-        // On to the seat on its back, in the tortoise's own frame: it floats and may drift,
-        // and a walk to where the seat was would leave the Dino sitting off its back.
-        d->stopWalkLoop();
-        d->m_OnArrive = [self] {
-            if (Dino* d2 = self.get()) d2->boarded();
-        };
-        Tween::moveTo(d->gameObject(), t->transform().localPosition(), 1.0f)
-            .local()
-            .speed(d->_WalkSlowSpeed)
-            .ease(Ease::Linear)
-            .onCompleteMessage("OnComplete");
-    }, true);
+    SlowWalkTo(
+        trigger->transform().position(),
+        [self, trig] {
+            Dino* d = self.get();
+            GameObject* t = trig.get();
+            if (!d || !t) return;
+            if (t->parent()) d->seat(t->parent());
+            // On to the seat on its back, in the tortoise's own frame: it floats and may drift,
+            // and a walk to where the seat was would leave the Dino sitting off its back.
+            d->stopWalkLoop();
+            d->m_OnArrive = [self] {
+                if (Dino* d2 = self.get()) d2->boarded();
+            };
+            Tween::moveTo(d->gameObject(), t->transform().localPosition(), 1.0f)
+                .local()
+                .speed(d->_WalkSlowSpeed)
+                .ease(Ease::Linear)
+                .onCompleteMessage("OnComplete");
+        },
+        true);
 }
 
 void Dino::boardByLanding(GameObject* tortoise) {
@@ -700,18 +712,24 @@ void Dino::boardByLanding(GameObject* tortoise) {
     Weak<GameObject> seatPoint(tortoise->children().front().get());
     Weak<GameObject> ferry(tortoise);
     Weak<Dino> self(this);
-    SlowWalkTo(seatPoint->transform().position(), [self, seatPoint, ferry] {
-        Dino* d = self.get();
-        GameObject* s = seatPoint.get();
-        if (!d || !s) return;
-        d->SlowWalkTo(s->transform().position(), [self, ferry] {
-            Dino* d2 = self.get();
-            GameObject* f = ferry.get();
-            if (!d2 || !f) return;
-            d2->seat(f);
-            d2->boarded();
-        }, false);
-    }, true);
+    SlowWalkTo(
+        seatPoint->transform().position(),
+        [self, seatPoint, ferry] {
+            Dino* d = self.get();
+            GameObject* s = seatPoint.get();
+            if (!d || !s) return;
+            d->SlowWalkTo(
+                s->transform().position(),
+                [self, ferry] {
+                    Dino* d2 = self.get();
+                    GameObject* f = ferry.get();
+                    if (!d2 || !f) return;
+                    d2->seat(f);
+                    d2->boarded();
+                },
+                false);
+        },
+        true);
 }
 
 void Dino::reachDestination(GameObject* destination) {

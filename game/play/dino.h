@@ -39,8 +39,20 @@ class Dino : public dt::Component {
 public:
     // Numbers are fixed: other objects compare against them.
     enum class State {
-        Stop = 0, Walk = 1, AutoWalk = 2, FadeToStop = 3, Eat = 4, End = 5, UpWater = 6, Drag = 7,
-        FallDown = 8, Ferry = 9, Jump = 10, JumpFly = 11, Slide = 12, Scare = 13
+        Stop = 0,
+        Walk = 1,
+        AutoWalk = 2,
+        FadeToStop = 3,
+        Eat = 4,
+        End = 5,
+        UpWater = 6,
+        Drag = 7,
+        FallDown = 8,
+        Ferry = 9,
+        Jump = 10,
+        JumpFly = 11,
+        Slide = 12,
+        Scare = 13
     };
     // On land, on soil, in water. The number is the animator integer "WalkState".
     enum class MoveMode { WalkFast = 0, WalkSlow = 1, Swim = 2 };
@@ -53,7 +65,7 @@ public:
     float _WalkFastSpeed = 3.0f;
     float _WalkSlowSpeed = 1.5f;
     float _SwimSpeed = 1.2f;
-    dt::Vec2 _GCenter;                    // centre of mass in the object's space, set on the first frame
+    dt::Vec2 _GCenter;                      // centre of mass in the object's space, set on the first frame
     dt::Weak<dt::GameObject> _MouthCenter;  // eaten food flies here
     dt::Weak<dt::GameObject> _MousePos;     // a dragged item within 0.5 of this is eaten
 
@@ -175,12 +187,20 @@ private:
     std::vector<HeldFinger> m_HeldFingers;
 };
 
-DT_ENUM_NAMES(Dino::State, {{"Stop", Dino::State::Stop}, {"Walk", Dino::State::Walk},
-                            {"AutoWalk", Dino::State::AutoWalk}, {"FadeToStop", Dino::State::FadeToStop},
-                            {"Eat", Dino::State::Eat}, {"End", Dino::State::End},
-                            {"UpWater", Dino::State::UpWater}, {"Drag", Dino::State::Drag},
-                            {"FallDown", Dino::State::FallDown}, {"Ferry", Dino::State::Ferry},
-                            {"Jump", Dino::State::Jump}, {"JumpFly", Dino::State::JumpFly},
-                            {"Slide", Dino::State::Slide}, {"Scare", Dino::State::Scare}})
-DT_ENUM_NAMES(Dino::MoveMode, {{"WalkFast", Dino::MoveMode::WalkFast}, {"WalkSlow", Dino::MoveMode::WalkSlow},
+DT_ENUM_NAMES(Dino::State, {{"Stop", Dino::State::Stop},
+                            {"Walk", Dino::State::Walk},
+                            {"AutoWalk", Dino::State::AutoWalk},
+                            {"FadeToStop", Dino::State::FadeToStop},
+                            {"Eat", Dino::State::Eat},
+                            {"End", Dino::State::End},
+                            {"UpWater", Dino::State::UpWater},
+                            {"Drag", Dino::State::Drag},
+                            {"FallDown", Dino::State::FallDown},
+                            {"Ferry", Dino::State::Ferry},
+                            {"Jump", Dino::State::Jump},
+                            {"JumpFly", Dino::State::JumpFly},
+                            {"Slide", Dino::State::Slide},
+                            {"Scare", Dino::State::Scare}})
+DT_ENUM_NAMES(Dino::MoveMode, {{"WalkFast", Dino::MoveMode::WalkFast},
+                               {"WalkSlow", Dino::MoveMode::WalkSlow},
                                {"Swim", Dino::MoveMode::Swim}})

@@ -11,7 +11,9 @@ using namespace dt;
 DT_DEFINE_COMPONENT(Drag)
 
 void Drag::describe(TypeBuilder<Drag>& b) {
-    b.field("forTouchScreen", &Drag::forTouchScreen).field("dragger", &Drag::dragger).field("layerMask", &Drag::layerMask);
+    b.field("forTouchScreen", &Drag::forTouchScreen)
+        .field("dragger", &Drag::dragger)
+        .field("layerMask", &Drag::layerMask);
 }
 
 void Drag::awake() {
@@ -30,9 +32,13 @@ void Drag::start() {
         dragger = g;
     }
     spring_ = dragger->getComponent<SpringJoint2D>();
-    if (SpringJoint2D* s = spring_.get()) s->setEnabled(false);
-    else Log::error("Drag on \"" + name() + "\": its dragger \"" + dragger->name() + "\" has no SpringJoint2D; nothing is pulled");
-    if (!getComponent<Camera>()) Log::error("Drag on \"" + name() + "\": no Camera on its object; it follows no pointer");
+    if (SpringJoint2D* s = spring_.get())
+        s->setEnabled(false);
+    else
+        Log::error("Drag on \"" + name() + "\": its dragger \"" + dragger->name() +
+                   "\" has no SpringJoint2D; nothing is pulled");
+    if (!getComponent<Camera>())
+        Log::error("Drag on \"" + name() + "\": no Camera on its object; it follows no pointer");
 }
 
 void Drag::release() {

@@ -33,9 +33,9 @@ public:
     static void describe(dt::TypeBuilder<Drag>& b);
 
     // Editor fields.
-    bool forTouchScreen = false;          // first touch; otherwise the right mouse button
-    dt::Weak<dt::GameObject> dragger;     // carries the spring; made when not set
-    uint32_t layerMask = 0xFFFFFFFFu;     // layers the pointer query sees
+    bool forTouchScreen = false;       // first touch; otherwise the right mouse button
+    dt::Weak<dt::GameObject> dragger;  // carries the spring; made when not set
+    uint32_t layerMask = 0xFFFFFFFFu;  // layers the pointer query sees
 
     bool grabbing() const { return grabbing_; }
     bool movingTack() const { return movingTack_; }

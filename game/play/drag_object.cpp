@@ -105,7 +105,8 @@ void DragObject::OnDrag(Vec2) {
     if (d.length() < kHandOffDistance) {
         markHandedOff();
         if (!answersEatAtMouth(*gameObject()))
-            Log::error("DragObject on \"" + gameObject()->name() + "\": nothing on the object answers EatAtMouth; the item is left where it was handed off");
+            Log::error("DragObject on \"" + gameObject()->name() +
+                       "\": nothing on the object answers EatAtMouth; the item is left where it was handed off");
         gameObject()->sendMessage("EatAtMouth");
         setEnabled(false);
     }

@@ -53,7 +53,10 @@ protected:
     dt::SpriteRenderer* renderer() const { return m_Renderer.get(); }
     void setSortingOrderNow(int order);
     // Marks the item as being eaten: later presses, releases and drags change nothing.
-    void markHandedOff() { m_HandedOff = true; m_Pressed = false; }
+    void markHandedOff() {
+        m_HandedOff = true;
+        m_Pressed = false;
+    }
 
     UICamera::Plane m_DragPlane;
     bool m_Pressed = false;

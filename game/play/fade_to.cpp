@@ -27,28 +27,27 @@ TweenHandle FadeTo(GameObject* go, float alpha, float seconds, float delay, Ease
     auto faded = std::make_shared<std::vector<Faded>>();
     auto taken = std::make_shared<bool>(false);
     Weak<GameObject> target(go);
-    return Tween::value(go, 0, 1, seconds)
-        .delay(delay)
-        .ease(ease)
-        .onUpdate([target, faded, taken, alpha](float t) {
-            GameObject* g = target.get();
-            if (!g) return;
-            if (!*taken) {  // start values are those when the delay ends
-                *taken = true;
-                for (Renderer* r : g->getComponentsInChildren<Renderer>(true)) {
-                    if (Color* c = tint(r)) faded->push_back({r, c->a, c->a});
-                    else if (auto* l = dynamic_cast<LineRenderer*>(r))
-                        faded->push_back({r, l->startColor.a, l->endColor.a});
-                }
+    return Tween::value(go, 0, 1, seconds).delay(delay).ease(ease).onUpdate([target, faded, taken, alpha](float t) {
+        GameObject* g = target.get();
+        if (!g) return;
+        if (!*taken) {  // start values are those when the delay ends
+            *taken = true;
+            for (Renderer* r : g->getComponentsInChildren<Renderer>(true)) {
+                if (Color* c = tint(r))
+                    faded->push_back({r, c->a, c->a});
+                else if (auto* l = dynamic_cast<LineRenderer*>(r))
+                    faded->push_back({r, l->startColor.a, l->endColor.a});
             }
-            for (const Faded& f : *faded) {
-                Renderer* r = f.renderer.get();
-                if (!r) continue;
-                if (Color* c = tint(r)) c->a = f.fromStart + (alpha - f.fromStart) * t;
-                else if (auto* l = dynamic_cast<LineRenderer*>(r)) {
-                    l->startColor.a = f.fromStart + (alpha - f.fromStart) * t;
-                    l->endColor.a = f.fromEnd + (alpha - f.fromEnd) * t;
-                }
+        }
+        for (const Faded& f : *faded) {
+            Renderer* r = f.renderer.get();
+            if (!r) continue;
+            if (Color* c = tint(r))
+                c->a = f.fromStart + (alpha - f.fromStart) * t;
+            else if (auto* l = dynamic_cast<LineRenderer*>(r)) {
+                l->startColor.a = f.fromStart + (alpha - f.fromStart) * t;
+                l->endColor.a = f.fromEnd + (alpha - f.fromEnd) * t;
             }
-        });
+        }
+    });
 }

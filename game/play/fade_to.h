@@ -10,4 +10,5 @@ namespace dt {
 class GameObject;
 }
 
-dt::TweenHandle FadeTo(dt::GameObject* go, float alpha, float seconds, float delay = 0, dt::Ease ease = dt::Ease::Linear);
+dt::TweenHandle FadeTo(dt::GameObject* go, float alpha, float seconds, float delay = 0,
+                       dt::Ease ease = dt::Ease::Linear);

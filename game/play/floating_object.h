@@ -14,11 +14,11 @@ public:
     static void describe(dt::TypeBuilder<FloatingObject>& b);
 
     // Editor fields.
-    dt::Vec2 m_Center;          // box centre, object space
-    dt::Vec2 m_Size;            // (width, height H); only H enters the buoyancy
-    float m_Density = 1;        // relative to water: < 1 floats, > 1 sinks
-    float m_SinikDepth = 0;     // extra depth the box settles lower by, world units
-    bool m_FixRotation = false; // turn back upright while in water
+    dt::Vec2 m_Center;           // box centre, object space
+    dt::Vec2 m_Size;             // (width, height H); only H enters the buoyancy
+    float m_Density = 1;         // relative to water: < 1 floats, > 1 sinks
+    float m_SinikDepth = 0;      // extra depth the box settles lower by, world units
+    bool m_FixRotation = false;  // turn back upright while in water
 
     // World position of m_Center.
     dt::Vec2 WorldCenter() const;

@@ -115,6 +115,8 @@ protected:
     bool m_Released = false;
 };
 
-DT_ENUM_NAMES(Food::FoodType, {{"Default", Food::FoodType::Default}, {"RedBall", Food::FoodType::RedBall},
-                               {"Cake", Food::FoodType::Cake}, {"GuanMu", Food::FoodType::GuanMu},
+DT_ENUM_NAMES(Food::FoodType, {{"Default", Food::FoodType::Default},
+                               {"RedBall", Food::FoodType::RedBall},
+                               {"Cake", Food::FoodType::Cake},
+                               {"GuanMu", Food::FoodType::GuanMu},
                                {"Apple", Food::FoodType::Apple}})

@@ -25,7 +25,10 @@ void Home::start() {
 void Home::busyFor(float seconds) {
     _Busy = true;
     dt::Weak<Home> me(this);
-    if (MgrTool* tool = App::GetMgrTool()) tool->DelayCall(this, seconds, [me] { if (auto* h = me.get()) h->_Busy = false; });
+    if (MgrTool* tool = App::GetMgrTool())
+        tool->DelayCall(this, seconds, [me] {
+            if (auto* h = me.get()) h->_Busy = false;
+        });
 }
 
 void Home::SetLocked(bool locked) {

@@ -8,9 +8,9 @@
 #include "game/core/app.h"
 #include "game/core/mgr_audio.h"
 #include "game/core/mgr_tool.h"
+#include "game/play/creatures.h"
 #include "game/play/dan_gao.h"
 #include "game/play/dino.h"
-#include "game/play/creatures.h"
 #include "game/play/props.h"
 #include "game/play/sheng_dan.h"
 #include "game/play/stones.h"
@@ -19,10 +19,7 @@
 using namespace dt;
 
 namespace {
-template <class... T>
-void add() {
-    (ComponentRegistry::add(T::staticType()), ...);
-}
+template <class... T> void add() { (ComponentRegistry::add(T::staticType()), ...); }
 }  // namespace
 
 void RegisterMechanisms() {

@@ -27,8 +27,10 @@ void PlayerControl::describe(TypeBuilder<PlayerControl>& b) {
 }
 
 void PlayerControl::awake() {
-    if (Transform* t = transform().find("groundCheck")) groundCheck_ = &t->gameObject();
-    else Log::error("PlayerControl on \"" + name() + "\": no child \"groundCheck\"; it never stands on ground");
+    if (Transform* t = transform().find("groundCheck"))
+        groundCheck_ = &t->gameObject();
+    else
+        Log::error("PlayerControl on \"" + name() + "\": no child \"groundCheck\"; it never stands on ground");
     animator_ = getComponent<Animator>();
     if (!animator_) Log::error("PlayerControl on \"" + name() + "\": no Animator");
     if (jumpClips.empty()) Log::error("PlayerControl on \"" + name() + "\": no jump clips; jumps are silent");

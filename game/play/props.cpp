@@ -45,9 +45,12 @@ void Balloon::describe(TypeBuilder<Balloon>& b) {
 void Balloon::start() {
     _StartLocal = transform().localPosition();
     Weak<Balloon> self(this);
-    mech::RandomRepeat(gameObject(), [self] {
-        if (Balloon* b = self.get()) b->Drift();
-    }, kDriftSeconds, kDriftSeconds);
+    mech::RandomRepeat(
+        gameObject(),
+        [self] {
+            if (Balloon* b = self.get()) b->Drift();
+        },
+        kDriftSeconds, kDriftSeconds);
     if (Collider2DEvent* relay = Collider2DEvent::Get(_Tri.get()))
         relay->Event_TriggerEnter2D.add(this, [self](GameObject*, Collider2D* other) {
             if (Balloon* b = self.get()) b->OnTriEnter(other);
@@ -141,7 +144,9 @@ void Ball::OnCollisionEnter2D(const Collision2D& c) {
 // ---- CloudMove ----
 
 void CloudMove::describe(TypeBuilder<CloudMove>& b) {
-    b.field("_MoveWidth", &CloudMove::_MoveWidth).field("_MinSpeed", &CloudMove::_MinSpeed).field("_MaxSpeed", &CloudMove::_MaxSpeed);
+    b.field("_MoveWidth", &CloudMove::_MoveWidth)
+        .field("_MinSpeed", &CloudMove::_MinSpeed)
+        .field("_MaxSpeed", &CloudMove::_MaxSpeed);
 }
 
 void CloudMove::start() { _Speed = Random::range(_MinSpeed, _MaxSpeed); }

@@ -91,7 +91,7 @@ class CloudMove : public dt::Component {
 public:
     static void describe(dt::TypeBuilder<CloudMove>& b);
 
-    int _MoveWidth = 4096;  // local units
+    int _MoveWidth = 4096;                       // local units
     float _MinSpeed = 0.01f, _MaxSpeed = 0.05f;  // local units per second
 
     float Speed() const { return _Speed; }

@@ -32,7 +32,8 @@ void RopeCutter::start() {
     audio_ = getComponent<AudioSource>();
     trail_ = getComponent<TrailRenderer>();
     if (!audio_ || !trail_) {
-        Log::error("RopeCutter on \"" + name() + "\": needs an AudioSource and a TrailRenderer on its object; switched off");
+        Log::error("RopeCutter on \"" + name() +
+                   "\": needs an AudioSource and a TrailRenderer on its object; switched off");
         setEnabled(false);
         return;
     }
@@ -74,9 +75,12 @@ void RopeCutter::OnTriggerExit2D(Collider2D* c) {
         const uint64_t chain = link->parent()->instanceId();
         auto it = cutsPerChain_.find(chain);
         bool allowed = true;
-        if (it == cutsPerChain_.end()) cutsPerChain_[chain] = 0;
-        else if (it->second < maxCutPerObject - 1) ++it->second;
-        else allowed = false;
+        if (it == cutsPerChain_.end())
+            cutsPerChain_[chain] = 0;
+        else if (it->second < maxCutPerObject - 1)
+            ++it->second;
+        else
+            allowed = false;
         if (!allowed) {
             lastCut_ = now;
             return;
@@ -100,7 +104,8 @@ void RopeCutter::showEffect(GameObject* link) {
     if (cutFX.empty()) return;
     auto t = Resources::loadTemplate(cutFX.path);
     if (!t) {
-        if (!fxMissingLogged_) Log::error("RopeCutter on \"" + name() + "\": no cut effect template \"" + cutFX.path + "\"");
+        if (!fxMissingLogged_)
+            Log::error("RopeCutter on \"" + name() + "\": no cut effect template \"" + cutFX.path + "\"");
         fxMissingLogged_ = true;
         return;
     }

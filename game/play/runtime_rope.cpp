@@ -66,7 +66,8 @@ void RuntimeRope::start() {
     }
     link_ = withHingeOff(*t);
     if (!link_) {
-        Log::error("RuntimeRope on \"" + name() + "\": the chain object \"" + chainObject.path + "\" has no hinge joint");
+        Log::error("RuntimeRope on \"" + name() + "\": the chain object \"" + chainObject.path +
+                   "\" has no hinge joint");
         link_ = t;
     }
     builder_.InitPool(link_, kPoolSize);
@@ -82,7 +83,8 @@ void RuntimeRope::clearLast() {
     // be destroyed with the rope or parked inactive in the pool with a released link.
     if (GameObject* holder = builder_.chainHolder.get())
         for (RopeControl* climber : findObjectsOfType<RopeControl>())
-            if (GameObject* link = climber->hanging() ? climber->currentLink() : nullptr; link && link->parent() == holder)
+            if (GameObject* link = climber->hanging() ? climber->currentLink() : nullptr;
+                link && link->parent() == holder)
                 climber->LetGo();
     builder_.ClearChain();
 }

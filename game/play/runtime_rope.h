@@ -42,8 +42,8 @@ public:
     bool hideEndChains = true;
     bool useLineRenderer = false;
     RopeMaterialPtr ropeMat;
-    float delay = 0.01f;   // seconds between links
-    float ropeWidth = 0;   // 0 or less: the x size of a link's renderer bounds
+    float delay = 0.01f;  // seconds between links
+    float ropeWidth = 0;  // 0 or less: the x size of a link's renderer bounds
 
     // One rope from pointA to pointB.
     void BuildRope();

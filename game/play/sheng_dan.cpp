@@ -19,9 +19,12 @@ DT_DEFINE_COMPONENT(ShengDan)
 void ShengDanShu::start() {
     for (ShengDan* s : gameObject()->getComponentsInChildren<ShengDan>(true)) m_Items.emplace_back(s);
     Weak<ShengDanShu> self(this);
-    mech::RandomRepeat(gameObject(), [self] {
-        if (ShengDanShu* t = self.get()) t->SwingStep();
-    }, kSwingInterval, kSwingInterval);
+    mech::RandomRepeat(
+        gameObject(),
+        [self] {
+            if (ShengDanShu* t = self.get()) t->SwingStep();
+        },
+        kSwingInterval, kSwingInterval);
 }
 
 void ShengDanShu::RemoveItem(ShengDan* item) {
@@ -38,7 +41,8 @@ void ShengDanShu::SwingStep() {
         return;
     }
     // The last one's place in the list as it stands now (the list may have shrunk since).
-    auto last = std::find_if(m_Items.begin(), m_Items.end(), [&](const Weak<ShengDan>& w) { return w.get() == m_Last.get(); });
+    auto last =
+        std::find_if(m_Items.begin(), m_Items.end(), [&](const Weak<ShengDan>& w) { return w.get() == m_Last.get(); });
     m_LastIndex = last == m_Items.end() ? -1 : static_cast<int>(last - m_Items.begin());
     m_LastIndex = MgrTool::RandomExcept(0, static_cast<int>(m_Items.size()), m_LastIndex);
     m_Last = m_Items[static_cast<size_t>(m_LastIndex)];

@@ -26,9 +26,9 @@ struct Collision2D;
 class SpringBridge : public dt::Component {
     DT_COMPONENT(SpringBridge, dt::Component)
 public:
-    static constexpr float kFastSpeed = 3.0f;   // x speed (and falling speed) that sets off the bounce
-    static constexpr float kLightMass = 5.0f;   // deck mass while it springs up
-    static constexpr float kSlowMass = 15.0f;   // deck mass under a slow Dino
+    static constexpr float kFastSpeed = 3.0f;  // x speed (and falling speed) that sets off the bounce
+    static constexpr float kLightMass = 5.0f;  // deck mass while it springs up
+    static constexpr float kSlowMass = 15.0f;  // deck mass under a slow Dino
     static constexpr float kBounceDelay = 0.5f;
     static constexpr float kThrowDelay = 0.1f;
 
@@ -40,9 +40,9 @@ public:
     dt::Weak<dt::GameObject> _Bottom;            // the base below the deck
     // Spring pictures, in pairs (2k, 2k+1) counted from the deck down; both of one even length.
     std::vector<dt::Weak<dt::GameObject>> _LeftSprings, _RightSprings;
-    dt::Weak<dt::GameObject> _EnterTri;          // where the Dino steps onto the bridge
+    dt::Weak<dt::GameObject> _EnterTri;  // where the Dino steps onto the bridge
     float _UpMass = 200;
-    dt::Vec2 _AddForce;                          // impulse of the throw, N s
+    dt::Vec2 _AddForce;  // impulse of the throw, N s
     bool _DownTri = false;
 
     // Places the spring pairs evenly between deck and base.

@@ -100,8 +100,10 @@ void Stones::OnPileEnter(GameObject*, Collider2D* other) {
 void Stones::SetState(StonesState s) {
     if (s == m_Sate) return;
     m_Sate = s;
-    if (s == StonesState::Click) callDino();
-    else if (s == StonesState::End) breakPile();
+    if (s == StonesState::Click)
+        callDino();
+    else if (s == StonesState::End)
+        breakPile();
 }
 
 void Stones::callDino() {
@@ -114,8 +116,10 @@ void Stones::callDino() {
     dino->AutoWalkTo(fromLeft ? _StandLeft : _StandRight, gameObject(), [self, fromLeft] {
         Stones* s = self.get();
         if (!s) return;
-        if (fromLeft) s->OnArriveLeft();
-        else s->OnArriveRight();
+        if (fromLeft)
+            s->OnArriveLeft();
+        else
+            s->OnArriveRight();
     });
 }
 

@@ -118,5 +118,7 @@ protected:
 DT_ENUM_NAMES(Stones::RewardType, {{"Food", Stones::RewardType::Food},
                                    {"LittleDino", Stones::RewardType::LittleDino},
                                    {"WeiboDino", Stones::RewardType::WeiboDino}})
-DT_ENUM_NAMES(Stones::StonesState, {{"Anim", Stones::StonesState::Anim}, {"Click", Stones::StonesState::Click},
-                                    {"Stones", Stones::StonesState::Stones}, {"End", Stones::StonesState::End}})
+DT_ENUM_NAMES(Stones::StonesState, {{"Anim", Stones::StonesState::Anim},
+                                    {"Click", Stones::StonesState::Click},
+                                    {"Stones", Stones::StonesState::Stones},
+                                    {"End", Stones::StonesState::End}})

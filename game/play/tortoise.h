@@ -36,9 +36,9 @@ class Tortoise : public dt::Component {
     DT_COMPONENT(Tortoise, dt::Component)
 public:
     enum class TortoiseState { Idle = 0, Walk = 1, WalkIdle = 2 };
-    static constexpr float kSwimSpeed = 2;      // units per second
-    static constexpr float kLandingDelay = 1;   // seconds of ride before land unloads the Dino
-    static constexpr float kWalkOnDelay = 0.1f; // seconds from the unloading to a held finger's walk
+    static constexpr float kSwimSpeed = 2;       // units per second
+    static constexpr float kLandingDelay = 1;    // seconds of ride before land unloads the Dino
+    static constexpr float kWalkOnDelay = 0.1f;  // seconds from the unloading to a held finger's walk
     static constexpr const char* kSwimLoop = "turtle_water_splash_loop";
 
     static void describe(dt::TypeBuilder<Tortoise>& b);

@@ -138,7 +138,8 @@ void UseLineRenderer::update() {
     }
     LineRenderer* line = line_.get();
     if (!line || !links_ || links_->empty()) return;
-    if (line->positionCount() != static_cast<int>(links_->size())) line->setPositionCount(static_cast<int>(links_->size()));
+    if (line->positionCount() != static_cast<int>(links_->size()))
+        line->setPositionCount(static_cast<int>(links_->size()));
     for (size_t k = 0; k < links_->size(); ++k)
         if (GameObject* l = (*links_)[k].get()) line->setPosition(static_cast<int>(k), l->transform().position());
 }
@@ -256,7 +257,8 @@ void Breakable::Break() {
         if (Renderer* r = getComponent<Renderer>()) r->setEnabled(false);
     }
     if (!breakFX.empty())
-        if (GameObject* fx = mech::Spawn(breakFX, transform().position(), "Breakable " + name())) destroy(fx, kFxSeconds);
+        if (GameObject* fx = mech::Spawn(breakFX, transform().position(), "Breakable " + name()))
+            destroy(fx, kFxSeconds);
     if (AudioSource* src = audioSrc.get(); src && !src->isPlaying()) {
         src->setEnabled(true);
         src->setClip(chainBreakSound);

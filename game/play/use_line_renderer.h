@@ -39,8 +39,7 @@ struct RopeMaterial {
 using RopeMaterialPtr = std::shared_ptr<RopeMaterial>;
 
 // Scene-file form: null, or {"texture": "Textures/rope", "textureScale": [x, y]}.
-template <>
-struct dt::FieldCodec<RopeMaterialPtr> {
+template <> struct dt::FieldCodec<RopeMaterialPtr> {
     static bool read(const json& j, RopeMaterialPtr& v, LoadContext& ctx, std::string& err);
     static void write(const RopeMaterialPtr& v, json& out);
 };

@@ -19,9 +19,7 @@ bool VisibleRange::rendererVisible() const {
     return r && r->isVisible();
 }
 
-void VisibleRange::rename(bool visible) {
-    gameObject()->setName((visible ? "( 0 0 )   " : "( -  - )   ") + _BaseName);
-}
+void VisibleRange::rename(bool visible) { gameObject()->setName((visible ? "( 0 0 )   " : "( -  - )   ") + _BaseName); }
 
 void VisibleRange::start() {
     dt::GameObject* self = gameObject();

@@ -153,8 +153,8 @@ void Water::Build() {
         t[3] = 2 * j, t[4] = 2 * j + 3, t[5] = 2 * j + 2;
 
         GameObject* d = GameObject::create("Trigger", gameObject());
-        d->transform().setLocalPosition({-w / 2 + w * (static_cast<float>(j) + 0.5f) / static_cast<float>(E),
-                                         m_Tops[j] - 0.5f, 0});
+        d->transform().setLocalPosition(
+            {-w / 2 + w * (static_cast<float>(j) + 0.5f) / static_cast<float>(E), m_Tops[j] - 0.5f, 0});
         d->transform().setLocalScale({w / static_cast<float>(E), 1, 1});
         d->addComponent<BoxCollider2D>()->setTrigger(true);
         d->addComponent<WaterDetector>();
@@ -308,13 +308,17 @@ void Water::StepSprings() {
         for (int i = first; i < end; ++i) {
             if (i > 0) {
                 L[i] = S * (y[i] - y[i - 1]);
-                if (i == first) v[i - 1] = 0;
-                else v[i - 1] += L[i];
+                if (i == first)
+                    v[i - 1] = 0;
+                else
+                    v[i - 1] += L[i];
             }
             if (i < N - 1) {
                 R[i] = S * (y[i] - y[i + 1]);
-                if (i == end - 1) v[i + 1] = 0;
-                else v[i + 1] += R[i];
+                if (i == end - 1)
+                    v[i + 1] = 0;
+                else
+                    v[i + 1] += R[i];
             }
         }
         for (int i = first; i < end; ++i) {
@@ -393,10 +397,10 @@ void Water::OnTriggerEnter2D(Collider2D* other) {
     auto* box = g->getComponent<FloatingObject>();
     if (!box || Floats(box)) return;
     auto* body = g->getComponent<Rigidbody2D>();
-    const char* why = !body                    ? "has no Rigidbody2D on its own object"
-                      : box->m_Size.y <= 0     ? "has no height"
-                      : box->m_Density <= 0    ? "has no positive density"
-                                               : nullptr;
+    const char* why = !body                 ? "has no Rigidbody2D on its own object"
+                      : box->m_Size.y <= 0  ? "has no height"
+                      : box->m_Density <= 0 ? "has no positive density"
+                                            : nullptr;
     if (why) {
         Log::warning("Water '" + name() + "': the FloatingObject of '" + g->name() + "' " + why +
                      "; it does not float");

@@ -48,27 +48,27 @@ public:
 
     // Editor fields.
     WaterShape m_Shape = WaterShape::Rectangle;
-    dt::Vec2 m_Size;               // box (w, h) centred on the origin
-    int m_EdgeCount = 0;           // surface segments E; nodes N = E + 1
-    int m_MaxActiveNodes = 200;    // simulated window width in nodes
+    dt::Vec2 m_Size;             // box (w, h) centred on the origin
+    int m_EdgeCount = 0;         // surface segments E; nodes N = E + 1
+    int m_MaxActiveNodes = 200;  // simulated window width in nodes
     float m_Tension = 0.02f;
     float m_Damping = 0.04f;
     float m_Spread = 0.05f;
-    int m_IdleWaveNum = 0;         // 0: no idle waves
+    int m_IdleWaveNum = 0;  // 0: no idle waves
     float m_IdleWaveForce = 0;
-    float m_IdleWavesSpeed = 0;    // nodes per second
-    dt::TemplateRef m_Splash;      // empty: no particles
-    float m_SplashRate = 0.1f;     // chance of a splash per push
+    float m_IdleWavesSpeed = 0;  // nodes per second
+    dt::TemplateRef m_Splash;    // empty: no particles
+    float m_SplashRate = 0.1f;   // chance of a splash per push
     dt::Vec2 m_VelocityScale{1, 1};
-    dt::Vec2 m_MaxVelocity;        // symmetric clamp per axis; 0 stops that component
+    dt::Vec2 m_MaxVelocity;  // symmetric clamp per axis; 0 stops that component
     bool m_UsePhysics = true;
     float m_Drag = 0.4f;
     float m_AngularDrag = 0.1f;
 
     // Node arrays (stored with the level; filled by Build).
     std::vector<float> m_NodeXs, m_NodeYs, m_Velocities, m_Accelerations, m_Tops, m_Bottoms;
-    std::vector<dt::Vec3> m_Vectors;        // 2N mesh vertices: bottom and surface of each node
-    std::vector<dt::Vec2> m_ColliderPoints; // arch outline (TopEllipse only)
+    std::vector<dt::Vec3> m_Vectors;         // 2N mesh vertices: bottom and surface of each node
+    std::vector<dt::Vec2> m_ColliderPoints;  // arch outline (TopEllipse only)
     std::vector<dt::Weak<dt::GameObject>> m_Detectors;
 
     // The surface builder; see the file comment. Destroys every child of the water at once.
@@ -108,7 +108,10 @@ protected:
 private:
     // Whether the stored arrays and mesh can be used as they are.
     bool storedSurfaceUsable(std::string& why) const;
-    void setWindowAll() { m_FirstActive = 0; m_EndActive = m_NodeCount; }
+    void setWindowAll() {
+        m_FirstActive = 0;
+        m_EndActive = m_NodeCount;
+    }
     void computeBounds();
 
     struct Member {

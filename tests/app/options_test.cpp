@@ -17,7 +17,8 @@ struct GameRun {
 
 GameRun runGame(const std::string& args) {
     const std::string data = dt::test::freshDir("options").string();
-    const std::string cmd = std::string("'") + DINOTREK_EXE + "' --headless --data-dir '" + data + "' " + args + " 2>&1 >/dev/null";
+    const std::string cmd =
+        std::string("'") + DINOTREK_EXE + "' --headless --data-dir '" + data + "' " + args + " 2>&1 >/dev/null";
     GameRun r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -32,9 +33,9 @@ GameRun runGame(const std::string& args) {
 
 TEST(Options, NumbersThatDoNotReadOrAreOutOfBoundsAreRefusedWithOneLine) {
     const std::vector<std::string> refused = {
-        "--frames abc",        "--frames -5",        "--frames 99999999999999999999", "--frames 12x",
-        "--frames ''",         "--frames 10000001",  "--size 99999x99999",            "--size 1280x720junk",
-        "--size 10x10",        "--size -1280x720",   "--size 1280",                   "--size x",
+        "--frames abc",      "--frames -5",        "--frames 99999999999999999999", "--frames 12x", "--frames ''",
+        "--frames 10000001", "--size 99999x99999", "--size 1280x720junk",           "--size 10x10", "--size -1280x720",
+        "--size 1280",       "--size x",
     };
     for (const std::string& args : refused) {
         SCOPED_TRACE(args);

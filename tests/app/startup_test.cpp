@@ -47,7 +47,9 @@ TEST(Startup, TemporaryFilesOfInterruptedWritesAreRemovedAtStart) {
     std::string err;
     EXPECT_EQ(runGame("", "--frames 1 --data-dir '" + data.string() + "'", err), 0) << err;
     const auto files = filesIn(data);
-    EXPECT_EQ(std::count_if(files.begin(), files.end(), [](const std::string& f) { return f.find(".tmp") != std::string::npos; }), 0);
+    EXPECT_EQ(std::count_if(files.begin(), files.end(),
+                            [](const std::string& f) { return f.find(".tmp") != std::string::npos; }),
+              0);
     EXPECT_TRUE(fs::exists(data / "AD/Texture/a_icon.png"));
 }
 
@@ -56,9 +58,13 @@ TEST(Startup, AFileSizeLimitFailsTheWriteInsteadOfEndingTheGame) {
     // and exits with status 1, and no temporary file is left.
     const fs::path data = dt::test::freshDir("fsize");
     std::string err;
-    const int status = runGame("ulimit -f 1;", "--frames 2 --data-dir '" + data.string() + "' --dump-scene '" + (data / "dump.json").string() + "'", err);
+    const int status = runGame(
+        "ulimit -f 1;",
+        "--frames 2 --data-dir '" + data.string() + "' --dump-scene '" + (data / "dump.json").string() + "'", err);
     EXPECT_EQ(status, 1) << err;
-    EXPECT_NE(err.find("dinotrek: cannot write the scene dump: cannot write " + (data / "dump.json").string()), std::string::npos) << err;
+    EXPECT_NE(err.find("dinotrek: cannot write the scene dump: cannot write " + (data / "dump.json").string()),
+              std::string::npos)
+        << err;
     for (const std::string& f : filesIn(data)) EXPECT_EQ(f.find(".tmp"), std::string::npos) << f;
     EXPECT_FALSE(fs::exists(data / "dump.json"));
 }

@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     if (fs::is_directory(assets / "Scenes", ec))
         for (auto& e : fs::directory_iterator(assets / "Scenes"))
-            if (e.path().extension() == ".json" && e.path().stem() != "Loading") add(AssetKind::Scene, e.path(), assets / "Scenes");
+            if (e.path().extension() == ".json" && e.path().stem() != "Loading")
+                add(AssetKind::Scene, e.path(), assets / "Scenes");
     const fs::path prefabs = assets / "Resources" / "Prefabs";
     if (fs::is_directory(prefabs, ec))
         for (auto& e : fs::recursive_directory_iterator(prefabs))

@@ -174,8 +174,7 @@ private:
     long busyUntil_ = 0;
 };
 
-template <class E>
-bool enumValue(const std::string& name, E& out) {
+template <class E> bool enumValue(const std::string& name, E& out) {
     for (auto& [n, v] : dt::EnumNames<E>::list())
         if (n == name) {
             out = v;
@@ -220,8 +219,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("soak: %ld frames, seed %u, %ld frames a scene, %dx%d, %s %s%s\n", o.frames, o.seed, o.segment,
-                o.width, o.height, o.channel.c_str(), o.model.c_str(), kAsan ? ", ASan build" : "");
+    std::printf("soak: %ld frames, seed %u, %ld frames a scene, %dx%d, %s %s%s\n", o.frames, o.seed, o.segment, o.width,
+                o.height, o.channel.c_str(), o.model.c_str(), kAsan ? ", ASan build" : "");
     const double startMb = residentMb();
     engine->scenes().loadScene("Start");
     RandomPlay play(o.seed, o.width, o.height);

@@ -80,8 +80,13 @@ double noteFreq(const std::string& n) {
     if (n.size() < 2 || n[0] < 'A' || n[0] > 'G') throw Fail("bad note \"" + n + "\"");
     int semi = base[n[0] - 'A'];
     size_t i = 1;
-    if (n[i] == '#') { ++semi; ++i; }
-    else if (n[i] == 'b') { --semi; ++i; }
+    if (n[i] == '#') {
+        ++semi;
+        ++i;
+    } else if (n[i] == 'b') {
+        --semi;
+        ++i;
+    }
     if (i >= n.size()) throw Fail("bad note \"" + n + "\"");
     int octave = std::stoi(n.substr(i));
     int midi = 12 * (octave + 1) + semi;
@@ -117,8 +122,8 @@ std::vector<Partial> timbre(const std::string& wave) {
 void voiced(std::vector<Partial>& p, double f) {
     for (auto& h : p) {
         double fk = h.ratio * f;
-        h.amp = std::exp(-std::pow((fk - 700) / 260, 2)) + 0.6 * std::exp(-std::pow((fk - 1150) / 300, 2)) +
-                0.35 / h.ratio;
+        h.amp =
+            std::exp(-std::pow((fk - 700) / 260, 2)) + 0.6 * std::exp(-std::pow((fk - 1150) / 300, 2)) + 0.35 / h.ratio;
     }
 }
 
@@ -128,7 +133,8 @@ public:
         name_ = str(def, "name", "");
         if (name_.empty()) throw Fail("a clip without a name");
         const std::string kind = str(def, "kind", "");
-        if (kind != "ui" && kind != "effect" && kind != "jingle" && kind != "music" && kind != "loop" && kind != "field")
+        if (kind != "ui" && kind != "effect" && kind != "jingle" && kind != "music" && kind != "loop" &&
+            kind != "field")
             throw Fail(name_ + ": kind must be ui, effect, jingle, music, loop or field");
         duration_ = num(def, "duration", 0);
         if (!(duration_ > 0) || duration_ > 60) throw Fail(name_ + ": duration must be in (0, 60] s");
@@ -200,14 +206,22 @@ private:
         std::vector<double> ts = starts(L);
         for (size_t k = 0; k < ts.size(); ++k) {
             double shift = vary > 0 ? std::pow(2.0, rng.range(-vary, vary) / 12.0) : 1.0;
-            if (type == "tone") tone(L, ts[k], gain, shift, rng);
-            else if (type == "notes") notes(L, ts[k], gain, shift);
-            else if (type == "noise") noise(L, ts[k], gain, rng);
-            else if (type == "bubbles") bubbles(L, ts[k], gain, rng);
-            else if (type == "sparkle") sparkle(L, ts[k], gain, rng);
-            else if (type == "crackle") crackle(L, ts[k], gain, rng);
-            else if (type == "creak") creak(L, ts[k], gain, rng);
-            else throw Fail("unknown layer type \"" + type + "\"");
+            if (type == "tone")
+                tone(L, ts[k], gain, shift, rng);
+            else if (type == "notes")
+                notes(L, ts[k], gain, shift);
+            else if (type == "noise")
+                noise(L, ts[k], gain, rng);
+            else if (type == "bubbles")
+                bubbles(L, ts[k], gain, rng);
+            else if (type == "sparkle")
+                sparkle(L, ts[k], gain, rng);
+            else if (type == "crackle")
+                crackle(L, ts[k], gain, rng);
+            else if (type == "creak")
+                creak(L, ts[k], gain, rng);
+            else
+                throw Fail("unknown layer type \"" + type + "\"");
         }
     }
 
@@ -226,8 +240,8 @@ private:
         double tremRate, tremDepth;          // Hz, 0..1
         double partialDecay;                 // upper partials decay this much faster per rank
         std::vector<Partial> partials;
-        bool steady;                         // spans the loop: no envelope, whole cycles
-        bool voice;                          // partials weighted by formants at the pitch
+        bool steady;  // spans the loop: no envelope, whole cycles
+        bool voice;   // partials weighted by formants at the pitch
     };
 
     ToneSpec toneSpec(const json& L, double shift) const {
@@ -434,7 +448,8 @@ private:
             long long i0 = std::llround((start + t) * rate_);
             for (long long i = 0; i < rl; ++i) {
                 double tt = static_cast<double>(i) / rate_;
-                double w = std::sin(2 * kPi * f * tt) * std::exp(-tt / ring) * std::sin(kPi * static_cast<double>(i) / static_cast<double>(rl));
+                double w = std::sin(2 * kPi * f * tt) * std::exp(-tt / ring) *
+                           std::sin(kPi * static_cast<double>(i) / static_cast<double>(rl));
                 add(i0 + i, gain * env * w);
             }
             t += (1.0 / rate) * rng.range(0.8, 1.2);
@@ -452,7 +467,8 @@ private:
             const size_t fadeIn = std::min<size_t>(n_, static_cast<size_t>(0.001 * rate_));
             const size_t fadeOut = std::min<size_t>(n_, static_cast<size_t>(0.005 * rate_));
             for (size_t i = 0; i < fadeIn; ++i) buf_[i] *= static_cast<double>(i) / static_cast<double>(fadeIn);
-            for (size_t i = 0; i < fadeOut; ++i) buf_[n_ - 1 - i] *= static_cast<double>(i) / static_cast<double>(fadeOut);
+            for (size_t i = 0; i < fadeOut; ++i)
+                buf_[n_ - 1 - i] *= static_cast<double>(i) / static_cast<double>(fadeOut);
             return;
         }
         // Rotate the loop to begin on an upward zero crossing near its start (within 100 ms):

@@ -174,8 +174,8 @@ private:
             alBufferData(id, clip->channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, s.data(),
                          static_cast<ALsizei>(s.size() * sizeof(int16_t)), clip->sampleRate());
             if (ALenum e = alGetError(); e != AL_NO_ERROR) {
-                Log::warning("Audio: OpenAL cannot take the clip \"" + clip->name() + "\" (error " +
-                             std::to_string(e) + "); it stays silent");
+                Log::warning("Audio: OpenAL cannot take the clip \"" + clip->name() + "\" (error " + std::to_string(e) +
+                             "); it stays silent");
                 if (id) alDeleteBuffers(1, &id);
                 return 0;
             }

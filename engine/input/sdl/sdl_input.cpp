@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/core/platform.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
-#include "engine/core/platform.h"
 
 namespace dt {
 namespace {
@@ -78,7 +78,8 @@ InputSystem::InputSystem(InputConfig config) : config_(std::move(config)), sdl_(
         std::vector<std::string> codes;
         if (SDL_Locale* list = SDL_GetPreferredLocales()) {
             for (SDL_Locale* l = list; l->language; ++l)
-                codes.push_back(std::string(l->language) + (l->country ? std::string("_") + l->country : std::string()));
+                codes.push_back(std::string(l->language) +
+                                (l->country ? std::string("_") + l->country : std::string()));
             SDL_free(list);
         }
         return codes;

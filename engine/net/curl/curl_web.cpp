@@ -2,8 +2,8 @@
 // handle, advanced without blocking once a frame.
 #include <curl/curl.h>
 
-#include <algorithm>
 #include <strings.h>
+#include <algorithm>
 
 #include <cstring>
 
@@ -124,10 +124,8 @@ struct Web::Impl {
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::onData);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
-                         toMillis(d.connectTimeout.value_or(settings.connectTimeout)));
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS,
-                         toMillis(d.totalTimeout.value_or(settings.totalTimeout)));
+        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, toMillis(d.connectTimeout.value_or(settings.connectTimeout)));
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, toMillis(d.totalTimeout.value_or(settings.totalTimeout)));
         curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.maxBytes));
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -194,8 +192,7 @@ std::shared_ptr<WebRequest> Web::get(std::string url, Weak<Object> owner, Callba
     return send(std::move(d), owner, std::move(done));
 }
 
-std::shared_ptr<WebRequest> Web::postForm(std::string url, WebForm form, Weak<Object> owner,
-                                          Callback done) {
+std::shared_ptr<WebRequest> Web::postForm(std::string url, WebForm form, Weak<Object> owner, Callback done) {
     WebRequestDef d;
     d.url = std::move(url);
     d.method = WebMethod::PostForm;
@@ -228,8 +225,10 @@ void Web::pollInput() {
         size_t next = 0;
         while (next < m.waiting.size() && m.running.size() < cap) {
             auto t = std::move(m.waiting[next++]);
-            if (m.start(*t)) m.running.push_back(std::move(t));
-            else finished.push_back(std::move(t));
+            if (m.start(*t))
+                m.running.push_back(std::move(t));
+            else
+                finished.push_back(std::move(t));
         }
         m.waiting.erase(m.waiting.begin(), m.waiting.begin() + static_cast<std::ptrdiff_t>(next));
     };
@@ -244,8 +243,7 @@ void Web::pollInput() {
             Impl::Transfer* t = nullptr;
             curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
             const CURLcode code = msg->data.result;  // read before the handle goes
-            auto it = std::find_if(m.running.begin(), m.running.end(),
-                                   [t](const auto& p) { return p.get() == t; });
+            auto it = std::find_if(m.running.begin(), m.running.end(), [t](const auto& p) { return p.get() == t; });
             if (it == m.running.end()) continue;
             m.finish(**it, code);
             finished.push_back(std::move(*it));

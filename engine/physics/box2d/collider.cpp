@@ -223,10 +223,12 @@ void Collider2D::buildFixtures() {
                 std::vector<b2Vec2> pts;
                 for (Vec2 p : piece.points) {
                     b2Vec2 q = toBody(p);
-                    if (pts.empty() || b2DistanceSquared(pts.back(), q) > 4 * b2_linearSlop * b2_linearSlop) pts.push_back(q);
+                    if (pts.empty() || b2DistanceSquared(pts.back(), q) > 4 * b2_linearSlop * b2_linearSlop)
+                        pts.push_back(q);
                 }
                 bool loop = piece.kind == Piece::OneSidedLoop;
-                if (loop && pts.size() > 1 && b2DistanceSquared(pts.back(), pts.front()) <= 4 * b2_linearSlop * b2_linearSlop)
+                if (loop && pts.size() > 1 &&
+                    b2DistanceSquared(pts.back(), pts.front()) <= 4 * b2_linearSlop * b2_linearSlop)
                     pts.pop_back();
                 if (pts.size() < (loop ? 3u : 2u)) break;
                 // A mirroring scale turns the line around; keep the solid side where it was.
@@ -299,11 +301,14 @@ Rect Collider2D::bounds() const {
         for (int i = 0; i < f->GetShape()->GetChildCount(); ++i) {
             b2AABB a;
             f->GetShape()->ComputeAABB(&a, f->GetBody()->GetTransform(), i);
-            if (first) box = a;
-            else box.Combine(a);
+            if (first)
+                box = a;
+            else
+                box.Combine(a);
             first = false;
         }
-    return {box.lowerBound.x, box.lowerBound.y, box.upperBound.x - box.lowerBound.x, box.upperBound.y - box.lowerBound.y};
+    return {box.lowerBound.x, box.lowerBound.y, box.upperBound.x - box.lowerBound.x,
+            box.upperBound.y - box.lowerBound.y};
 }
 
 // --- Shapes -----------------------------------------------------------------------------------
@@ -361,7 +366,8 @@ void ChainCollider2D::setLoop(bool on) {
     rebuild();
 }
 void ChainCollider2D::pieces(Pieces& out) const {
-    Piece::Kind kind = oneSided_ ? (loop_ ? Piece::OneSidedLoop : Piece::OneSidedLine) : (loop_ ? Piece::Loop : Piece::Segments);
+    Piece::Kind kind =
+        oneSided_ ? (loop_ ? Piece::OneSidedLoop : Piece::OneSidedLine) : (loop_ ? Piece::Loop : Piece::Segments);
     out.add(kind).points.assign(points_.begin(), points_.end());
 }
 

@@ -110,8 +110,10 @@ void Rigidbody2D::updateMass() {
     float iCenter = md.I - md.mass * b2Dot(md.center, md.center);
     if (!autoMass_) {
         float m = std::max(mass_, 1e-4f);
-        if (md.mass > 0) iCenter *= m / md.mass;
-        else iCenter = 0;
+        if (md.mass > 0)
+            iCenter *= m / md.mass;
+        else
+            iCenter = 0;
         md.mass = m;
     }
     if (customCenter_) {
@@ -179,7 +181,9 @@ Vec2 Rigidbody2D::worldCenterOfMass() const {
     return transform().transformPoint(Vec3(center_)).xy();
 }
 
-float Rigidbody2D::inertia() const { return body_ ? body_->GetInertia() - body_->GetMass() * b2Dot(body_->GetLocalCenter(), body_->GetLocalCenter()) : 0; }
+float Rigidbody2D::inertia() const {
+    return body_ ? body_->GetInertia() - body_->GetMass() * b2Dot(body_->GetLocalCenter(), body_->GetLocalCenter()) : 0;
+}
 
 void Rigidbody2D::setGravityScale(float s) {
     gravityScale_ = s;
@@ -192,8 +196,10 @@ void Rigidbody2D::setGravityScale(float s) {
 Vec2 Rigidbody2D::velocity() const { return body_ ? fromB2(body_->GetLinearVelocity()) : startVelocity_; }
 
 void Rigidbody2D::setVelocity(Vec2 v) {
-    if (body_) body_->SetLinearVelocity(toB2(v));
-    else startVelocity_ = v;
+    if (body_)
+        body_->SetLinearVelocity(toB2(v));
+    else
+        startVelocity_ = v;
 }
 
 float Rigidbody2D::angularVelocity() const {
@@ -201,8 +207,10 @@ float Rigidbody2D::angularVelocity() const {
 }
 
 void Rigidbody2D::setAngularVelocity(float dps) {
-    if (body_) body_->SetAngularVelocity(dps * kDeg2Rad);
-    else startAngularVelocity_ = dps;
+    if (body_)
+        body_->SetAngularVelocity(dps * kDeg2Rad);
+    else
+        startAngularVelocity_ = dps;
 }
 
 void Rigidbody2D::setDrag(float d) {
@@ -224,8 +232,10 @@ void Rigidbody2D::setFreezeRotation(bool on) {
 
 void Rigidbody2D::addForce(Vec2 f, ForceMode2D mode) {
     if (!body_) return;
-    if (mode == ForceMode2D::Impulse) body_->ApplyLinearImpulseToCenter(toB2(f), true);
-    else body_->ApplyForceToCenter(toB2(f), true);
+    if (mode == ForceMode2D::Impulse)
+        body_->ApplyLinearImpulseToCenter(toB2(f), true);
+    else
+        body_->ApplyForceToCenter(toB2(f), true);
 }
 
 void Rigidbody2D::addRelativeForce(Vec2 local, ForceMode2D mode) {
@@ -235,14 +245,18 @@ void Rigidbody2D::addRelativeForce(Vec2 local, ForceMode2D mode) {
 
 void Rigidbody2D::addForceAtPosition(Vec2 f, Vec2 p, ForceMode2D mode) {
     if (!body_) return;
-    if (mode == ForceMode2D::Impulse) body_->ApplyLinearImpulse(toB2(f), toB2(p), true);
-    else body_->ApplyForce(toB2(f), toB2(p), true);
+    if (mode == ForceMode2D::Impulse)
+        body_->ApplyLinearImpulse(toB2(f), toB2(p), true);
+    else
+        body_->ApplyForce(toB2(f), toB2(p), true);
 }
 
 void Rigidbody2D::addTorque(float t, ForceMode2D mode) {
     if (!body_) return;
-    if (mode == ForceMode2D::Impulse) body_->ApplyAngularImpulse(t, true);
-    else body_->ApplyTorque(t, true);
+    if (mode == ForceMode2D::Impulse)
+        body_->ApplyAngularImpulse(t, true);
+    else
+        body_->ApplyTorque(t, true);
 }
 
 bool Rigidbody2D::isAwake() const { return body_ && body_->IsAwake(); }

@@ -177,8 +177,10 @@ void World::sync() {
         b2Body* b = rb->body_;
         if (b->GetPosition() != toB2(p.position) || b->GetAngle() != p.angle) {
             b->SetTransform(toB2(p.position), p.angle);
-            if (b->GetType() != b2_staticBody) b->SetAwake(true);
-            else wakeAround(b2, b);
+            if (b->GetType() != b2_staticBody)
+                b->SetAwake(true);
+            else
+                wakeAround(b2, b);
         }
         Vec3 s = g->transform().lossyScale();
         bool rescaled = false;
@@ -641,7 +643,7 @@ using namespace physics_detail;
 
 namespace {
 World* W() { return currentWorld(); }
-}
+}  // namespace
 
 Physics2D::Physics2D() : world_(std::make_unique<World>()) {
     debugSource_ = DebugDraw::addSource([this] {
@@ -667,8 +669,10 @@ void Physics2D::ignoreLayerCollision(int a, int b, bool ignore) {
     World* w = W();
     if (!w || a < 0 || a > 31 || b < 0 || b > 31) return;
     auto setBit = [&](int r, int c) {
-        if (ignore) w->matrix[r] &= ~(1u << c);
-        else w->matrix[r] |= 1u << c;
+        if (ignore)
+            w->matrix[r] &= ~(1u << c);
+        else
+            w->matrix[r] |= 1u << c;
     };
     setBit(a, b);
     setBit(b, a);
@@ -687,8 +691,10 @@ void Physics2D::ignoreCollision(Collider2D* a, Collider2D* b, bool ignore) {
     if (!w || !a || !b || a == b) return;
     uint64_t x = a->instanceId(), y = b->instanceId();
     if (x > y) std::swap(x, y);
-    if (ignore) w->ignored.insert({x, y});
-    else w->ignored.erase({x, y});
+    if (ignore)
+        w->ignored.insert({x, y});
+    else
+        w->ignored.erase({x, y});
     w->refilter(a);
     w->refilter(b);
 }
@@ -717,8 +723,7 @@ void sortByDepth(std::vector<Collider2D*>& v) {
     });
 }
 
-template <class Test>
-void overlapQuery(const b2AABB& box, uint32_t mask, Test test, std::vector<Collider2D*>& found) {
+template <class Test> void overlapQuery(const b2AABB& box, uint32_t mask, Test test, std::vector<Collider2D*>& found) {
     found.clear();
     World* w = W();
     if (!w) return;
@@ -751,7 +756,8 @@ void Physics2D::overlapPointAll(Vec2 point, uint32_t mask, std::vector<Collider2
     box.lowerBound = toB2(point - Vec2{1e-4f, 1e-4f});
     box.upperBound = toB2(point + Vec2{1e-4f, 1e-4f});
     b2Vec2 p = toB2(point);
-    overlapQuery(box, mask, [&](b2Fixture* f) { return f->TestPoint(p); }, out);
+    overlapQuery(
+        box, mask, [&](b2Fixture* f) { return f->TestPoint(p); }, out);
 }
 
 std::vector<Collider2D*> Physics2D::overlapPointAll(Vec2 point, uint32_t mask) {
@@ -864,7 +870,6 @@ void Physics2D::afterFixedStep() { world_->updateContacts(); }
 
 void Physics2D::sceneUnloading(Scene&) {}
 
-
 void Physics2D::drawShapes(const std::function<void(Vec2, Vec2, Color)>& fn) const {
     for (Collider2D* c : world_->colliders) {
         Color col = c->isTrigger() ? Color{0.9f, 0.8f, 0.2f, 1} : Color{0.3f, 0.9f, 0.4f, 1};
@@ -874,7 +879,8 @@ void Physics2D::drawShapes(const std::function<void(Vec2, Vec2, Color)>& fn) con
             if (s->GetType() == b2Shape::e_polygon) {
                 auto* p = static_cast<const b2PolygonShape*>(s);
                 for (int i = 0; i < p->m_count; ++i)
-                    fn(fromB2(b2Mul(xf, p->m_vertices[i])), fromB2(b2Mul(xf, p->m_vertices[(i + 1) % p->m_count])), col);
+                    fn(fromB2(b2Mul(xf, p->m_vertices[i])), fromB2(b2Mul(xf, p->m_vertices[(i + 1) % p->m_count])),
+                       col);
             } else if (s->GetType() == b2Shape::e_circle) {
                 auto* p = static_cast<const b2CircleShape*>(s);
                 Vec2 ctr = fromB2(b2Mul(xf, p->m_p));

@@ -40,20 +40,20 @@ struct PairHash {
 PairKey keyOf(const Collider2D* x, const Collider2D* y);
 
 struct Impact {
-    Vec2 relativeVelocity;  // body of key.a minus body of key.b
+    Vec2 relativeVelocity;               // body of key.a minus body of key.b
     std::vector<ContactPoint2D> points;  // normals from key.a towards key.b
 };
 
 struct Pair {
-    Weak<Collider2D> a, b;  // a is the collider of key.a
+    Weak<Collider2D> a, b;     // a is the collider of key.a
     Collider2D* ra = nullptr;  // the same, raw: a collider ends its pairs before it goes
     Collider2D* rb = nullptr;
     bool trigger = false;
     bool fresh = true;
     uint64_t seen = 0;
-    Impact now;    // this step's contact points and velocity (collisions only)
+    Impact now;                        // this step's contact points and velocity (collisions only)
     std::vector<b2Contact*> contacts;  // this step's touching contacts, until handlers run
-    Impact enter;  // at the moment the pair began
+    Impact enter;                      // at the moment the pair began
 };
 
 // A contact message due: 0 enter, 1 stay, 2 exit.
@@ -79,7 +79,7 @@ struct World final : b2ContactListener, b2ContactFilter, b2DestructionListener {
     std::set<std::pair<uint64_t, uint64_t>> ignored;
     using PairMap = std::unordered_map<PairKey, Pair, PairHash>;
     using ImpactMap = std::unordered_map<PairKey, Impact, PairHash>;
-    PairMap pairs;  // messages go out sorted by key
+    PairMap pairs;      // messages go out sorted by key
     ImpactMap impacts;  // pairs that began touching in the running step
     // Records of ended pairs and impacts, taken out of their maps with their buffers and reused
     // for new ones, so that contacts starting and ending allocate nothing once these have grown.
@@ -87,7 +87,7 @@ struct World final : b2ContactListener, b2ContactFilter, b2DestructionListener {
     std::vector<ImpactMap::node_type> impactPool;
     // Erases the pair at it (the colliders' counts go down with it); returns the next one.
     PairMap::iterator erasePair(PairMap::iterator it);
-    std::vector<Event> changed;         // exits of pairs whose kind flipped this step
+    std::vector<Event> changed;  // exits of pairs whose kind flipped this step
     // Every pair that began touching in the running step, answered or not (sorted before use):
     // a pair filed later than it began, because its answerer came later, goes on with Stay.
     std::vector<PairKey> began;
@@ -95,7 +95,7 @@ struct World final : b2ContactListener, b2ContactFilter, b2DestructionListener {
     bool debugDraw = false;
     bool shuttingDown = false;
     std::vector<std::pair<int, Rigidbody2D*>> order, deep;  // scratch for the write-back
-    std::vector<Event> events;  // scratch of updateContacts
+    std::vector<Event> events;                              // scratch of updateContacts
     // Scratch of deliver, one per nesting level (a handler may end pairs, which delivers again).
     struct Delivery {
         Impact impact;

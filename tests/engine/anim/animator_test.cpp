@@ -158,12 +158,14 @@ TEST_F(AnimatorTest, ConditionModesAgainstThresholds) {
         SCOPED_TRACE(std::string(c.type) + " " + c.mode + " " + std::to_string(c.value));
         std::string doc = std::string(R"({"parameters": [{"name": "P", "type": ")") + c.type + R"("}],
           "states": [ {"name": "A", "transitions": [ {"to": "B", "conditions": [
-                        {"parameter": "P", "mode": ")" + c.mode + R"(", "threshold": )" +
-                          std::to_string(c.threshold) + R"(} ]} ]},
+                        {"parameter": "P", "mode": ")" +
+                          c.mode + R"(", "threshold": )" + std::to_string(c.threshold) + R"(} ]} ]},
                       {"name": "B"} ]})";
         Animator* a = make("Cond" + std::to_string(n++), doc);
-        if (std::string(c.type) == "int") a->setInteger("P", static_cast<int>(c.value));
-        else a->setFloat("P", c.value);
+        if (std::string(c.type) == "int")
+            a->setInteger("P", static_cast<int>(c.value));
+        else
+            a->setFloat("P", c.value);
         step();
         EXPECT_EQ(a->isName("B"), c.taken);
     }
@@ -180,7 +182,7 @@ TEST_F(AnimatorTest, ExitTimeBelowOneOpensEveryCycleOfALoop) {
     a->setBool("Tired", true);
     step(17);  // 0.483
     EXPECT_TRUE(a->isName("Idle"));
-    step(2);   // past 0.5
+    step(2);  // past 0.5
     EXPECT_TRUE(a->isName("Yawn"));
 
     // In a later cycle: condition set after the fraction passed still counts until the cycle ends.
@@ -214,7 +216,7 @@ TEST_F(AnimatorTest, NormalizedTimeLoopsAndClampsThePose) {
     step(120);
     s = a->currentState();
     EXPECT_FALSE(s.loop);
-    EXPECT_NEAR(s.normalizedTime, 2.5f, 1e-3f);  // keeps counting past the end
+    EXPECT_NEAR(s.normalizedTime, 2.5f, 1e-3f);      // keeps counting past the end
     EXPECT_EQ(t.localPosition(), (Vec3{10, 0, 5}));  // held on the last key
 
     a->speed = 0;
@@ -289,7 +291,8 @@ TEST_F(AnimatorTest, UnscaledModeRunsWhileTheGameIsPaused) {
 }
 
 TEST_F(AnimatorTest, SpriteFramesAndColourDriveTheRenderer) {
-    const char* svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8" fill="#f00"/></svg>)";
+    const char* svg =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8" fill="#f00"/></svg>)";
     write("Sprites/walk/w_0.svg", svg);
     write("Sprites/walk/w_1.svg", svg);
     write("Atlases/dino/w_2.svg", svg);
@@ -313,7 +316,8 @@ TEST_F(AnimatorTest, SpriteFramesAndColourDriveTheRenderer) {
 }
 
 TEST_F(AnimatorTest, FramesKeepTheSizeAndPivotOfTheRenderersSprite) {
-    const char* svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20"><rect width="40" height="20" fill="#0a0"/></svg>)";
+    const char* svg =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20"><rect width="40" height="20" fill="#0a0"/></svg>)";
     write("Sprites/snake/s_0.svg", svg);
     write("Sprites/snake/s_1.svg", svg);
     const char* controller = R"({"states": [ {"name": "Walk", "clip": {"loop": true, "frameRate": 10,
@@ -353,7 +357,8 @@ TEST_F(AnimatorTest, BadControllerFilesAreLoggedWithTheirKeyAndLeaveTheAnimatorI
     const Case cases[] = {
         {"{ not json", "not valid JSON"},
         {R"({"states": []})", "states: no state"},
-        {R"({"states": [ {"name": "A", "transitions": [ {"to": "B", "exitTime": 1} ]} ]})", "states[0].transitions[0].to"},
+        {R"({"states": [ {"name": "A", "transitions": [ {"to": "B", "exitTime": 1} ]} ]})",
+         "states[0].transitions[0].to"},
         {R"({"parameters": [{"name": "P", "type": "bool"}],
              "states": [ {"name": "A", "transitions": [ {"to": "A", "conditions": [
                            {"parameter": "P", "mode": "Bigger"} ]} ]} ]})",

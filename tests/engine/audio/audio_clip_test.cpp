@@ -30,9 +30,7 @@ void writeSound(const fs::path& path, int format, int channels, int rate, int fr
     sf_close(f);
 }
 
-void writeBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void writeBytes(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 class AudioClipTest : public dt::test::EngineTest {};
 
@@ -62,9 +60,12 @@ TEST_F(AudioClipTest, BadOrMissingFilesLogOneLineNamingTheFileAndYieldNull) {
         {"missing", "missing.wav", [](const fs::path&) {}},
         {"not a sound", "garbage.wav", [](const fs::path& p) { writeBytes(p, std::string(300, '\x7f')); }},
         {"empty", "empty.ogg", [](const fs::path& p) { writeBytes(p, ""); }},
-        {"truncated header", "cut.wav", [](const fs::path& p) { writeBytes(p, std::string("RIFF\x24\x00\x00\x00WAVEfmt ", 16)); }},
-        {"no frames", "silent.wav", [](const fs::path& p) { writeSound(p, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, 0); }},
-        {"four channels", "quad.wav", [](const fs::path& p) { writeSound(p, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 4, 22050, 100); }},
+        {"truncated header", "cut.wav",
+         [](const fs::path& p) { writeBytes(p, std::string("RIFF\x24\x00\x00\x00WAVEfmt ", 16)); }},
+        {"no frames", "silent.wav",
+         [](const fs::path& p) { writeSound(p, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, 0); }},
+        {"four channels", "quad.wav",
+         [](const fs::path& p) { writeSound(p, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 4, 22050, 100); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -43,8 +43,8 @@ TEST_F(AudioSourceTest, ClipEndsOnTheFrameItsTimePassesTheLength) {
     };
     const Case cases[] = {
         {"plain", 1, 0, 1, 30},
-        {"double speed", 2, 0, 1, 15},  // 0.255 s of frames
-        {"half speed", 0.5f, 0, 1, 61},  // 1.02 s
+        {"double speed", 2, 0, 1, 15},         // 0.255 s of frames
+        {"half speed", 0.5f, 0, 1, 61},        // 1.02 s
         {"started 0.3 s in", 1, 0.3f, 1, 12},  // 0.21 s left
         {"game paused", 1, 0, 0, 30},
     };

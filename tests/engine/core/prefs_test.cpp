@@ -65,7 +65,9 @@ TEST_F(PrefsTest, OneBadEntryIsDroppedAloneAndOutOfRangeNumbersAreClamped) {
     for (const char* bad : {"wrongType", "notAnEntry", "twoValues"}) {
         EXPECT_FALSE(Prefs::hasKey(bad)) << bad;
         EXPECT_EQ(log->count(std::string("stored setting \"") + bad + "\" in " + (dataDir / "prefs.json").string() +
-                             " is not a string, int or float entry; dropped"), 1) << bad;
+                             " is not a string, int or float entry; dropped"),
+                  1)
+            << bad;
     }
     EXPECT_EQ(log->count("is out of range; read as"), 4);
     EXPECT_EQ(log->entries().size(), 7u);
@@ -99,15 +101,22 @@ TEST_F(PrefsTest, StaleTemporaryFilesOfInterruptedWritesAreRemoved) {
         bool removed;
     };
     const std::vector<Case> cases = {
-        {"prefs.json.tmp123456", true, true},     {"AD/AdConfig.json.tmp7", true, true},
-        {"AD/Texture/a_icon.png.tmp42", true, true}, {"prefs.json.tmp99", false, false},  // a write in progress
-        {"prefs.json.tmp1234567", true, false},   {"notes.tmp", true, false},
-        {"x.tmp12a", true, false},                {".tmp123", true, false},
-        {"a/b/c/deep.tmp1", true, false},         {"prefs.json", true, false},
+        {"prefs.json.tmp123456", true, true},
+        {"AD/AdConfig.json.tmp7", true, true},
+        {"AD/Texture/a_icon.png.tmp42", true, true},
+        {"prefs.json.tmp99", false, false},  // a write in progress
+        {"prefs.json.tmp1234567", true, false},
+        {"notes.tmp", true, false},
+        {"x.tmp12a", true, false},
+        {".tmp123", true, false},
+        {"a/b/c/deep.tmp1", true, false},
+        {"prefs.json", true, false},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(Files::writeAtomic(dataDir / c.file, std::string("x")));
-        if (c.old) std::filesystem::last_write_time(dataDir / c.file, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+        if (c.old)
+            std::filesystem::last_write_time(dataDir / c.file,
+                                             std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     }
     log->clear();
     EXPECT_EQ(Files::removeStaleTemporaries(dataDir), 3);

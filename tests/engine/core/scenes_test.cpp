@@ -99,7 +99,8 @@ TEST_F(Scenes, BadFilesNameFileAndKeyAndBuildNothing) {
         {"dup", R"({"objects":[{"name":"a","id":"x"},{"name":"b","id":"x"}]})", "used twice"},
         {"key", R"({"objects":[{"name":"a","postion":[1,2]}]})", "objects[0].postion: unknown key"},
         {"layer", R"({"objects":[{"name":"a","layer":"Nowhere"}]})", "unknown layer"},
-        {"child", R"({"objects":[{"name":"a","children":[{"name":"b","scale":"big"}]}]})", "objects[0].children[0].scale"},
+        {"child", R"({"objects":[{"name":"a","children":[{"name":"b","scale":"big"}]}]})",
+         "objects[0].children[0].scale"},
     };
     write("Scenes/ok.json", R"({"objects":[{"name":"keeper","components":[{"type":"Recorder"}]}]})");
     engine->scenes().loadScene("ok");

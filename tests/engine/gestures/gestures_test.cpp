@@ -41,7 +41,8 @@ protected:
                                 std::to_string(static_cast<int>(f.screenPosition.x)) + "," +
                                 std::to_string(static_cast<int>(f.screenPosition.y));
                 if (e == GestureEvent::Drag)
-                    s += " d" + std::to_string(static_cast<int>(f.delta.x)) + "," + std::to_string(static_cast<int>(f.delta.y));
+                    s += " d" + std::to_string(static_cast<int>(f.delta.x)) + "," +
+                         std::to_string(static_cast<int>(f.delta.y));
                 if (f.canceled) s += " canceled";
                 seen.push_back(s);
             });
@@ -62,10 +63,9 @@ TEST_F(GesturesTest, FingersGoDownAndUpAndDragPastTheThreshold) {
     script().touchMove({405, 50}, 2, 1);  // under the threshold: no drag
     step(6);
     std::vector<std::string> want = {
-        "d:down 0 100,50",       "d:down 1 200,50",       "d:down 2 400,50",
-        "d:up 0 100,50",         "d:dragstart 1 210,50",  "d:drag 1 210,50 d10,0",
-        "d:drag 1 220,50 d10,0", "d:drag 1 230,50 d10,0", "d:up 2 405,50",
-        "d:dragend 1 230,50",    "d:up 1 230,50",
+        "d:down 0 100,50",      "d:down 1 200,50",       "d:down 2 400,50",       "d:up 0 100,50",
+        "d:dragstart 1 210,50", "d:drag 1 210,50 d10,0", "d:drag 1 220,50 d10,0", "d:drag 1 230,50 d10,0",
+        "d:up 2 405,50",        "d:dragend 1 230,50",    "d:up 1 230,50",
     };
     EXPECT_EQ(seen, want);
 }
@@ -99,9 +99,9 @@ TEST_F(GesturesTest, SubscriptionsMayChangeDuringDelivery) {
     uint64_t first = 0;
     first = Gestures::onFingerDown(a, [&](const Finger&) {
         calls.push_back("a");
-        destroyImmediate(b);            // a later subscriber dies mid-delivery
-        destroy(d);                     // and one is marked for destruction
-        Gestures::unsubscribe(first);   // removes itself
+        destroyImmediate(b);           // a later subscriber dies mid-delivery
+        destroy(d);                    // and one is marked for destruction
+        Gestures::unsubscribe(first);  // removes itself
         Gestures::onFingerDown(c, [&](const Finger&) { calls.push_back("c"); });  // hears the next one
     });
     Gestures::onFingerDown(b, [&](const Finger&) { calls.push_back("b"); });

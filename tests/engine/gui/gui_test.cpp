@@ -66,11 +66,12 @@ TEST_F(GuiPass, ScreenQuadsDrawOverTheCamerasInCallOrderWithOrWithoutTheGuiModul
         engine = std::make_unique<Engine>();
         start(mode > 0, mode == 2);
         std::vector<uint8_t> halves;
-        for (int i = 0; i < 16; ++i) halves.insert(halves.end(), {uint8_t(i < 8 ? 255 : 0), uint8_t(i < 8 ? 0 : 255), 0, 255});
+        for (int i = 0; i < 16; ++i)
+            halves.insert(halves.end(), {uint8_t(i < 8 ? 255 : 0), uint8_t(i < 8 ? 0 : 255), 0, 255});
         auto tex = Texture::fromPixels(16, 1, halves.data(), "halves");
         onGui([&] {
             gui::drawTexture({0, 0, 100, 150}, nullptr, kRed);
-            gui::drawTexture({50, 0, 100, 75}, nullptr, kGreen);       // over the red, lower half
+            gui::drawTexture({50, 0, 100, 75}, nullptr, kGreen);            // over the red, lower half
             gui::drawTexture({0, 100, 200, 50}, nullptr, {0, 0, 0, 0.5f});  // half-dark band on top
             gui::drawTexture({120, 20, 80, 40}, tex.get(), Color::white());
             gui::drawTexture({0, 0, 0, 10}, nullptr, kGreen);  // empty: nothing

@@ -65,8 +65,7 @@ protected:
         return [this, body](const httplib::Request&, httplib::Response& res) {
             ++arrived;
             const auto giveUp = std::chrono::steady_clock::now() + 3s;
-            while (!release && !stopping && std::chrono::steady_clock::now() < giveUp)
-                std::this_thread::sleep_for(5ms);
+            while (!release && !stopping && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(5ms);
             res.set_content(body, "text/plain");
         };
     }
@@ -113,12 +112,11 @@ TEST_F(WebTest, PostsFormFieldsEscaped) {
     server.Post("/form", [&](const httplib::Request& req, httplib::Response& res) {
         seenType = req.get_header_value("Content-Type");
         seenBody = req.body;
-        res.set_content(req.get_param_value("name") + "|" + req.get_param_value("note") + "|" +
-                            req.get_param_value("empty"),
-                        "text/plain");
+        res.set_content(
+            req.get_param_value("name") + "|" + req.get_param_value("note") + "|" + req.get_param_value("empty"),
+            "text/plain");
     });
-    auto r = web->postForm(base + "/form",
-                           {{"name", "Dino 恐龙"}, {"note", "a&b=c+d%"}, {"empty", ""}}, nullptr);
+    auto r = web->postForm(base + "/form", {{"name", "Dino 恐龙"}, {"note", "a&b=c+d%"}, {"empty", ""}}, nullptr);
     ASSERT_TRUE(finish(r));
     ASSERT_TRUE(r->ok()) << r->error();
     EXPECT_EQ(seenType, "application/x-www-form-urlencoded");
@@ -136,8 +134,7 @@ TEST_F(WebTest, StatusOutside2xxIsAnErrorThatKeepsTheBody) {
     for (int code : {404, 500, 301}) {
         SCOPED_TRACE(code);
         bool called = false;
-        auto r = web->get(base + "/status/" + std::to_string(code), nullptr,
-                          [&](WebRequest&) { called = true; });
+        auto r = web->get(base + "/status/" + std::to_string(code), nullptr, [&](WebRequest&) { called = true; });
         ASSERT_TRUE(finish(r));
         step();
         EXPECT_FALSE(r->ok());
@@ -152,9 +149,8 @@ TEST_F(WebTest, FollowsRedirectsToHttpButNotToFilesOrForever) {
     const auto secret = dataDir / "secret.txt";
     ASSERT_TRUE(Files::writeAtomic(secret, std::string("local secret")));
     server.Get("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/text"); });
-    server.Get("/to-file", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_redirect("file://" + secret.string());
-    });
+    server.Get("/to-file",
+               [&](const httplib::Request&, httplib::Response& res) { res.set_redirect("file://" + secret.string()); });
     server.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
 
     auto moved = web->get(base + "/moved", nullptr);
@@ -355,9 +351,9 @@ TEST(WebHelpers, EscapeAndUnescape) {
         EXPECT_EQ(Web::unescape(c.escaped), c.plain);
     }
     // Lower-case hex decodes; malformed escapes and '+' stay as they are.
-    const std::pair<const char*, const char*> raw[] = {
-        {"%e6%81%90", "恐"}, {"%", "%"}, {"%4", "%4"}, {"%G0", "%G0"},
-        {"100%", "100%"},    {"%%41", "%A"}, {"a+b", "a+b"}};
+    const std::pair<const char*, const char*> raw[] = {{"%e6%81%90", "恐"}, {"%", "%"},       {"%4", "%4"},
+                                                       {"%G0", "%G0"},      {"100%", "100%"}, {"%%41", "%A"},
+                                                       {"a+b", "a+b"}};
     for (auto [in, out] : raw) EXPECT_EQ(Web::unescape(in), out) << in;
 }
 

@@ -157,8 +157,10 @@ TEST_F(Bodies, LinesStopBodiesFromTheSidesTheyAreSolidOn) {
         steps(60);
         float y = ball->transform().position().y;
         // Resting against the peak of the line (y 0.5) with its 0.25 radius, or gone past it.
-        if (std::isnan(c.restY)) EXPECT_GT(y, 2.0f);
-        else EXPECT_NEAR(y, c.restY, 0.03f);
+        if (std::isnan(c.restY))
+            EXPECT_GT(y, 2.0f);
+        else
+            EXPECT_NEAR(y, c.restY, 0.03f);
         destroyImmediate(ball);
         destroyImmediate(line);
     }
@@ -189,10 +191,28 @@ TEST_F(Bodies, ForcesAndImpulsesInWorldAndBodySpace) {
         float spin;  // deg/s
     };
     const Case cases[] = {
-        {"world impulse", [](Rigidbody2D& rb) { rb.addForce({4, 0}, ForceMode2D::Impulse); }, {2, 0}, 0},
-        {"body impulse", [](Rigidbody2D& rb) { rb.addRelativeForce({4, 0}, ForceMode2D::Impulse); }, {0, 2}, 0},
-        {"force for one step", [](Rigidbody2D& rb) { rb.addForce({100, 0}); }, {100 * 0.02f / 2, 0}, 0},
-        {"torque impulse", [](Rigidbody2D& rb) { rb.addTorque(rb.inertia() * kDeg2Rad * 90, ForceMode2D::Impulse); }, {0, 0}, 90},
+        {"world impulse",
+         [](Rigidbody2D& rb) {
+             rb.addForce({4, 0}, ForceMode2D::Impulse);
+         },
+         {2, 0},
+         0},
+        {"body impulse",
+         [](Rigidbody2D& rb) {
+             rb.addRelativeForce({4, 0}, ForceMode2D::Impulse);
+         },
+         {0, 2},
+         0},
+        {"force for one step",
+         [](Rigidbody2D& rb) {
+             rb.addForce({100, 0});
+         },
+         {100 * 0.02f / 2, 0},
+         0},
+        {"torque impulse",
+         [](Rigidbody2D& rb) { rb.addTorque(rb.inertia() * kDeg2Rad * 90, ForceMode2D::Impulse); },
+         {0, 0},
+         90},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -55,7 +55,8 @@ TEST_F(Contacts, TriggerPairsBetweenNonDynamicBodiesEnterAndExit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GameObject* mover = box("mover", {-5, 0}, {1, 1}, RigidbodyType2D::Kinematic, c.moverIsTrigger);
-        GameObject* zone = c.zoneHasBody ? box("zone", {0, 0}, {2, 2}, c.zone, c.zoneIsTrigger) : GameObject::create("zone");
+        GameObject* zone =
+            c.zoneHasBody ? box("zone", {0, 0}, {2, 2}, c.zone, c.zoneIsTrigger) : GameObject::create("zone");
         if (!c.zoneHasBody) {
             auto* bc = zone->addComponent<BoxCollider2D>();
             bc->setSize({2, 2});
@@ -68,7 +69,8 @@ TEST_F(Contacts, TriggerPairsBetweenNonDynamicBodiesEnterAndExit) {
         EXPECT_TRUE(ml->got.empty());
         mover->transform().setPosition({0.5f, 0, 0});
         steps(3);
-        EXPECT_EQ(ml->got, (std::vector<std::string>{"OnTriggerEnter2D:zone", "OnTriggerStay2D:zone", "OnTriggerStay2D:zone"}));
+        EXPECT_EQ(ml->got,
+                  (std::vector<std::string>{"OnTriggerEnter2D:zone", "OnTriggerStay2D:zone", "OnTriggerStay2D:zone"}));
         EXPECT_EQ(zl->count("OnTriggerEnter2D"), 1);
         ml->clear();
         mover->transform().setPosition({5, 0, 0});
@@ -173,15 +175,19 @@ TEST_F(Contacts, LayerMatrixAndPairIgnoringTakeEffectAtTheNextStep) {
         float restY = crate->transform().position().y;
         EXPECT_NEAR(restY, 1.0f, 0.05f);
         log->clear();
-        if (byLayer) Physics2D::ignoreLayerCollision(0, 20);
-        else Physics2D::ignoreCollision(floor->getComponent<Collider2D>(), crate->getComponent<Collider2D>());
+        if (byLayer)
+            Physics2D::ignoreLayerCollision(0, 20);
+        else
+            Physics2D::ignoreCollision(floor->getComponent<Collider2D>(), crate->getComponent<Collider2D>());
         steps();
         EXPECT_EQ(log->got, (std::vector<std::string>{"OnCollisionExit2D:ground"}));
         steps(20);
         EXPECT_LT(crate->transform().position().y, restY - 0.5f);
         // Switched back on, a crate put back on the floor lands there again.
-        if (byLayer) Physics2D::ignoreLayerCollision(0, 20, false);
-        else Physics2D::ignoreCollision(floor->getComponent<Collider2D>(), crate->getComponent<Collider2D>(), false);
+        if (byLayer)
+            Physics2D::ignoreLayerCollision(0, 20, false);
+        else
+            Physics2D::ignoreCollision(floor->getComponent<Collider2D>(), crate->getComponent<Collider2D>(), false);
         EXPECT_FALSE(Physics2D::getIgnoreLayerCollision(0, 20));
         crate->getComponent<Rigidbody2D>()->setVelocity({0, 0});
         crate->transform().setPosition({0, 1.2f, 0});
@@ -248,7 +254,7 @@ TEST_F(Contacts, PairsNobodyAnswersAreNotKeptAndALaterAnswererHearsStayThenExit)
         crate->transform().setPosition({0, 10, 0});
         steps();
         EXPECT_EQ(log->got, (std::vector<std::string>{std::string(c.trigger ? "OnTriggerExit2D" : "OnCollisionExit2D") +
-                                                        ":ground"}));
+                                                      ":ground"}));
         destroyImmediate(floor);
         destroyImmediate(crate);
         steps();

@@ -87,7 +87,7 @@ TEST_F(Joints, SceneFilesBuildJointsBetweenTheirBodies) {
     EXPECT_EQ(dj->connectedBody()->gameObject(), named("post"));
     steps();
     EXPECT_NEAR(dj->distance(), 3.0f, 1e-4f);  // measured when first made
-    steps(43);  // a quarter swing of a 3 m pendulum
+    steps(43);                                 // a quarter swing of a 3 m pendulum
     EXPECT_NEAR(Vec2::distance(bob->transform().position().xy(), {0, 5}), 3.0f, 0.05f);
     EXPECT_LT(bob->transform().position().y, 2.5f);
     // The spring, critically damped, has settled about 1 m under its world point.

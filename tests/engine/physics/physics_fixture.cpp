@@ -16,8 +16,8 @@ void ContactLog::describe(TypeBuilder<ContactLog>& b) {
 }
 
 int ContactLog::count(const std::string& msg) const {
-    return static_cast<int>(std::count_if(got.begin(), got.end(),
-                                          [&](const std::string& s) { return s.rfind(msg + ":", 0) == 0; }));
+    return static_cast<int>(
+        std::count_if(got.begin(), got.end(), [&](const std::string& s) { return s.rfind(msg + ":", 0) == 0; }));
 }
 
 void ContactLog::trigger(const std::string& msg, Collider2D* other) {

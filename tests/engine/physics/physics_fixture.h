@@ -23,7 +23,10 @@ public:
     std::function<void(const std::string& msg, GameObject* other)> react;
 
     int count(const std::string& msg) const;
-    void clear() { got.clear(); collisions.clear(); }
+    void clear() {
+        got.clear();
+        collisions.clear();
+    }
 
 private:
     void trigger(const std::string& msg, Collider2D* other);

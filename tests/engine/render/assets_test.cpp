@@ -97,7 +97,7 @@ TEST_F(Assets_, SceneFieldsLoadSpritesAndNameWhatIsMissing) {
                                                 "sortingLayer": "Front", "orderInLayer": 3, "color": "#00ff0080"}},
         {"type": "SpriteRenderer", "fields": {"sprite": "Sprites/missing"}},
         {"type": "SpriteRenderer", "fields": {"sprite": "Sprites/broken"}}]}})",
-                                             "thing.json");
+                                           "thing.json");
     ASSERT_TRUE(tpl);
     registerRenderComponents();
     GameObject* g = instantiate(*tpl);
@@ -149,8 +149,9 @@ TEST_F(Assets_, SceneFieldsCarryMeshesAndRefuseBadOnes) {
     for (auto& c : cases) {
         log->clear();
         auto bad = Resources::templateFromText(
-            "Prefabs/Bad", std::string(R"({"object": {"name": "bad", "components": [{"type": "MeshRenderer", "fields": {"mesh": )") +
-                               c.mesh + "}}]}}",
+            "Prefabs/Bad",
+            std::string(R"({"object": {"name": "bad", "components": [{"type": "MeshRenderer", "fields": {"mesh": )") +
+                c.mesh + "}}]}}",
             "bad.json");
         ASSERT_TRUE(bad);
         EXPECT_FALSE(instantiate(*bad)) << c.mesh;
@@ -161,7 +162,8 @@ TEST_F(Assets_, SceneFieldsCarryMeshesAndRefuseBadOnes) {
 }
 
 TEST_F(Assets_, AtlasesListSpritesInNameOrderOverEveryRoot) {
-    for (const char* n : {"walk_2", "walk_10", "walk_1"}) writeAsset(std::string("Atlases/dino/") + n + ".svg", kHalvesSvg);
+    for (const char* n : {"walk_2", "walk_10", "walk_1"})
+        writeAsset(std::string("Atlases/dino/") + n + ".svg", kHalvesSvg);
     writeAsset("Atlases/dino/readme.txt", "not a sprite");
     auto second = dt::test::freshDir("second");
     std::filesystem::create_directories(second / "Resources/Atlases/dino");

@@ -11,7 +11,9 @@ using dt::test::near;
 namespace {
 const Color kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1}, kBlue{0, 0, 1, 1}, kBlack = Color::black();
 
-bool nearVec(Vec3 a, Vec3 b) { return std::fabs(a.x - b.x) < 1e-3f && std::fabs(a.y - b.y) < 1e-3f && std::fabs(a.z - b.z) < 1e-3f; }
+bool nearVec(Vec3 a, Vec3 b) {
+    return std::fabs(a.x - b.x) < 1e-3f && std::fabs(a.y - b.y) < 1e-3f && std::fabs(a.z - b.z) < 1e-3f;
+}
 }  // namespace
 
 class Drawing : public dt::test::RenderTest {};
@@ -74,8 +76,8 @@ TEST_F(Drawing, MainCameraIsTheTaggedOneElseTheFirstAndAllFollowDepth) {
 
 TEST_F(Drawing, SpritesLandWhereTheCameraShowsThemWithColourAlphaAndPivot) {
     addCamera()->backgroundColor = kBlue;
-    addBox("red", kRed, -2, 0);                                   // pixels 10..30 x 20..40
-    addBox("faint", kRed.withAlpha(0.5f), 2, 0);                  // over the blue clear colour
+    addBox("red", kRed, -2, 0);                                     // pixels 10..30 x 20..40
+    addBox("faint", kRed.withAlpha(0.5f), 2, 0);                    // over the blue clear colour
     SpriteRenderer* corner = addBox("corner", kGreen, 0, 2, 1, 1);  // pivot moved to bottom-left
     corner->sprite = Sprite::fromTexture(Texture::solid(Color::white()), {0, 0}, 1);
     step();
@@ -107,7 +109,8 @@ TEST_F(Drawing, ASpriteLargerThanTheScreenShowsItsPictureUndistortedUpToTheEdges
             for (int tx = 0; tx < tw; ++tx) {
                 // The texel's centre in screen pixels (bottom-left origin, 10 pixels a unit).
                 const float wx = at.x - 6 + (tx + 0.5f) / 2, wy = at.y + 4 - (ty + 0.5f) / 2;
-                const int px = static_cast<int>(std::floor((wx + 4) * 10)), py = static_cast<int>(std::floor((wy + 3) * 10));
+                const int px = static_cast<int>(std::floor((wx + 4) * 10)),
+                          py = static_cast<int>(std::floor((wy + 3) * 10));
                 if (px < 0 || py < 0 || px >= kW || py >= kH) continue;
                 ++checked;
                 const Color want{tx * 10 / 255.0f, ty * 15 / 255.0f, 128 / 255.0f, 1};

@@ -25,7 +25,8 @@ std::string jpegHead(int w, int h) {
 }
 
 std::string svg(const std::string& rootAttributes) {
-    return "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" " + rootAttributes + "><rect width=\"4\" height=\"4\"/></svg>";
+    return "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" " + rootAttributes +
+           "><rect width=\"4\" height=\"4\"/></svg>";
 }
 
 }  // namespace
@@ -90,7 +91,8 @@ TEST_F(PictureLimit, PictureBombsAreRefusedBeforeTheyDecode) {
         log->clear();
         EXPECT_FALSE(Texture::fromBytes(c.bytes.data(), c.bytes.size(), "bomb", c.rasterW, c.rasterH));
         ASSERT_EQ(log->entries().size(), 1u);
-        EXPECT_NE(log->entries()[0].text.find("picture \"bomb\": refused"), std::string::npos) << log->entries()[0].text;
+        EXPECT_NE(log->entries()[0].text.find("picture \"bomb\": refused"), std::string::npos)
+            << log->entries()[0].text;
     }
 
     // The same from the asset folders: no sprite, one line naming the file.

@@ -176,7 +176,7 @@ TEST_F(Renderers, TrailKeepsPointsForItsTimeAndTimeZeroHidesIt) {
     // Points younger than 0.5 s at 60 frames per second: about 30 frames, all 20 kept.
     EXPECT_EQ(t->pointCount(), 20u);
     EXPECT_TRUE(near(pixel(20, 30), Color::white()));  // drawn along the path
-    step(40);  // standing still: old points run out, the newest stays
+    step(40);                                          // standing still: old points run out, the newest stays
     EXPECT_LE(t->pointCount(), 1u);
     g->transform().setPosition({0, 0, 0});
     step(5);

@@ -81,7 +81,8 @@ TEST_F(TerrainTest, BuildsTaggedGroundThatBodiesStandOn) {
 }
 
 TEST_F(TerrainTest, AnUnusablePathBuildsNothingAndSaysWhy) {
-    GameObject* flat = load(R"({"name": "flat", "components": [{"type": "Terrain2D", "fields": {"points": [[1, 1], [1, 1]]}}]})");
+    GameObject* flat =
+        load(R"({"name": "flat", "components": [{"type": "Terrain2D", "fields": {"points": [[1, 1], [1, 1]]}}]})");
     ASSERT_TRUE(flat);
     EXPECT_EQ(flat->transform().childCount(), 0u);
     EXPECT_EQ(log->count("terrain \"flat\": the path needs at least two distinct points"), 1);

@@ -47,21 +47,49 @@ TEST_F(TweenTest, EachKindLandsExactlyOnTime) {
         Vec3 want;
     };
     const Case cases[] = {
-        {"moveTo", [](GameObject* g) { return Tween::moveTo(g, {3, -2, 0}, 0.5f); },
-         [](GameObject* g) { return g->transform().position(); }, {3, -2, 0}},
-        {"moveBy", [](GameObject* g) { return Tween::moveBy(g, {0.1f, 0.7f, 0}, 0.5f); },
-         [](GameObject* g) { return g->transform().position(); }, {1.1f, 1.7f, 0}},
-        {"moveBy along its own axes", [](GameObject* g) { return Tween::moveBy(g, {0, 2, 0}, 0.5f).local(); },
-         [](GameObject* g) { return g->transform().localPosition(); }, {-1, 1, 0}},
+        {"moveTo",
+         [](GameObject* g) {
+             return Tween::moveTo(g, {3, -2, 0}, 0.5f);
+         },
+         [](GameObject* g) { return g->transform().position(); },
+         {3, -2, 0}},
+        {"moveBy",
+         [](GameObject* g) {
+             return Tween::moveBy(g, {0.1f, 0.7f, 0}, 0.5f);
+         },
+         [](GameObject* g) { return g->transform().position(); },
+         {1.1f, 1.7f, 0}},
+        {"moveBy along its own axes",
+         [](GameObject* g) {
+             return Tween::moveBy(g, {0, 2, 0}, 0.5f).local();
+         },
+         [](GameObject* g) { return g->transform().localPosition(); },
+         {-1, 1, 0}},
         // The short way from 90 to 0 is backwards.
-        {"rotateTo", [](GameObject* g) { return Tween::rotateTo(g, {0, 0, 0}, 0.5f); },
-         [](GameObject* g) { return g->transform().eulerAngles(); }, {0, 0, 0}},
-        {"rotateBy", [](GameObject* g) { return Tween::rotateBy(g, {0, 0, 45}, 0.5f); },
-         [](GameObject* g) { return g->transform().eulerAngles(); }, {0, 0, 135}},
-        {"scaleTo", [](GameObject* g) { return Tween::scaleTo(g, {0.1f, 0.1f, 1}, 0.5f); },
-         [](GameObject* g) { return g->transform().localScale(); }, {0.1f, 0.1f, 1}},
-        {"scaleBy", [](GameObject* g) { return Tween::scaleBy(g, {1.2f, 1.2f, 1}, 0.5f); },
-         [](GameObject* g) { return g->transform().localScale(); }, {2.4f, 2.4f, 2}},
+        {"rotateTo",
+         [](GameObject* g) {
+             return Tween::rotateTo(g, {0, 0, 0}, 0.5f);
+         },
+         [](GameObject* g) { return g->transform().eulerAngles(); },
+         {0, 0, 0}},
+        {"rotateBy",
+         [](GameObject* g) {
+             return Tween::rotateBy(g, {0, 0, 45}, 0.5f);
+         },
+         [](GameObject* g) { return g->transform().eulerAngles(); },
+         {0, 0, 135}},
+        {"scaleTo",
+         [](GameObject* g) {
+             return Tween::scaleTo(g, {0.1f, 0.1f, 1}, 0.5f);
+         },
+         [](GameObject* g) { return g->transform().localScale(); },
+         {0.1f, 0.1f, 1}},
+        {"scaleBy",
+         [](GameObject* g) {
+             return Tween::scaleBy(g, {1.2f, 1.2f, 1}, 0.5f);
+         },
+         [](GameObject* g) { return g->transform().localScale(); },
+         {2.4f, 2.4f, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -93,7 +121,8 @@ TEST_F(TweenTest, ValueTweenReportsEveryStepAndEndsOnItsTarget) {
 }
 
 TEST_F(TweenTest, EasesKeepTheirEndsAndShape) {
-    for (Ease e : {Ease::Linear, Ease::QuadIn, Ease::QuadOut, Ease::QuadInOut, Ease::CubicIn, Ease::CubicOut, Ease::CubicInOut}) {
+    for (Ease e : {Ease::Linear, Ease::QuadIn, Ease::QuadOut, Ease::QuadInOut, Ease::CubicIn, Ease::CubicOut,
+                   Ease::CubicInOut}) {
         EXPECT_EQ(applyEase(e, 0), 0.0f);
         EXPECT_EQ(applyEase(e, 1), 1.0f);
     }

@@ -125,9 +125,8 @@ TEST_F(UIWidgetsTest, BoxColliderRayHits) {
         bool hit;
     };
     for (Case c : {
-             Case{{3.9f, 2.4f, -10}, {1, 1, 1}, 0, true},
-             Case{{4.1f, 2, -10}, {1, 1, 1}, 0, false},
-             Case{{3, 2.9f, -10}, {1, 1, 1}, 90, true},    // turned: 1 wide, 2 high
+             Case{{3.9f, 2.4f, -10}, {1, 1, 1}, 0, true}, Case{{4.1f, 2, -10}, {1, 1, 1}, 0, false},
+             Case{{3, 2.9f, -10}, {1, 1, 1}, 90, true},  // turned: 1 wide, 2 high
              Case{{3.9f, 2, -10}, {1, 1, 1}, 90, false},
              Case{{4.5f, 2, -10}, {1.6f, 1, 0}, 0, true},  // squashed depth 0, wider
              Case{{3, 2, -10}, {0, 1, 0}, 0, true},        // zero width still finite: a line

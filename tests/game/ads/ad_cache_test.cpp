@@ -30,7 +30,8 @@ protected:
     // one of the Texture folders, or the stored settings.
     void expectOnlyCacheFiles(const std::set<std::string>& placedByTest = {}) {
         for (const std::string& f : files()) {
-            const bool ok = placedByTest.count(f) || f == "prefs.json" || f == "AD/AdConfig.json" || f == "AIAD/AdTopConfig.json" ||
+            const bool ok = placedByTest.count(f) || f == "prefs.json" || f == "AD/AdConfig.json" ||
+                            f == "AIAD/AdTopConfig.json" ||
                             (f.starts_with("AD/Texture/") && f.find('/', 11) == std::string::npos) ||
                             (f.starts_with("AIAD/Texture/") && f.find('/', 13) == std::string::npos);
             EXPECT_TRUE(ok) << "unexpected file " << f;
@@ -81,7 +82,8 @@ TEST_F(AdCacheTest, FirstStartCachesBothFeedsFromTheFirstFrame) {
     EXPECT_LT(at("需要下载的文件数量：4"), at("3/4"));
     EXPECT_LT(at("缓存路径：" + dataDir.string() + "/AD/Texture/b_big.jpg"), n);
     EXPECT_LT(at("AIAD 本地文件存在，需要对比版本号！"), at("_unitList : 2"));
-    EXPECT_LT(at("该路径：" + dataDir.string() + "/AIAD/Texture/five.png  是否存在：False"), at("AIAD覆盖/新增下载five.png"));
+    EXPECT_LT(at("该路径：" + dataDir.string() + "/AIAD/Texture/five.png  是否存在：False"),
+              at("AIAD覆盖/新增下载five.png"));
     EXPECT_LT(at("AIAD Download count : 2"), n);
     EXPECT_TRUE(log->contains("---------------------------------------------------LoadAiAdTextureComplete耗时:"));
     EXPECT_TRUE(log->texts(LogLevel::Error).empty());
@@ -136,7 +138,8 @@ TEST_F(AdCacheTest, TopFeedListsFollowTypeChannelAndOwnEntry) {
         json root = {{"Type", c.type},
                      {"ADUnitMessages", {own, unit(5, 1, "five"), unit(6, 1, "six"), unit(9, 1, "nine")}}};
         put("/adtop/AdTopConfig.json", {200, root.dump()});
-        for (const char* n : {"five.png", "six.png", "nine.png"}) put(std::string("/adtop/Texture/") + n, {200, pictureFor(n)});
+        for (const char* n : {"five.png", "six.png", "nine.png"})
+            put(std::string("/adtop/Texture/") + n, {200, pictureFor(n)});
         ASSERT_NE(data(), nullptr);
         ASSERT_TRUE(settle());
         std::vector<std::string> fetched;
@@ -270,7 +273,8 @@ TEST_F(AdCacheTest, AFailedPictureIsRecordedAndTheRefreshGoesOn) {
         {"tofile", Reply::redirectTo("file:///etc/hostname")},
     };
     std::vector<json> items;
-    for (size_t i = 0; i < cases.size(); ++i) items.push_back(item(10 + static_cast<int>(i), 1, cases[i].stem, true, false));
+    for (size_t i = 0; i < cases.size(); ++i)
+        items.push_back(item(10 + static_cast<int>(i), 1, cases[i].stem, true, false));
     items.push_back(item(99, 1, "good", true, false));
     serveAd(items);
     for (const Case& c : cases) put(std::string("/ad2/Texture/") + c.stem + "_icon.png", c.reply);
@@ -377,9 +381,9 @@ TEST_F(AdCacheTest, ATimestampedNameIsStoredAndFoundUnderItsPlainName) {
 }
 
 TEST_F(AdCacheTest, NamesThatAreNotPlainFileNamesAreRefused) {
-    const std::vector<std::string> hostile = {"../../outside", "sub/inner", "..", ".hidden", "back\\slash",
-                                              "%2e%2e%2fx",   "bar|name",  "名字", std::string(200, 'n'),
-                                              " lead",        "tab\tname"};
+    const std::vector<std::string> hostile = {"../../outside",       "sub/inner",  "..",       ".hidden",
+                                              "back\\slash",         "%2e%2e%2fx", "bar|name", "名字",
+                                              std::string(200, 'n'), " lead",      "tab\tname"};
     std::vector<json> items;
     int id = 10;
     for (const std::string& stem : hostile) {
@@ -421,7 +425,10 @@ TEST_F(AdCacheTest, NamesThatAreNotPlainFileNamesAreRefused) {
 TEST_F(AdCacheTest, HostileNumbersAndRepeatedIdsStayBounded) {
     json a = item(INT_MIN, INT_MAX, "a");
     a["BigAdTexHeightEn"] = INT_MIN;
-    json root = {{"Type", -1}, {"PosterNum", INT_MAX}, {"AppMaxNum", INT_MIN}, {"PosterList", {INT_MAX, -1}},
+    json root = {{"Type", -1},
+                 {"PosterNum", INT_MAX},
+                 {"AppMaxNum", INT_MIN},
+                 {"PosterList", {INT_MAX, -1}},
                  {"ADItemMessages", {a, item(INT_MIN, INT_MAX, "a")}}};
     put("/ad2/AdConfig.json", {200, root.dump()});
     for (const char* n : {"a_en.png", "a_icon.png"}) put(std::string("/ad2/Texture/") + n, {200, pictureFor(n)});
@@ -453,8 +460,9 @@ TEST_F(AdCacheTest, APictureBombIsRefusedWhenShownAndACachedOneIsDeleted) {
     EXPECT_FALSE(first->ok);
     EXPECT_EQ(first->error, "an SVG picture under the name \"a_icon.png\"");
     EXPECT_FALSE(files().count("AD/Texture/a_icon.png"));
-    EXPECT_TRUE(log->contains("ads: the cached picture " + (dataDir / "AD/Texture/a_icon.png").string() +
-                              " is refused (a picture of 20000 x 20000 pixels, over the limit of 33554432 pixels); deleted"));
+    EXPECT_TRUE(
+        log->contains("ads: the cached picture " + (dataDir / "AD/Texture/a_icon.png").string() +
+                      " is refused (a picture of 20000 x 20000 pixels, over the limit of 33554432 pixels); deleted"));
     EXPECT_EQ(hits("/ad2/Texture/a_icon.png"), 1);
 
     put("/ad2/Texture/a_icon.png", {200, pictureFor("a_icon.png")});
@@ -490,10 +498,11 @@ TEST_F(AdCacheTest, AnUnreadableCachedCopyCountsAsAbsent) {
     serveTop(1, {5}, {}, {unit(5, 1, "five")});
     ASSERT_NE(data(), nullptr);
     ASSERT_TRUE(settle());
-    EXPECT_TRUE(adPictureRequests().empty());        // AD: nothing to compare with, nothing fetched
-    EXPECT_EQ(hits("/adtop/Texture/five.png"), 1);   // AIAD: every icon of its list, though on disk
+    EXPECT_TRUE(adPictureRequests().empty());       // AD: nothing to compare with, nothing fetched
+    EXPECT_EQ(hits("/adtop/Texture/five.png"), 1);  // AIAD: every icon of its list, though on disk
     EXPECT_TRUE(log->contains("AIAD 本地文件不存在，需要重新加载！"));
-    EXPECT_TRUE(log->contains("MgrData: cannot read the cached copy " + dataDir.string() + "/AD/AdConfig.json; it counts as absent"));
+    EXPECT_TRUE(log->contains("MgrData: cannot read the cached copy " + dataDir.string() +
+                              "/AD/AdConfig.json; it counts as absent"));
 }
 
 TEST_F(AdCacheTest, FailedWritesCountAsFailedPicturesAndKeepThePreviousCache) {
@@ -533,7 +542,7 @@ TEST_F(AdCacheTest, AReadOnlyDataFolderLeavesTheCacheAsItWas) {
     for (const char* f : folders) fs::permissions(dataDir / f, fs::perms::owner_all);
     ASSERT_TRUE(settled);
     EXPECT_EQ(hits("/ad2/Texture/a_icon.png"), 2);  // the newer version was fetched...
-    EXPECT_EQ(files(), before);                      // ...but nothing could change on disk
+    EXPECT_EQ(files(), before);                     // ...but nothing could change on disk
     EXPECT_EQ(read("AD/AdConfig.json"), old);
     EXPECT_EQ(read("AD/Texture/a_icon.png"), icon);
     EXPECT_FALSE(log->texts(LogLevel::Error).empty());
@@ -575,7 +584,8 @@ TEST_F(AdCacheTest, ASecondStartWhileRefreshingIsIgnored) {
 
 TEST_F(AdCacheTest, OnlyTheFreeGoogleAndAmazonBuildsCacheOnTheirFirstFrame) {
     serveAd({item(7, 1, "a")});
-    for (ExportType t : {ExportType::GooglePaid, ExportType::HuaWeiFree, ExportType::ApplePay, ExportType::AmazonFree}) {
+    for (ExportType t :
+         {ExportType::GooglePaid, ExportType::HuaWeiFree, ExportType::ApplePay, ExportType::AmazonFree}) {
         SCOPED_TRACE(static_cast<int>(t));
         App::Overrides().exportType = t;
         ASSERT_NE(data(), nullptr);

@@ -188,8 +188,8 @@ TEST_P(AdConfigRejects, WithOneLogLine) {
 // and the member.
 struct BadMember {
     Reader reader;
-    const char* bad;       // the bad member, as JSON text
-    const char* without;   // what is left of it when it is dropped ("" for the whole member)
+    const char* bad;      // the bad member, as JSON text
+    const char* without;  // what is left of it when it is dropped ("" for the whole member)
     const char* inLog;
 };
 
@@ -222,21 +222,21 @@ TEST_P(AdConfigBadMember, ReadsAsItsDefaultWithOneWarning) {
     EXPECT_NE(e.text.find(c.inLog), std::string::npos) << e.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WrongTypes, AdConfigBadMember,
-    testing::Values(
-        BadMember{Reader::Ad, R"("Type": "1")", "", "\"Type\""},
-        BadMember{Reader::Ad, R"("Type": 1.5)", "", "\"Type\""},
-        BadMember{Reader::Ad, R"("Type": true)", "", "\"Type\""},
-        BadMember{Reader::Ad, R"("PosterList": 3)", "", "\"PosterList\""},
-        BadMember{Reader::Ad, R"("PosterList": [1, "2"])", "", "\"PosterList[1]\""},
-        BadMember{Reader::Ad, R"("GoogleList": {"AppID": 1})", "", "\"GoogleList\""},
-        BadMember{Reader::Ad, R"("OthersList": [1], "AppleList": "1,2")", R"("OthersList": [1])", "\"AppleList\""},
-        BadMember{Reader::Ad, R"("BGColor": [1, 2, 3, 4])", "", "\"BGColor\""},
-        BadMember{Reader::Ad, R"("BGColor": {"r": 256, "g": 3})", "", "\"BGColor.r\""},
-        BadMember{Reader::Ad, R"("BGColor": {"g": 3, "a": -1})", "", "\"BGColor.a\""},
-        BadMember{Reader::Top, R"("_GeneralMode": "true")", "", "\"_GeneralMode\""},
-        BadMember{Reader::Top, R"("_GeneralSmartAdList": [null])", "", "\"_GeneralSmartAdList[0]\""}));
+INSTANTIATE_TEST_SUITE_P(WrongTypes, AdConfigBadMember,
+                         testing::Values(BadMember{Reader::Ad, R"("Type": "1")", "", "\"Type\""},
+                                         BadMember{Reader::Ad, R"("Type": 1.5)", "", "\"Type\""},
+                                         BadMember{Reader::Ad, R"("Type": true)", "", "\"Type\""},
+                                         BadMember{Reader::Ad, R"("PosterList": 3)", "", "\"PosterList\""},
+                                         BadMember{Reader::Ad, R"("PosterList": [1, "2"])", "", "\"PosterList[1]\""},
+                                         BadMember{Reader::Ad, R"("GoogleList": {"AppID": 1})", "", "\"GoogleList\""},
+                                         BadMember{Reader::Ad, R"("OthersList": [1], "AppleList": "1,2")",
+                                                   R"("OthersList": [1])", "\"AppleList\""},
+                                         BadMember{Reader::Ad, R"("BGColor": [1, 2, 3, 4])", "", "\"BGColor\""},
+                                         BadMember{Reader::Ad, R"("BGColor": {"r": 256, "g": 3})", "", "\"BGColor.r\""},
+                                         BadMember{Reader::Ad, R"("BGColor": {"g": 3, "a": -1})", "", "\"BGColor.a\""},
+                                         BadMember{Reader::Top, R"("_GeneralMode": "true")", "", "\"_GeneralMode\""},
+                                         BadMember{Reader::Top, R"("_GeneralSmartAdList": [null])", "",
+                                                   "\"_GeneralSmartAdList[0]\""}));
 
 INSTANTIATE_TEST_SUITE_P(
     HostileNumbers, AdConfigBadMember,
@@ -252,7 +252,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AdConfig, BadEntriesAndEntryMembersLeaveTheOtherEntries) {
     dt::LogCapture log;
     auto m = AdMessage::parse(R"({"ADItemMessages": [{"AppID": 1, "RandomAd": 1, "IconAdTexName": "i1"}, 7,
-        {"AppID": 2, "IconAdTexName": 5, "Version": 99999999999999999999999}, {"AppID": 3}]})", "srv");
+        {"AppID": 2, "IconAdTexName": 5, "Version": 99999999999999999999999}, {"AppID": 3}]})",
+                              "srv");
     ASSERT_TRUE(m);
     ASSERT_EQ(m->ADItemMessages.size(), 3u);
     EXPECT_EQ(m->ADItemMessages[0].AppID, 1);
@@ -279,18 +280,17 @@ TEST(AdConfig, BadEntriesAndEntryMembersLeaveTheOtherEntries) {
     EXPECT_EQ(u.GoogleFixedAdList, std::vector<int32_t>{4});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    NotAConfiguration, AdConfigRejects,
-    testing::Values(BadCase{Reader::Ad, "[]", "not a JSON object"},
-                    BadCase{Reader::Ad, R"({"PosterNum": 1e400})", "1e400"},
-                    BadCase{Reader::Ad, "42", "not a JSON object"},
-                    BadCase{Reader::Top, "\"{}\"", "not a JSON object"},
-                    BadCase{Reader::Top, "null", "not a JSON object"},
-                    BadCase{Reader::Ad, "", "parse error"},
-                    BadCase{Reader::Ad, "{\"Type\": 1", "parse error"},
-                    BadCase{Reader::Top, "{} trailing", "parse error"},
-                    BadCase{Reader::Top, "<html>502 Bad Gateway</html>", "parse error"},
-                    BadCase{Reader::Ad, "{\"IconEnglishName\": \"\xFF\"}", "parse error"}));
+INSTANTIATE_TEST_SUITE_P(NotAConfiguration, AdConfigRejects,
+                         testing::Values(BadCase{Reader::Ad, "[]", "not a JSON object"},
+                                         BadCase{Reader::Ad, R"({"PosterNum": 1e400})", "1e400"},
+                                         BadCase{Reader::Ad, "42", "not a JSON object"},
+                                         BadCase{Reader::Top, "\"{}\"", "not a JSON object"},
+                                         BadCase{Reader::Top, "null", "not a JSON object"},
+                                         BadCase{Reader::Ad, "", "parse error"},
+                                         BadCase{Reader::Ad, "{\"Type\": 1", "parse error"},
+                                         BadCase{Reader::Top, "{} trailing", "parse error"},
+                                         BadCase{Reader::Top, "<html>502 Bad Gateway</html>", "parse error"},
+                                         BadCase{Reader::Ad, "{\"IconEnglishName\": \"\xFF\"}", "parse error"}));
 
 TEST(AdConfig, RejectsDeepNestingWithoutParsingIt) {
     dt::LogCapture log;

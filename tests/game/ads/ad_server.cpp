@@ -199,7 +199,10 @@ std::string AdServerTest::pictureFor(const std::string& name) {
 }
 
 std::string AdServerTest::serveAd(const std::vector<json>& items) {
-    json root = {{"Type", 0}, {"PosterNum", 4}, {"PosterList", json::array()}, {"GoogleList", json::array()},
+    json root = {{"Type", 0},
+                 {"PosterNum", 4},
+                 {"PosterList", json::array()},
+                 {"GoogleList", json::array()},
                  {"ADItemMessages", items}};
     const std::string text = root.dump();
     put("/ad2/AdConfig.json", {200, text});

@@ -32,9 +32,21 @@ struct Reply {
 
     Reply() = default;
     Reply(int s, std::string b) : status(s), body(std::move(b)) {}
-    static Reply stalled(std::string b) { Reply r(200, std::move(b)); r.stall = true; return r; }
-    static Reply truncated(std::string b) { Reply r(200, std::move(b)); r.truncate = true; return r; }
-    static Reply redirectTo(std::string url) { Reply r(302, ""); r.redirect = std::move(url); return r; }
+    static Reply stalled(std::string b) {
+        Reply r(200, std::move(b));
+        r.stall = true;
+        return r;
+    }
+    static Reply truncated(std::string b) {
+        Reply r(200, std::move(b));
+        r.truncate = true;
+        return r;
+    }
+    static Reply redirectTo(std::string url) {
+        Reply r(302, "");
+        r.redirect = std::move(url);
+        return r;
+    }
 };
 
 std::string makeJpeg(int w, int h);

@@ -32,7 +32,8 @@ TEST_F(ActivitiesTest, RepliesReplaceTheListOrLeaveItAsItWas) {
         {R"({"code":200,"data":[{"actionName":"Christmas_2022","startDate":"2022-12-01","expiringDate":"2022-12-31"},
                                 {"actionName":"Easter","startDate":"a","expiringDate":"b"},
                                 {"actionName":"Action_202302","startDate":1}]})",
-         L{{ActivityType::Christmas_2022, "2022-12-01", "2022-12-31"}, {ActivityType::Action_202302, "", ""}}, "Easter"},
+         L{{ActivityType::Christmas_2022, "2022-12-01", "2022-12-31"}, {ActivityType::Action_202302, "", ""}},
+         "Easter"},
         {R"({"code":200,"data":[]})", L{}, "活动列表为空！"},
         {R"({"code":500,"message":"maintenance"})", L{}, "maintenance"},
         {R"({"code":"200","data":[]})", L{}, ""},
@@ -73,8 +74,9 @@ protected:
         server.Post("/product-activity/getActivitiesById", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard lock(formMutex);
             form = {req.get_param_value("productId"), req.get_param_value("platform")};
-            res.set_content(R"({"code":200,"data":[{"actionName":"Action_202302","startDate":"s","expiringDate":"e"}]})",
-                            "application/json");
+            res.set_content(
+                R"({"code":200,"data":[{"actionName":"Action_202302","startDate":"s","expiringDate":"e"}]})",
+                "application/json");
         });
         AdServerTest::SetUp();
     }

@@ -37,7 +37,10 @@ protected:
     static UITexture* picture(AdButton* b) { return b->_Button.get()->getComponent<UITexture>(); }
     static UIEventListener* listener(AdButton* b) { return b->_Button.get()->getComponent<UIEventListener>(); }
     static json fixedConfig(std::vector<int> posters) {
-        return {{"Type", 0}, {"PosterNum", 3}, {"PosterList", posters}, {"GoogleList", json::array()},
+        return {{"Type", 0},
+                {"PosterNum", 3},
+                {"PosterList", posters},
+                {"GoogleList", json::array()},
                 {"ADItemMessages", {entry(101), entry(7), entry(9)}}};
     }
 };
@@ -100,8 +103,12 @@ TEST_F(AdButtonTest, RandomModeDrawsOtherAppsOnlyAndNeedsFourPosters) {
     json items = json::array({entry(101)});
     for (int id = 1; id <= 6; ++id) items.push_back(entry(id));
     items[6]["GoogleAdd"] = "";  // app 6 has no page in this channel: never an icon
-    json config = {{"Type", 1}, {"PosterNum", 3}, {"GoogleMaxNum", INT_MAX}, {"PosterList", json::array()},
-                   {"GoogleList", json::array()}, {"ADItemMessages", items}};
+    json config = {{"Type", 1},
+                   {"PosterNum", 3},
+                   {"GoogleMaxNum", INT_MAX},
+                   {"PosterList", json::array()},
+                   {"GoogleList", json::array()},
+                   {"ADItemMessages", items}};
 
     serveConfig(config);
     AdButton* b = makeButton(false);
@@ -230,7 +237,11 @@ protected:
     static json config(std::vector<int> posters, std::vector<int> icons, int posterNum = 3) {
         json items = json::array({entry(101)});
         for (int id = 1; id <= 9; ++id) items.push_back(entry(id));
-        return {{"Type", 0}, {"PosterNum", posterNum}, {"PosterList", posters}, {"GoogleList", icons}, {"ADItemMessages", items}};
+        return {{"Type", 0},
+                {"PosterNum", posterNum},
+                {"PosterList", posters},
+                {"GoogleList", icons},
+                {"ADItemMessages", items}};
     }
     static std::vector<std::pair<int, float>> posters(AdView* v) {
         std::vector<std::pair<int, float>> out;
@@ -275,7 +286,8 @@ TEST_F(AdViewTest, RandomModeShowsTheButtonsLastDraw) {
     stepSeconds(0.6);
     std::vector<int> posterApps, iconApps;
     for (auto& [app, x] : posters(v)) posterApps.push_back(app);
-    for (AdItem* cell : v->_MoveView.get()->getComponentsInChildren<AdItem>(true)) iconApps.push_back(cell->_AdMessage->AppID);
+    for (AdItem* cell : v->_MoveView.get()->getComponentsInChildren<AdItem>(true))
+        iconApps.push_back(cell->_AdMessage->AppID);
     EXPECT_EQ(posterApps, (std::vector<int>{6, 5, 4, 3}));
     EXPECT_EQ(iconApps, (std::vector<int>{9, 8}));
 }

@@ -66,7 +66,7 @@ TEST_F(PosterMoveTest, SlidesWrapTheEndPosterToTheOtherEnd) {
             EXPECT_TRUE(carousel->isMove);
             stepSeconds(0.5);
             ps[0]->getComponent<UIEventListener>()->OnDrag({-c.drag, 0});  // during a slide: nothing
-            EXPECT_GT(carousel->_AutoTimer, 0.4f);  // and the automatic slide is not put off
+            EXPECT_GT(carousel->_AutoTimer, 0.4f);                         // and the automatic slide is not put off
         } else {
             stepSeconds(5.0);
             EXPECT_FALSE(carousel->isMove);
@@ -98,8 +98,12 @@ TEST_F(PosterMoveTest, SmallDragsAndShortStripsDoNotSlide) {
 
 class AiAdPanelTest : public AdViewsTest {
 protected:
-    static json unit(int id) { return {{"AppID", id}, {"Version", 1}, {"iconName", "t" + std::to_string(id)},
-                                      {"GoogleAdd", "https://store.example/google/" + std::to_string(id)}}; }
+    static json unit(int id) {
+        return {{"AppID", id},
+                {"Version", 1},
+                {"iconName", "t" + std::to_string(id)},
+                {"GoogleAdd", "https://store.example/google/" + std::to_string(id)}};
+    }
     void serve(json config) {
         put("/adtop/AdTopConfig.json", {200, config.dump()});
         for (const json& u : config["ADUnitMessages"]) {
@@ -131,19 +135,42 @@ TEST_F(AiAdPanelTest, ThePanelShowsExactlyThreeChosenApps) {
         std::vector<int> expected;
         bool slides;
     } cases[] = {
-        {"general fixed list without the own app", {{"MaxNum", 3}, {"_GeneralMode", true}, {"_GeneralAdType", 1},
-                                                    {"_GeneralFixedAdList", {101, 101, 3, 5, 8}}, {"ADUnitMessages", units}},
-         {3, 5, 8}, true},
-        {"per-app fixed list keeps the own app", {{"Type", 1}, {"MaxNum", 3}, {"ADUnitMessages", units}}, {3, 101, 5}, true},
-        {"an id without an entry", {{"MaxNum", 3}, {"_GeneralMode", true}, {"_GeneralAdType", 1},
-                                    {"_GeneralFixedAdList", {3, 4, 5, 8}}, {"ADUnitMessages", units}},
-         {3, 5}, false},
-        {"a count beyond the list", {{"MaxNum", INT_MAX}, {"_GeneralMode", true}, {"_GeneralAdType", 1},
-                                     {"_GeneralFixedAdList", {3, 5, 8}}, {"ADUnitMessages", units}},
-         {}, false},
-        {"a negative count", {{"MaxNum", -2}, {"_GeneralMode", true}, {"_GeneralAdType", 1},
-                              {"_GeneralFixedAdList", {3, 5, 8}}, {"ADUnitMessages", units}},
-         {}, false},
+        {"general fixed list without the own app",
+         {{"MaxNum", 3},
+          {"_GeneralMode", true},
+          {"_GeneralAdType", 1},
+          {"_GeneralFixedAdList", {101, 101, 3, 5, 8}},
+          {"ADUnitMessages", units}},
+         {3, 5, 8},
+         true},
+        {"per-app fixed list keeps the own app",
+         {{"Type", 1}, {"MaxNum", 3}, {"ADUnitMessages", units}},
+         {3, 101, 5},
+         true},
+        {"an id without an entry",
+         {{"MaxNum", 3},
+          {"_GeneralMode", true},
+          {"_GeneralAdType", 1},
+          {"_GeneralFixedAdList", {3, 4, 5, 8}},
+          {"ADUnitMessages", units}},
+         {3, 5},
+         false},
+        {"a count beyond the list",
+         {{"MaxNum", INT_MAX},
+          {"_GeneralMode", true},
+          {"_GeneralAdType", 1},
+          {"_GeneralFixedAdList", {3, 5, 8}},
+          {"ADUnitMessages", units}},
+         {},
+         false},
+        {"a negative count",
+         {{"MaxNum", -2},
+          {"_GeneralMode", true},
+          {"_GeneralAdType", 1},
+          {"_GeneralFixedAdList", {3, 5, 8}},
+          {"ADUnitMessages", units}},
+         {},
+         false},
     };
     boot();
     for (const Case& c : cases) {

@@ -96,11 +96,7 @@ TEST_F(AEAudioTest, RandomListsSplitAtEverySpace) {
         std::vector<std::string> parts;
     };
     const Case cases[] = {
-        {"a", {"a"}},
-        {"a b", {"a", "b"}},
-        {"a  b", {"a", "", "b"}},
-        {"", {""}},
-        {" a", {"", "a"}},
+        {"a", {"a"}}, {"a b", {"a", "b"}}, {"a  b", {"a", "", "b"}}, {"", {""}}, {" a", {"", "a"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.list);

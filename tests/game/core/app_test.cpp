@@ -28,7 +28,8 @@ TEST_F(AppTest, FirstAccessorCreatesOneAppWithItsManagers) {
     EXPECT_EQ(app->name(), "App");
     EXPECT_TRUE(app->survivesSceneChange());
     // Absent managers get a child named after their type; the template's two are found.
-    for (const char* name : {"MgrTool", "MgrResource", "MgrBundle", "MgrAudio", "MgrPrefab", "MgrLevel", "MgrActivities"}) {
+    for (const char* name :
+         {"MgrTool", "MgrResource", "MgrBundle", "MgrAudio", "MgrPrefab", "MgrLevel", "MgrActivities"}) {
         SCOPED_TRACE(name);
         Transform* t = app->transform().find(name);
         ASSERT_NE(t, nullptr);
@@ -158,8 +159,9 @@ TEST_F(AppTest, FreeChannelsStartTheAdCachesOnTheFirstFrame) {
         ExportType type;
         bool starts;
     };
-    for (Case c : {Case{ExportType::GoogleFree, true}, Case{ExportType::AmazonFree, true},
-                   Case{ExportType::HuaWeiFree, false}, Case{ExportType::GooglePaid, false}, Case{ExportType::ApplePay, false}}) {
+    for (Case c :
+         {Case{ExportType::GoogleFree, true}, Case{ExportType::AmazonFree, true}, Case{ExportType::HuaWeiFree, false},
+          Case{ExportType::GooglePaid, false}, Case{ExportType::ApplePay, false}}) {
         App::Overrides().exportType = c.type;
         App::CheckInstance();
         log->clear();

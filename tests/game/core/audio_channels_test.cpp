@@ -99,8 +99,8 @@ TEST_F(AudioChannelsTest, ObjectChannelPlaysOnTheCallersObjectUnducked) {
 
 TEST_F(AudioChannelsTest, SequencePlaysItsClipsWithTheirGapsUnderOneKey) {
     int calls = 0;
-    AudioSource* seq = audio->PlayJointAudio("intro", {"stage_click", "index_press"}, {0.5f},
-                                             [&](AudioSource*) { ++calls; });
+    AudioSource* seq =
+        audio->PlayJointAudio("intro", {"stage_click", "index_press"}, {0.5f}, [&](AudioSource*) { ++calls; });
     ASSERT_NE(seq, nullptr);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(seq->gameObject()->name(), "JointAudio:intro");
@@ -143,7 +143,8 @@ TEST_F(AudioChannelsTest, BundleClipsFromTheResourceFolderArriveAfterATenthOfASe
     int calls = 0;
     AudioSource* got = nullptr;
     Time::setTimeScale(0);  // the wait is real time
-    audio->PlayBundleAudio("hum", [&](AudioSource* s) { ++calls, got = s; }, false, 0.5f);
+    audio->PlayBundleAudio(
+        "hum", [&](AudioSource* s) { ++calls, got = s; }, false, 0.5f);
     step(5);
     EXPECT_EQ(calls, 0);
     step(2);
@@ -184,7 +185,8 @@ TEST_F(AudioChannelsTest, BundleClipsFromAssetBundlesAreDecodedFromTheirBytes) {
     writeBundle(MgrBundle::BundleNameOf("Hum/Low"), {{AssetKind::Binary, "Hum/Low", wavBytes("dragonfly_loop")}});
     writeBundle(MgrBundle::BundleNameOf("junk"), {{AssetKind::Binary, "junk", "not a sound"}});
     std::vector<AudioSource*> got;
-    audio->PlayBundleAudio("Hum/Low", [&](AudioSource* s) { got.push_back(s); }, true, 1);
+    audio->PlayBundleAudio(
+        "Hum/Low", [&](AudioSource* s) { got.push_back(s); }, true, 1);
     ASSERT_TRUE(stepUntil([&] { return !got.empty(); }));
     AudioSource* s = got[0];
     EXPECT_EQ(s->clip()->name(), "Hum/Low");
@@ -193,14 +195,17 @@ TEST_F(AudioChannelsTest, BundleClipsFromAssetBundlesAreDecodedFromTheirBytes) {
     EXPECT_EQ(plays("Hum/Low"), 1);
 
     // A looping name that plays is left alone: no fetch, no callback.
-    audio->PlayBundleAudio("Hum/Low", [&](AudioSource* x) { got.push_back(x); }, true, 1);
+    audio->PlayBundleAudio(
+        "Hum/Low", [&](AudioSource* x) { got.push_back(x); }, true, 1);
     step(20);
     EXPECT_EQ(got.size(), 1u);
 
     // No bundle: silent. Bytes that are no sound: the missing-clip warning.
     log->clear();
-    audio->PlayBundleAudio("absent", [&](AudioSource* x) { got.push_back(x); }, false, 1);
-    audio->PlayBundleAudio("junk", [&](AudioSource* x) { got.push_back(x); }, false, 1);
+    audio->PlayBundleAudio(
+        "absent", [&](AudioSource* x) { got.push_back(x); }, false, 1);
+    audio->PlayBundleAudio(
+        "junk", [&](AudioSource* x) { got.push_back(x); }, false, 1);
     step(30);
     EXPECT_EQ(got.size(), 1u);
     EXPECT_FALSE(log->contains(std::string(kMissing) + "absent"));
@@ -301,7 +306,9 @@ TEST_F(AudioBatchTest, EachOperationReachesTheOneShotsTheEffectsAndTheChannelsAs
         {"stop all", [](MgrAudio& m) { m.StopAll(true, true); }, stopped, {Shot, Effect, Bundle, Persistent}},
         {"pause", [](MgrAudio& m) { m.PauseAll(true, false); }, paused, {Shot, Effect, Bundle}},
         {"mute", [](MgrAudio& m) { m.MuteAll(true, false, true); }, muted, {Shot, Effect, Persistent}},
-        {"pitch", [](MgrAudio& m) { m.SyncPitch(false, false, false, true, true); }, slowed,
+        {"pitch",
+         [](MgrAudio& m) { m.SyncPitch(false, false, false, true, true); },
+         slowed,
          {Shot, Effect, Object, Sequence}},
     };
     for (const Case& c : cases) {
@@ -310,7 +317,8 @@ TEST_F(AudioBatchTest, EachOperationReachesTheOneShotsTheEffectsAndTheChannelsAs
         auto sounds = playAll();
         step();
         c.op(*audio);
-        for (int i = 0; i < kSounds; ++i) EXPECT_EQ(c.changed(*sounds[i]), c.reached.contains(Sound(i))) << "sound " << i;
+        for (int i = 0; i < kSounds; ++i)
+            EXPECT_EQ(c.changed(*sounds[i]), c.reached.contains(Sound(i))) << "sound " << i;
         Time::setTimeScale(1);
         dropAll();
     }
@@ -343,7 +351,8 @@ TEST_F(AudioBatchTest, DuckingReachesTheFurtherChannelsButNotTheObjectChannel) {
     ASSERT_TRUE(row && kept && bundled);
     for (AudioSource* a : {row, kept, bundled}) EXPECT_FLOAT_EQ(a->volume(), 0.2f);
     audio->SetDucked(false);
-    for (Sound k : {Shot, Effect, Bundle, Persistent, Sequence, Object, Interface}) EXPECT_FLOAT_EQ(s[k]->volume(), 1.0f) << k;
+    for (Sound k : {Shot, Effect, Bundle, Persistent, Sequence, Object, Interface})
+        EXPECT_FLOAT_EQ(s[k]->volume(), 1.0f) << k;
     for (AudioSource* a : {row, kept, bundled}) EXPECT_FLOAT_EQ(a->volume(), 0.8f);
 }
 

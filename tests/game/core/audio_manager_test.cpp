@@ -52,7 +52,8 @@ protected:
 TEST_F(MgrAudioTest, EffectSoundIsMadeOncePerNameAndReleasedAfterItsClip) {
     int calls = 0;
     AudioSource* seen = nullptr;
-    AudioSource* s = audio->PlayAudio("index_press", false, 0.8f, 1.5f, [&](AudioSource* a) { ++calls, seen = a; }, false);
+    AudioSource* s = audio->PlayAudio(
+        "index_press", false, 0.8f, 1.5f, [&](AudioSource* a) { ++calls, seen = a; }, false);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(seen, s);
     EXPECT_EQ(s->gameObject()->name(), "Audio:index_press");
@@ -65,7 +66,9 @@ TEST_F(MgrAudioTest, EffectSoundIsMadeOncePerNameAndReleasedAfterItsClip) {
     // Replaying a playing name: same source, not restarted, volume kept, callback still runs.
     step(6);
     const float before = s->time();
-    EXPECT_EQ(audio->PlayAudio("index_press", false, 0.2f, 1, [&](AudioSource* a) { ++calls, seen = a; }, false), s);
+    EXPECT_EQ(audio->PlayAudio(
+                  "index_press", false, 0.2f, 1, [&](AudioSource* a) { ++calls, seen = a; }, false),
+              s);
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(seen, s);
     EXPECT_FLOAT_EQ(s->time(), before);
@@ -101,7 +104,9 @@ TEST_F(MgrAudioTest, StoppedAndReplayedSoundKeepsPlayingPastTheFirstPlaysTimer) 
 
 TEST_F(MgrAudioTest, MissingClipWarnsAndMakesNothing) {
     bool called = false;
-    EXPECT_EQ(audio->PlayAudio("no_such_clip", false, 1, 1, [&](AudioSource*) { called = true; }, false), nullptr);
+    EXPECT_EQ(audio->PlayAudio(
+                  "no_such_clip", false, 1, 1, [&](AudioSource*) { called = true; }, false),
+              nullptr);
     EXPECT_EQ(audio->MultPlayAudio("no_such_clip", 1.0f, 1.0f, false), nullptr);
     EXPECT_FALSE(called);
     EXPECT_EQ(log->count(std::string(kMissing) + "no_such_clip"), 2);

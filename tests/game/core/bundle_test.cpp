@@ -34,8 +34,7 @@ protected:
         caller = GameObject::create("caller")->addComponent<BundleCaller>();
     }
     // Starts the immediate (or background) form for "Food/Apple" and counts the callbacks.
-    template <class T = BundleAsset>
-    void loadApple(bool unloadAfter, bool background = false) {
+    template <class T = BundleAsset> void loadApple(bool unloadAfter, bool background = false) {
         auto cb = [this](std::shared_ptr<T> a) {
             ++callbacks;
             got = a;
@@ -90,7 +89,9 @@ TEST(BundleFormat, AnEntryWhoseHeaderLiesAboutItsSizeIsRefusedWithTheRealFault) 
         std::string fault;
     };
     const std::vector<Case> cases = {
-        {0xFFFFFFF0u, "x.dtbundle: entry \"scene/e_1\": its header claims 4294967280 bytes, more than the 67108864 an entry may hold"},
+        {0xFFFFFFF0u,
+         "x.dtbundle: entry \"scene/e_1\": its header claims 4294967280 bytes, more than the 67108864 an entry may "
+         "hold"},
         {5000, "x.dtbundle: entry \"scene/e_1\": holds 300 of the 5000 bytes its header claims"},
         {100, "x.dtbundle: entry \"scene/e_1\": holds more than the 100 bytes its header claims"},
     };
@@ -182,7 +183,8 @@ TEST_F(BundleTest, MissingOrBadBundlesAndMissingAssetsGiveNoCallback) {
                           Case{"Food2FApple", "Food/Pear", ""}}) {
         SCOPED_TRACE(c.bundle);
         log->clear();
-        caller->startRoutine(bundles->LoadAsset(c.bundle, c.asset, [&](auto) { ++callbacks; }, true));
+        caller->startRoutine(bundles->LoadAsset(
+            c.bundle, c.asset, [&](auto) { ++callbacks; }, true));
         step(10);
         EXPECT_EQ(callbacks, 0);
         EXPECT_FALSE(bundles->IsBundleLoaded(c.bundle));  // unload-after also on a missing asset
@@ -212,8 +214,8 @@ TEST_F(BundleTest, WriteBundleFileWritesOnlyWhatTheArrayHoldsAndNeverOverwrites)
         int32_t count;
         bool written;
     };
-    for (const Case& c : {Case{"part", 2, true}, Case{"all", 4, true}, Case{"too_many", 5, false},
-                          Case{"negative", -1, false}}) {
+    for (const Case& c :
+         {Case{"part", 2, true}, Case{"all", 4, true}, Case{"too_many", 5, false}, Case{"negative", -1, false}}) {
         SCOPED_TRACE(c.file);
         const auto path = (dir / c.file).string();
         MgrBundle::WriteBundleFile(path, bytes, c.count);

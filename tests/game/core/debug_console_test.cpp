@@ -126,10 +126,14 @@ TEST_F(DebugConsoleTest, CapturesEachTypeWithItsColourWhenSwitchedOnAndErrorsOpe
         bool opens;
     };
     const Case cases[] = {
-        {T::Log, true, TestConsole::kLogTag, false},           {T::Log, false, nullptr, false},
-        {T::Warning, true, TestConsole::kWarningTag, false},   {T::Warning, false, nullptr, false},
-        {T::Error, true, TestConsole::kErrorTag, true},        {T::Error, false, nullptr, false},
-        {T::Exception, true, TestConsole::kErrorTag, true},    {T::Exception, false, nullptr, false},
+        {T::Log, true, TestConsole::kLogTag, false},
+        {T::Log, false, nullptr, false},
+        {T::Warning, true, TestConsole::kWarningTag, false},
+        {T::Warning, false, nullptr, false},
+        {T::Error, true, TestConsole::kErrorTag, true},
+        {T::Error, false, nullptr, false},
+        {T::Exception, true, TestConsole::kErrorTag, true},
+        {T::Exception, false, nullptr, false},
         {T::Assert, true, nullptr, false},
     };
     for (const Case& c : cases) {
@@ -229,10 +233,10 @@ TEST_F(DebugConsoleTest, LanguageButtonStepsThroughTheSupportedList) {
         LT next;
     };
     const Case cases[] = {
-        {{"English", "Chinese"}, LT::Chinese, LT::English},                   // wraps to the first
+        {{"English", "Chinese"}, LT::Chinese, LT::English},  // wraps to the first
         {{"Chinese", "English", "Japanese"}, LT::English, LT::Japanese},
         {{"English", "Chinese", "English", "Japanese"}, LT::English, LT::Japanese},  // the last match counts
-        {{"Korean", "Japanese"}, LT::Chinese, LT::Japanese},                  // no match: from the first
+        {{"Korean", "Japanese"}, LT::Chinese, LT::Japanese},                         // no match: from the first
         {{"Thai"}, LT::Thai, LT::Thai},
     };
     MgrLanguage* lang = App::GetMgrLanguage();
@@ -318,7 +322,8 @@ TEST_F(DebugConsoleTest, FrameTimeFollowsTheUnscaledFrameTime) {
         float seconds;
         const char* text;
     };
-    for (Case c : {Case{0.02f, "20.0 ms (50 fps)"}, Case{1.0f / 30, "33.3 ms (30 fps)"}, Case{0.0125f, "12.5 ms (80 fps)"}}) {
+    for (Case c :
+         {Case{0.02f, "20.0 ms (50 fps)"}, Case{1.0f / 30, "33.3 ms (30 fps)"}, Case{0.0125f, "12.5 ms (80 fps)"}}) {
         fps->smoothedFrameTime = c.seconds;
         EXPECT_EQ(fps->Text(), c.text);
     }
@@ -357,10 +362,30 @@ TEST_F(DebugConsoleTest, RestartReloadsTheSceneOnThreeFingersOrAClickOnItsCollid
         bool reloads;
     };
     const Case cases[] = {
-        {"three fingers", [](ScriptedInput& s, Vec2) { for (int f = 0; f < 3; ++f) s.hold({100.0f + 50 * f, 100}, 3, f); }, true},
-        {"two fingers", [](ScriptedInput& s, Vec2) { for (int f = 0; f < 2; ++f) s.hold({100.0f + 50 * f, 100}, 3, f); }, false},
-        {"click on the collider", [](ScriptedInput& s, Vec2 p) { s.mouseMove(p); s.mouseButton(0, true); s.mouseButton(0, false, 1); }, true},
-        {"click beside it", [](ScriptedInput& s, Vec2) { s.mouseMove({100, 100}); s.mouseButton(0, true); s.mouseButton(0, false, 1); }, false},
+        {"three fingers",
+         [](ScriptedInput& s, Vec2) {
+             for (int f = 0; f < 3; ++f) s.hold({100.0f + 50 * f, 100}, 3, f);
+         },
+         true},
+        {"two fingers",
+         [](ScriptedInput& s, Vec2) {
+             for (int f = 0; f < 2; ++f) s.hold({100.0f + 50 * f, 100}, 3, f);
+         },
+         false},
+        {"click on the collider",
+         [](ScriptedInput& s, Vec2 p) {
+             s.mouseMove(p);
+             s.mouseButton(0, true);
+             s.mouseButton(0, false, 1);
+         },
+         true},
+        {"click beside it",
+         [](ScriptedInput& s, Vec2) {
+             s.mouseMove({100, 100});
+             s.mouseButton(0, true);
+             s.mouseButton(0, false, 1);
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

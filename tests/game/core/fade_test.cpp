@@ -19,8 +19,8 @@ TEST_F(FadeTest, AlphaFollowsTheStartValueAndDirectionInGameTime) {
         const char* name;
         void (*before)();  // puts the overlay into a state first
         void (*op)();
-        float alphaAfterOp;     // right after the call
-        float alphaAfter10;     // ten frames (1/6 s) later
+        float alphaAfterOp;  // right after the call
+        float alphaAfter10;  // ten frames (1/6 s) later
         float alphaAfter30;
     };
     const Case cases[] = {

@@ -58,8 +58,8 @@ TEST_F(LanguageTest, SystemSourceFollowsTheDeviceWithinTheMask) {
     for (Case c : {Case{"ChineseSimplified", bit(LT::Chinese) | bit(LT::English), LT::Chinese, false},
                    Case{"Italian", bit(LT::Itanlian), LT::Itanlian, false},
                    Case{"German", bit(LT::Chinese), LT::English, true},  // not supported
-                   Case{"Unknown", ~0, LT::English, true},                // no entry
-                   Case{"Malay", ~0, LT::English, true}}) {               // no device mapping
+                   Case{"Unknown", ~0, LT::English, true},               // no entry
+                   Case{"Malay", ~0, LT::English, true}}) {              // no device mapping
         Platform::setSystemLanguageOverride(c.device);
         lang()->type = MgrLanguage::LanguageSource::System;
         lang()->selectLanguage = c.mask;

@@ -1,6 +1,6 @@
 // Delayed calls, end-of-frame calls and random repeaters.
-#include "engine/core/find.h"
 #include <gtest/gtest.h>
+#include "engine/core/find.h"
 
 #include <stdexcept>
 
@@ -31,7 +31,8 @@ TEST_F(MgrToolTest, DelayedCallsRunOnALaterFrameInTheirTime) {
     tool->DelayCall(owner, 0, [&] { ++zero; });
     EXPECT_EQ(zero, 0);  // never inside the call
     tool->DelayCall(owner, 0.5f, [&] { ++game; });
-    tool->DelayCall(owner, 0.5f, [&] { ++real; }, true);
+    tool->DelayCall(
+        owner, 0.5f, [&] { ++real; }, true);
     step();
     EXPECT_EQ(zero, 1);
     Time::setTimeScale(0);
@@ -57,7 +58,8 @@ TEST_F(MgrToolTest, AGoneOwnerOrAResetDropsPendingCalls) {
     EXPECT_EQ(ran, 0);
 
     tool->DelayCall(nullptr, 0.1f, [&] { ++ran; });
-    tool->AddRandomRepeat(App::GetInstance()->gameObject(), [&] { ++ran; }, 0.01f, 0.01f);
+    tool->AddRandomRepeat(
+        App::GetInstance()->gameObject(), [&] { ++ran; }, 0.01f, 0.01f);
     tool->ResetAll();
     step(30);
     EXPECT_EQ(ran, 0);
@@ -84,8 +86,10 @@ TEST_F(MgrToolTest, EndOfFrameCallsRunAfterTheFrameIsDrawn) {
 TEST_F(MgrToolTest, RepeaterFiringTimesCountRealTime) {
     std::vector<uint64_t> fired;
     std::vector<float> intervals;
-    tool->AddRandomRepeat(owner, [&] { fired.push_back(Time::frameCount()); }, 2.0f, 2.0f);
-    tool->AddRandomRepeat(owner, [&](float i) { intervals.push_back(i); }, 0.5f, 1.5f);
+    tool->AddRandomRepeat(
+        owner, [&] { fired.push_back(Time::frameCount()); }, 2.0f, 2.0f);
+    tool->AddRandomRepeat(
+        owner, [&](float i) { intervals.push_back(i); }, 0.5f, 1.5f);
     Time::setTimeScale(0);  // real time: paused games still repeat
     step(60 * 5);
     // Elapsed grows by 1/60 per frame except on firing frames; it must exceed 2 s: the first
@@ -106,9 +110,12 @@ TEST_F(MgrToolTest, RepeatersOfDestroyedOwnersLeaveWithoutStoppingTheWalk) {
     GameObject* c = GameObject::create("c");
     b->setActive(false);  // inactive owners keep their repeaters
     int fa = 0, fb = 0, fc = 0;
-    tool->AddRandomRepeat(a, [&] { ++fa; }, 0.05f, 0.05f);
-    tool->AddRandomRepeat(b, [&] { ++fb; }, 0.05f, 0.05f);
-    tool->AddRandomRepeat(c, [&] { ++fc; }, 0.05f, 0.05f);
+    tool->AddRandomRepeat(
+        a, [&] { ++fa; }, 0.05f, 0.05f);
+    tool->AddRandomRepeat(
+        b, [&] { ++fb; }, 0.05f, 0.05f);
+    tool->AddRandomRepeat(
+        c, [&] { ++fc; }, 0.05f, 0.05f);
     step(2);
     destroy(a);
     step(8);
@@ -120,19 +127,28 @@ TEST_F(MgrToolTest, RepeatersOfDestroyedOwnersLeaveWithoutStoppingTheWalk) {
 
 TEST_F(MgrToolTest, RepeaterActionsMayAddRepeatersFailOrReset) {
     int added = 0, failing = 0;
-    tool->AddRandomRepeat(owner, [&] {
-        if (added++ == 0) tool->AddRandomRepeat(owner, [&] { ++added; }, 0.0f, 0.0f);
-    }, 0.0f, 0.0f);
-    tool->AddRandomRepeat(owner, [&] {
-        ++failing;
-        throw std::runtime_error("bad repeat");
-    }, 0.1f, 0.1f);
+    tool->AddRandomRepeat(
+        owner,
+        [&] {
+            if (added++ == 0)
+                tool->AddRandomRepeat(
+                    owner, [&] { ++added; }, 0.0f, 0.0f);
+        },
+        0.0f, 0.0f);
+    tool->AddRandomRepeat(
+        owner,
+        [&] {
+            ++failing;
+            throw std::runtime_error("bad repeat");
+        },
+        0.1f, 0.1f);
     step(13);
     EXPECT_EQ(tool->_RepeatLists.size(), 3u);
     // The failing one fired about once per 0.1 s, not every frame.
     EXPECT_LE(failing, 2);
     EXPECT_GE(failing, 1);
-    tool->AddRandomRepeat(owner, [&] { tool->ResetAll(); }, 0.0f, 0.0f);
+    tool->AddRandomRepeat(
+        owner, [&] { tool->ResetAll(); }, 0.0f, 0.0f);
     step(3);
     EXPECT_TRUE(tool->_RepeatLists.empty());
 }

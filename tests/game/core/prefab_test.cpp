@@ -142,7 +142,8 @@ TEST_F(MgrPrefabTest, BundleTemplatesArriveLaterAndNeverIntoALeftScene) {
     // A bundle without the asset never calls back; the resource source is still there on request.
     prefab->CreateFromTemplate(nullptr, "NoSuchBox", [&](GameObject*) { ++created; });
     deliverBundles();
-    prefab->CreateFromTemplate(nullptr, "Box", [&](GameObject*) { ++created; }, LoadSource::Resources);
+    prefab->CreateFromTemplate(
+        nullptr, "Box", [&](GameObject*) { ++created; }, LoadSource::Resources);
     EXPECT_EQ(created, 2);
 }
 

@@ -55,12 +55,12 @@ TEST_F(MgrResourceTest, EachRootLooksUnderItsOwnFolder) {
         {"r", ResourceRoot::AnimationRoot, TextKind},
         {"r", ResourceRoot::TextureRoot, TextureKind},
         {"r", ResourceRoot::AudioRoot, ClipKind},
-        {"r", ResourceRoot::Root, TemplateKind},            // the name unchanged: Resources/r.json
-        {"Audios/r", ResourceRoot::Root, ClipKind},         // under Root the file decides
+        {"r", ResourceRoot::Root, TemplateKind},     // the name unchanged: Resources/r.json
+        {"Audios/r", ResourceRoot::Root, ClipKind},  // under Root the file decides
         {"Textures/r", ResourceRoot::Root, TextureKind},
         {"plain", ResourceRoot::Root, TextKind},
         {"missing", ResourceRoot::AudioRoot, None},
-        {"r", static_cast<ResourceRoot>(6), None},          // outside the table
+        {"r", static_cast<ResourceRoot>(6), None},  // outside the table
         {"r", static_cast<ResourceRoot>(-1), None},
     };
     for (const Case& c : cases) {

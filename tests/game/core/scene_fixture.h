@@ -29,7 +29,7 @@ protected:
         MgrBundle::SetStreamingAssetsPath(root / "StreamingAssets");
         engine->addModule(std::make_unique<Web>());
         engine->addModule(std::make_unique<TweenSystem>());
-        App::Overrides().exportModel = ExportModel::Debug;  // keeps the log on
+        App::Overrides().exportModel = ExportModel::Debug;     // keeps the log on
         App::Overrides().exportType = ExportType::GooglePaid;  // no ad caches: nothing goes out
     }
     void TearDown() override {
@@ -45,7 +45,8 @@ protected:
     }
     static std::string sceneText(const std::vector<std::string>& objects) {
         std::string s = "{ \"objects\": [";
-        for (size_t i = 0; i < objects.size(); ++i) s += (i ? ", " : " ") + std::string("{ \"name\": \"") + objects[i] + "\" }";
+        for (size_t i = 0; i < objects.size(); ++i)
+            s += (i ? ", " : " ") + std::string("{ \"name\": \"") + objects[i] + "\" }";
         return s + " ] }";
     }
     // StreamingAssets/<bundle><extension> holding the given (kind, asset name, data).

@@ -280,7 +280,9 @@ TEST_P(CustomLoad, HoldsThenAnnouncesTheSceneOnceAndDropsTheAnnouncementSubscrib
     };
     std::vector<Announcement> announced;
     level->LoadStarted.Subscribe(nullptr, [&](const std::string&) { ++started; });
-    level->CustomLoaded.Subscribe(nullptr, [&](const std::string& s) { announced.push_back({s, active(), Time::time()}); });
+    level->CustomLoaded.Subscribe(nullptr, [&](const std::string& s) {
+        announced.push_back({s, active(), Time::time()});
+    });
     level->BeforeSceneChange.Subscribe(nullptr, [&](const std::string&) { ++before, cleanedUp = Time::time(); });
 
     const float t0 = Time::time(), hold = 0.5f;
@@ -326,7 +328,9 @@ TEST_P(CustomLoad, HoldsThenAnnouncesTheSceneOnceAndDropsTheAnnouncementSubscrib
     // nothing and leaves the subscribers in place.
     writeScene("NoBundle", {"X"});
     writeFile(root / "Scenes" / "Bad.json", "{ \"objects\": [ { \"name\": 3 } ] }");
-    level->CustomLoaded.Subscribe(nullptr, [&](const std::string& s) { announced.push_back({s, active(), Time::time()}); });
+    level->CustomLoaded.Subscribe(nullptr, [&](const std::string& s) {
+        announced.push_back({s, active(), Time::time()});
+    });
     ASSERT_TRUE(level->LoadLevel(bundle ? "NoBundle" : "Bad", 0, c.type, 0, true, true));
     step(120);
     EXPECT_EQ(log->texts(LogLevel::Error).size(), 1u);
@@ -441,16 +445,15 @@ TEST_P(SceneLoadFailure, LogsOneLineAndLeavesTheGameUsable) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SceneLoadFailure,
-    ::testing::Values(FailCase{"NoSuchScene", AssetType::Resource, LoadType::Default, "Nowhere", "MgrLevel: no scene"},
-                      FailCase{"BadSceneFile", AssetType::Resource, LoadType::LoadingFadeAsync, "Bad", "scene \"Bad\""},
-                      FailCase{"BadSceneFileDirect", AssetType::Resource, LoadType::FadeAsync, "Bad", "scene \"Bad\""},
-                      FailCase{"BadSceneFileAtOnce", AssetType::Resource, LoadType::Default, "Bad", "scene \"Bad\""},
-                      FailCase{"MissingBundle", AssetType::Bundle, LoadType::LoadingCacheStreamFadeAsync, "NoBundle",
-                               "NoBundle : "},
-                      FailCase{"MissingBundleNoInterstitial", AssetType::Bundle, LoadType::StreamFadeAsync, "NoBundle",
-                               "NoBundle : "},
-                      FailCase{"UnreadableBundle", AssetType::Bundle, LoadType::LoadingCustomAsync, "Broken",
-                               "Broken : "}),
+    ::testing::Values(
+        FailCase{"NoSuchScene", AssetType::Resource, LoadType::Default, "Nowhere", "MgrLevel: no scene"},
+        FailCase{"BadSceneFile", AssetType::Resource, LoadType::LoadingFadeAsync, "Bad", "scene \"Bad\""},
+        FailCase{"BadSceneFileDirect", AssetType::Resource, LoadType::FadeAsync, "Bad", "scene \"Bad\""},
+        FailCase{"BadSceneFileAtOnce", AssetType::Resource, LoadType::Default, "Bad", "scene \"Bad\""},
+        FailCase{"MissingBundle", AssetType::Bundle, LoadType::LoadingCacheStreamFadeAsync, "NoBundle", "NoBundle : "},
+        FailCase{"MissingBundleNoInterstitial", AssetType::Bundle, LoadType::StreamFadeAsync, "NoBundle",
+                 "NoBundle : "},
+        FailCase{"UnreadableBundle", AssetType::Bundle, LoadType::LoadingCustomAsync, "Broken", "Broken : "}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(SceneLoadTest, TheCleanUpDropsWhatTheOldSceneLeftAndWhatItStartsAfterwards) {
@@ -467,7 +470,8 @@ TEST_F(SceneLoadTest, TheCleanUpDropsWhatTheOldSceneLeftAndWhatItStartsAfterward
     MgrAudio* audio = App::GetMgrAudio();
     int delayed = 0, repeats = 0;
     tool->DelayCall(thing, 2.0f, [&] { ++delayed; });
-    tool->AddRandomRepeat(thing, [&] { ++repeats; }, 0.01f, 0.02f);
+    tool->AddRandomRepeat(
+        thing, [&] { ++repeats; }, 0.01f, 0.02f);
     ASSERT_NE(audio->PlayAudio("button_press", true, 1.0f, false), nullptr);
     Tween::moveTo(thing, Vec3{5, 0, 0}, 10.0f);
     step(5);

@@ -27,12 +27,13 @@ protected:
     }
     // An atlas of tiny pictures; each test uses its own atlas name.
     std::string atlas(const std::vector<std::string>& names) {
-        std::string name = "anim" + std::to_string(atlases++) + "_" +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::string name =
+            "anim" + std::to_string(atlases++) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         for (auto& n : names) {
             auto p = root / "Resources/Atlases" / name / (n + ".svg");
             std::filesystem::create_directories(p.parent_path());
-            std::ofstream(p) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="6"><rect width="4" height="6"/></svg>)";
+            std::ofstream(p)
+                << R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="6"><rect width="4" height="6"/></svg>)";
         }
         return name;
     }

@@ -36,7 +36,7 @@ protected:
     void SetUp() override {
         GameTest::SetUp();
         App::Overrides().exportModel = ExportModel::Debug;  // keeps the log on
-        ::setenv("no_proxy", "127.0.0.1", 1);  // a proxy set for the machine must not get these
+        ::setenv("no_proxy", "127.0.0.1", 1);               // a proxy set for the machine must not get these
         web = engine->addModule(std::make_unique<Web>());
         // GET: the raw target and the parameters as the server decoded them, "k=v;" each.
         server.Get("/echo", [](const httplib::Request& req, httplib::Response& res) {
@@ -134,7 +134,8 @@ TEST(WebPostFormOutcome, RoutesErrorReplyAndMissingReply) {
 
 TEST_F(WebHelpersTest, GetSendsTheQueryTheServerDecodesBackToThePairs) {
     Outcome o;
-    tool->startRoutine(MgrTool::GetRoutine(base + "/echo", MgrTool::WebQuery{{"k", "v"}, {"q", "a&b=c d"}}, o.record()));
+    tool->startRoutine(
+        MgrTool::GetRoutine(base + "/echo", MgrTool::WebQuery{{"k", "v"}, {"q", "a&b=c d"}}, o.record()));
     EXPECT_EQ(o.calls, 0);
     ASSERT_TRUE(stepUntil([&] { return o.calls > 0; }));
     EXPECT_EQ(o.calls, 1);
@@ -161,9 +162,9 @@ TEST_F(WebHelpersTest, PostFormRoutesRepliesAndErrorsToItsActions) {
     for (const Case& c : cases) {
         log->clear();
         std::vector<std::string> successes, errors;
-        tool->PostForm(base + c.path, {{"name", "dino"}, {"size", "大 1"}},
-                       [&](const std::string& t) { successes.push_back(t); },
-                       [&](const std::string& t) { errors.push_back(t); });
+        tool->PostForm(
+            base + c.path, {{"name", "dino"}, {"size", "大 1"}}, [&](const std::string& t) { successes.push_back(t); },
+            [&](const std::string& t) { errors.push_back(t); });
         EXPECT_TRUE(successes.empty() && errors.empty()) << c.path << ": ran inside the call";
         ASSERT_TRUE(stepUntil([&] { return successes.size() + errors.size() > 0; })) << c.path;
         step(3);
@@ -175,8 +176,10 @@ TEST_F(WebHelpersTest, PostFormRoutesRepliesAndErrorsToItsActions) {
 
 TEST_F(WebHelpersTest, TextPostOnlyLogsItsError) {
     std::vector<std::string> got;
-    tool->startRoutine(MgrTool::PostFormTextRoutine(base + "/fail", {{"a", "1"}}, [&](const std::string& t) { got.push_back(t); }));
-    tool->startRoutine(MgrTool::PostFormTextRoutine(base + "/form", {{"a", "1"}}, [&](const std::string& t) { got.push_back(t); }));
+    tool->startRoutine(
+        MgrTool::PostFormTextRoutine(base + "/fail", {{"a", "1"}}, [&](const std::string& t) { got.push_back(t); }));
+    tool->startRoutine(
+        MgrTool::PostFormTextRoutine(base + "/form", {{"a", "1"}}, [&](const std::string& t) { got.push_back(t); }));
     ASSERT_TRUE(stepUntil([&] { return log->contains(base + "/fail: HTTP 500") && !got.empty(); }));
     step(3);
     EXPECT_EQ(got, std::vector<std::string>{"a=1"});
@@ -222,7 +225,10 @@ TEST_F(NoWebTest, WithoutAWebModuleTheOutcomeIsAnErrorOnALaterFrame) {
 
 TEST_F(WebHelpersTest, ReadFileBytesReturnsTheWholeFileOrNothing) {
     const auto dir = test::freshDir("read-bytes");
-    const std::string bytes("\x00\x01\xff" "dino\n\x00", 9);
+    const std::string bytes(
+        "\x00\x01\xff"
+        "dino\n\x00",
+        9);
     std::ofstream(dir / "some.bin", std::ios::binary) << bytes;
     std::ofstream(dir / "empty.bin", std::ios::binary).flush();
     struct Case {
@@ -248,7 +254,8 @@ TEST_F(WebHelpersTest, ReadFileBytesReturnsTheWholeFileOrNothing) {
             EXPECT_TRUE(log->texts(LogLevel::Warning).empty()) << path;
         } else {
             EXPECT_FALSE(got) << path;
-            EXPECT_EQ(log->texts(LogLevel::Warning), std::vector<std::string>{"MgrTool.ReadFileBytes: cannot read " + path});
+            EXPECT_EQ(log->texts(LogLevel::Warning),
+                      std::vector<std::string>{"MgrTool.ReadFileBytes: cannot read " + path});
         }
     }
 }

@@ -16,8 +16,8 @@ namespace {
 class HillPartsTest : public MechanismTest {
 protected:
     void load(const char* tpl, float x, float dinoX = -6) {
-        std::string t = std::string(R"({"template": "Prefabs/Hills/)") + tpl + R"(", "position": [)" + std::to_string(x) +
-                        ", 0, 0]}";
+        std::string t = std::string(R"({"template": "Prefabs/Hills/)") + tpl + R"(", "position": [)" +
+                        std::to_string(x) + ", 0, 0]}";
         loadLevel(t, dinoX);
         dinoBody = dino->getComponent<Rigidbody2D>();
         dinoCollider = dino->getComponent<Collider2D>();
@@ -33,7 +33,8 @@ TEST_F(HillPartsTest, AWalkingDinoBreaksTheBarrierOnceAndItFadesAndGoes) {
     ASSERT_TRUE(barrier);
     Weak<GameObject> root(barrier->gameObject());
     std::vector<Weak<GameObject>> parts;
-    for (Rigidbody2D* rb : barrier->gameObject()->getComponentsInChildren<Rigidbody2D>()) parts.push_back(rb->gameObject());
+    for (Rigidbody2D* rb : barrier->gameObject()->getComponentsInChildren<Rigidbody2D>())
+        parts.push_back(rb->gameObject());
     ASSERT_FALSE(parts.empty());
 
     dino->SetDirection({1, 0, 0});

@@ -105,8 +105,10 @@ TEST_P(CarBoardTest, BoardsOnlyAWalkingUprightDinoFacingAlongTheTrack) {
     if (c.state == Dino::State::FadeToStop) dino->SetState(Dino::State::Walk);  // its only way in
     dino->SetState(c.state);
     dino->transform().setEulerAngles({0, 0, c.tilt});
-    if (c.lowerZone) car->OnTri_LeftEnter(nullptr, dinoCollider);
-    else car->OnTriEnter(nullptr, dinoCollider);
+    if (c.lowerZone)
+        car->OnTri_LeftEnter(nullptr, dinoCollider);
+    else
+        car->OnTriEnter(nullptr, dinoCollider);
     EXPECT_EQ(car->State(), c.expected);
     EXPECT_EQ(aboard(), c.expected != c.cart);
 }

@@ -116,8 +116,8 @@ TEST_F(ChainTest, ConnectedEndsAreHeldByThePointsWhichTurnKinematic) {
 
 TEST_F(ChainTest, TheRoutineGrowsTheLineOnePointPerLinkWithTheLinksOwnPicturesOff) {
     load(4);
-    dino->startRoutine(builder.BuildChainRoutine(holder, link, a, b, true, true, false, false, false, true, material(),
-                                                 0.2f, 0.1f));
+    dino->startRoutine(
+        builder.BuildChainRoutine(holder, link, a, b, true, true, false, false, false, true, material(), 0.2f, 0.1f));
     UseLineRenderer* line = holder->getComponent<UseLineRenderer>();
     ASSERT_TRUE(line);
     EXPECT_EQ(line->Links().size(), 1u) << "the first link comes at once";
@@ -151,7 +151,10 @@ TEST_F(ChainTest, LinksTurnAboutTheViewAxisAlongTheLine) {
         Vec2 a, b;
         float angle;
     };
-    for (Case c : {Case{{0, 0}, {1, 0}, 0}, {{0, 0}, {1, -1}, -45}, {{0, 0}, {-1, -1}, 45}, {{0, 0}, {-1, 1}, -45},
+    for (Case c : {Case{{0, 0}, {1, 0}, 0},
+                   {{0, 0}, {1, -1}, -45},
+                   {{0, 0}, {-1, -1}, 45},
+                   {{0, 0}, {-1, 1}, -45},
                    {{2, 1}, {4, 2}, 26.565f}})
         EXPECT_NEAR(ChainBuilder::LinkAngle(c.a, c.b), c.angle, 1e-3f) << c.b.x << "," << c.b.y;
 }
@@ -328,7 +331,8 @@ TEST_F(MechanismTest, TheHangingChainBridgeSagsDrawnAsOneLineWithoutBreakingAtRe
     step(150);
     ASSERT_TRUE(line->Line());
     EXPECT_EQ(line->Line()->positionCount(), 13);
-    for (Breakable* b : findObjectsOfType<Breakable>()) EXPECT_FALSE(b->getComponent<HingeJoint2D>() && b->Broken()) << b->name();
+    for (Breakable* b : findObjectsOfType<Breakable>())
+        EXPECT_FALSE(b->getComponent<HingeJoint2D>() && b->Broken()) << b->name();
     EXPECT_EQ(findGameObject("new part"), nullptr);
     EXPECT_LT(findGameObject("chain 7")->transform().position().y, 2.9f) << "the middle hangs down";
     EXPECT_NEAR(findGameObject("chain 1")->transform().position().y, 3, 1e-3f) << "the ends are held";

@@ -111,7 +111,8 @@ TEST_F(SpringBridgeTest, AWalkingDinoIsCarriedByTheDeckAndThrownOnOverIt) {
     ASSERT_TRUE(stepUntil(
         [&] {
             lowestDeck = std::min(lowestDeck, deckObj->transform().position().y);
-            if (std::fabs(dino->transform().position().x) < 3) highestDino = std::max(highestDino, dino->transform().position().y);
+            if (std::fabs(dino->transform().position().x) < 3)
+                highestDino = std::max(highestDino, dino->transform().position().y);
             return dino->transform().position().x > 10;
         },
         900))

@@ -12,8 +12,8 @@
 #include "game/play/dino.h"
 
 struct DinoWatch {
-    static constexpr float kMaxTilt = 20;       // degrees either way, once settled
-    static constexpr int kSettleFrames = 60;     // after a fall, a jump or a hand: 1 s to settle
+    static constexpr float kMaxTilt = 20;     // degrees either way, once settled
+    static constexpr int kSettleFrames = 60;  // after a fall, a jump or a hand: 1 s to settle
 
     int frame = 0;
     int settledFrom = kSettleFrames;  // the level's first drop onto the ground settles too
@@ -43,8 +43,12 @@ private:
     static bool settled(const Dino& d) {
         using S = Dino::State;
         switch (d.GetState()) {
-            case S::Drag: case S::FallDown: case S::Jump: case S::JumpFly: case S::Slide: case S::UpWater:
-                return false;
+            case S::Drag:
+            case S::FallDown:
+            case S::Jump:
+            case S::JumpFly:
+            case S::Slide:
+            case S::UpWater: return false;
             default: break;
         }
         const auto* rb = d.getComponent<dt::Rigidbody2D>();

@@ -50,10 +50,13 @@ TEST_F(MeadowLevelTest, PlayedFromTheStartTheDinoEatsBreaksBothPilesMeetsTheLitt
     const std::vector<Food*> foodBefore = findObjectsOfType<Food>();
     bool slow = false;
     tapPile("Stone Pile Food");
-    ASSERT_TRUE(play([&] {
-        slow = slow || dino->GetMoveMode() == Dino::MoveMode::WalkSlow;
-        return foodPile->State() == Stones::StonesState::End;
-    }, 15)) << "the food pile never broke; " << status();
+    ASSERT_TRUE(play(
+        [&] {
+            slow = slow || dino->GetMoveMode() == Dino::MoveMode::WalkSlow;
+            return foodPile->State() == Stones::StonesState::End;
+        },
+        15))
+        << "the food pile never broke; " << status();
     EXPECT_TRUE(slow) << "its stand point lies in the mud";
     bool reward = false;
     for (Food* f : findObjectsOfType<Food>())
@@ -69,10 +72,13 @@ TEST_F(MeadowLevelTest, PlayedFromTheStartTheDinoEatsBreaksBothPilesMeetsTheLitt
 
     // Through the pool, past the little dino's pile; tapped from its right, it breaks too.
     bool swam = false;
-    ASSERT_TRUE(walkRightUntil([&] {
-        swam = swam || dino->GetMoveMode() == Dino::MoveMode::Swim;
-        return dinoX() > 53.5f;
-    }, 25)) << status();
+    ASSERT_TRUE(walkRightUntil(
+        [&] {
+            swam = swam || dino->GetMoveMode() == Dino::MoveMode::Swim;
+            return dinoX() > 53.5f;
+        },
+        25))
+        << status();
     EXPECT_TRUE(swam) << "the Dino wades through the pool";
     ASSERT_TRUE(play([&] { return dino->GetState() == Dino::State::Stop; }, 2));
     auto* littlePile = obj("Stone Pile Little Dino")->getComponent<Stones>();

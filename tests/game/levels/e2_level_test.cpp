@@ -127,10 +127,12 @@ TEST_F(RiverLevelTest, AFingerHeldRightSwimsToTheTortoiseRidesItAcrossAndWalksOn
     // In the river it swims at the surface (its centre within a unit of it, the surface at
     // y -3), not along the bed 3.4 units down.
     bool swam = false;
-    ASSERT_TRUE(play([&] {
-        swam |= dino()->GetMoveMode() == Dino::MoveMode::Swim && dinoAt().y > -4;
-        return dino()->GetState() == Dino::State::Ferry;
-    }, 15, "boarding by swimming to it"));
+    ASSERT_TRUE(play(
+        [&] {
+            swam |= dino()->GetMoveMode() == Dino::MoveMode::Swim && dinoAt().y > -4;
+            return dino()->GetState() == Dino::State::Ferry;
+        },
+        15, "boarding by swimming to it"));
     EXPECT_TRUE(swam);
     EXPECT_EQ(dino()->Ferry(), tortoise);
     // The finger held through the boarding steers the ferry; the logs on the way are passed.
@@ -138,8 +140,8 @@ TEST_F(RiverLevelTest, AFingerHeldRightSwimsToTheTortoiseRidesItAcrossAndWalksOn
     EXPECT_GT(tortoise->transform().position().x, 20) << "put ashore in mid-river";
     EXPECT_EQ(dino()->gameObject()->parent(), nullptr);
     // Still held: the Dino walks up the far bank and on to the flag.
-    ASSERT_TRUE(play([&] { return dinoAt().x > kFarBankX + 1 && dino()->GetMoveMode() == Dino::MoveMode::WalkFast; },
-                     6, "walking out onto the far bank"));
+    ASSERT_TRUE(play([&] { return dinoAt().x > kFarBankX + 1 && dino()->GetMoveMode() == Dino::MoveMode::WalkFast; }, 6,
+                     "walking out onto the far bank"));
     EXPECT_TRUE(play([&] { return meet->Begun(); }, 20, "the level's end"));
 }
 
@@ -154,15 +156,16 @@ TEST_F(RiverLevelTest, TheFountainThrowsTheDinoOntoTheLedgeThenADroppedDinoRides
     hold(kLeft);
     ASSERT_TRUE(play([&] { return dino()->GetState() == Dino::State::UpWater; }, 8, "the spout"));
     lift();
-    ASSERT_TRUE(play([&] { return fountain->State() == UpWater::FountainState::Disable &&
-                                  dino()->GetState() == Dino::State::Stop; },
-                     6, "the landing after the throw"));
+    ASSERT_TRUE(play(
+        [&] { return fountain->State() == UpWater::FountainState::Disable && dino()->GetState() == Dino::State::Stop; },
+        6, "the landing after the throw"));
     EXPECT_NEAR(dinoAt().x, ledgeX, 0.8f) << "thrown onto the ledge";
     EXPECT_GT(dinoAt().y, ledge->transform().position().y) << "standing on the ledge, not in the basin";
 
     // The berry up there, dragged to the Dino's mouth: eaten.
     Weak<GameObject> eaten(berry);
-    dragTo(berry, [&] { return dino()->_MousePos.get()->transform().position(); }, [&] { return !eaten.get(); });
+    dragTo(
+        berry, [&] { return dino()->_MousePos.get()->transform().position(); }, [&] { return !eaten.get(); });
     ASSERT_TRUE(play([&] { return !eaten.get(); }, 3, "eating the ledge berry"));
 
     // Right to the near bank, then picked up and dropped onto the tortoise's back.
@@ -172,8 +175,9 @@ TEST_F(RiverLevelTest, TheFountainThrowsTheDinoOntoTheLedgeThenADroppedDinoRides
     lift();
     ASSERT_TRUE(play([&] { return dino()->GetState() == Dino::State::Stop; }, 3, "standing still"));
     const Vec3 above{0, 2.2f, 0};
-    dragTo(dino()->gameObject(), [&] { return tortoise->transform().position() + above; },
-           [&] { return std::fabs(dinoAt().x - tortoise->transform().position().x) < 0.4f; });
+    dragTo(
+        dino()->gameObject(), [&] { return tortoise->transform().position() + above; },
+        [&] { return std::fabs(dinoAt().x - tortoise->transform().position().x) < 0.4f; });
     ASSERT_TRUE(play([&] { return tortoise->State() == Tortoise::TortoiseState::WalkIdle; }, 6, "boarding by landing"));
     EXPECT_EQ(dino()->gameObject()->parent(), tortoise->gameObject());
     const float from = tortoise->transform().position().x;

@@ -54,10 +54,13 @@ TEST_F(WinterLevelTest, PlayedFromTheStartTheDinoEatsACakeAndAnOrnamentWadesTheP
     ASSERT_TRUE(firework);
     Meet* meet = findObjectOfType<Meet>();
     bool swam = false;
-    ASSERT_TRUE(walkRightUntil([&] {
-        swam = swam || dino->GetMoveMode() == Dino::MoveMode::Swim;
-        return meet->Begun();
-    }, 40)) << status();
+    ASSERT_TRUE(walkRightUntil(
+        [&] {
+            swam = swam || dino->GetMoveMode() == Dino::MoveMode::Swim;
+            return meet->Begun();
+        },
+        40))
+        << status();
     EXPECT_TRUE(swam) << "the Dino wades through the pond";
     EXPECT_TRUE(firework->getComponent<Animator>()->enabled()) << "the firework never went off";
 

@@ -75,8 +75,7 @@ TEST_F(LevelsTest, FoodInTheFirstScreenAndEveryPressedThingTagged) {
         const float startX = dino()->transform().position().x;
         const float halfView = Camera::main()->orthographicSize * 4.0f / 3;
         bool fed = false;
-        for (Food* f : findObjectsOfType<Food>())
-            fed |= std::abs(f->transform().position().x - startX) < 2 * halfView;
+        for (Food* f : findObjectsOfType<Food>()) fed |= std::abs(f->transform().position().x - startX) < 2 * halfView;
         EXPECT_TRUE(fed) << "no food near the start";
         for (auto& root : engine->scenes().activeScene().roots())
             eachObject(root.get(), [](GameObject* go) {
@@ -120,10 +119,12 @@ TEST_F(LevelsTest, RiverWalkMeetsTheStoneTheTreeAndTheAnimalsOnTheWay) {
         {"the big dinosaur roared", [] { return heard("big_dinosaur"); }},
     };
     input->script().touchDown(kRight);
-    const bool arrived = runUntil([&] {
-        for (Meeting& m : meetings) m.seen |= m.met();
-        return meet->Begun();
-    }, 45);
+    const bool arrived = runUntil(
+        [&] {
+            for (Meeting& m : meetings) m.seen |= m.met();
+            return meet->Begun();
+        },
+        45);
     input->script().touchUp();
     ASSERT_TRUE(arrived) << "the Dino stopped at x " << dino()->transform().position().x;
     for (const Meeting& m : meetings) EXPECT_TRUE(m.seen) << m.what;
@@ -158,17 +159,17 @@ TEST_P(RiverTapTest, ATapMakesItReactAndNeverWalksTheDino) {
 
 INSTANTIATE_TEST_SUITE_P(
     River, RiverTapTest,
-    ::testing::Values(
-        RiverTapCase{"CrabComesOutAndWalks", "Crab", 32,
-                     [](GameObject* g) { return g->getComponent<Animator>()->isName("Appear"); },
-                     [](GameObject* g) { return g->getComponent<Crab>()->State() == Crab::CrabState::Walk; }},
-        RiverTapCase{"FruitFallsAndFloats", "Fruit", 3,
-                     [](GameObject* g) { return !g->getComponent<HingeJoint2D>()->enabled(); },
-                     // Down on the river and floating there, far above the bed 3 units below the surface.
-                     [](GameObject* g) {
-                         const float y = g->transform().position().y;
-                         return y < -2.5f && y > -3.8f;
-                     }}),
+    ::testing::Values(RiverTapCase{
+                          "CrabComesOutAndWalks", "Crab", 32,
+                          [](GameObject* g) { return g->getComponent<Animator>()->isName("Appear"); },
+                          [](GameObject* g) { return g->getComponent<Crab>()->State() == Crab::CrabState::Walk; }},
+                      RiverTapCase{"FruitFallsAndFloats", "Fruit", 3,
+                                   [](GameObject* g) { return !g->getComponent<HingeJoint2D>()->enabled(); },
+                                   // Down on the river and floating there, far above the bed 3 units below the surface.
+                                   [](GameObject* g) {
+                                       const float y = g->transform().position().y;
+                                       return y < -2.5f && y > -3.8f;
+                                   }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LevelsTest, WinterCakeMachineMakesACakeAtATapAndFeedsItAtTheNext) {

@@ -22,8 +22,9 @@ namespace {
 // Every state the animals play; "Appear" calls AE_Run at its end, the fetch calls Run only in
 // the controller "Animations/Test/Fetching".
 std::string controller(bool runEvent) {
-    std::string get = runEvent ? R"({"name": "Get", "clip": {"length": 0.5, "events": [{"time": 0.5, "function": "Run"}]}})"
-                               : R"({"name": "Get", "clip": {"length": 0.5}})";
+    std::string get = runEvent
+                          ? R"({"name": "Get", "clip": {"length": 0.5, "events": [{"time": 0.5, "function": "Run"}]}})"
+                          : R"({"name": "Get", "clip": {"length": 0.5}})";
     return R"({"defaultState": "Idle", "states": [{"name": "Idle"}, {"name": "Walk"}, {"name": "Wait"}, {"name": "Run"},
       {"name": "Disappear"}, {"name": "Open"}, {"name": "Close"},
       {"name": "Appear", "clip": {"length": 0.5, "events": [{"time": 0.5, "function": "AE_Run"}]}},
@@ -38,12 +39,15 @@ std::string animal(const char* name, const char* type, float x, float y, const s
            std::to_string(y) + R"(, 0], "components": [
         {"type": "SpriteRenderer", "fields": {"sprite": "Sprites/meadow/stone_1"}},
         {"type": "BoxCollider2D", "fields": {"isTrigger": true}},
-        {"type": "Animator", "fields": {"controller": ")" + ctrl + R"("}},
-        {"type": ")" + type + R"(", "fields": )" + fields + "}]}";
+        {"type": "Animator", "fields": {"controller": ")" +
+           ctrl + R"("}},
+        {"type": ")" +
+           type + R"(", "fields": )" + fields + "}]}";
 }
 std::string zone(const char* id, float x, float y) {
     return std::string(R"({"name": ")") + id + R"(", "id": ")" + id + R"(", "position": [)" + std::to_string(x) + ", " +
-           std::to_string(y) + R"(, 0], "components": [{"type": "BoxCollider2D", "fields": {"size": [2, 2], "isTrigger": true}}]})";
+           std::to_string(y) +
+           R"(, 0], "components": [{"type": "BoxCollider2D", "fields": {"size": [2, 2], "isTrigger": true}}]})";
 }
 
 class CreatureTest : public MechanismTest {
@@ -74,26 +78,31 @@ TEST_F(CreatureTest, TheSquirrelFetchesRunsWithinItsRangeAndPutsBack) {
     sq->OnPress(true);
     EXPECT_EQ(sq->State(), Squirrel::SquirrelState::Get);
     EXPECT_TRUE(anim("Squirrel")->isName("Get"));
-    EXPECT_TRUE(stepUntil([&] { return sq->State() == Squirrel::SquirrelState::Run; }, 40)) << "the fetch's end starts the run";
+    EXPECT_TRUE(stepUntil([&] { return sq->State() == Squirrel::SquirrelState::Run; }, 40))
+        << "the fetch's end starts the run";
     EXPECT_TRUE(playing("squirrel_move"));
     sq->OnPress(true);
     EXPECT_EQ(sq->State(), Squirrel::SquirrelState::Run) << "a tap while it runs does nothing";
 
     float minX = 100, maxX = -100;
     bool turnedRight = false;
-    ASSERT_TRUE(stepUntil([&] {
-        float x = g->transform().position().x;
-        minX = std::min(minX, x);
-        maxX = std::max(maxX, x);
-        if (sq->Direction() > 0) turnedRight = turnedRight || g->transform().localScale().x < 0;
-        return sq->State() == Squirrel::SquirrelState::Put;
-    }, 6 * 60 + 5)) << "puts back within 6 s";
+    ASSERT_TRUE(stepUntil(
+        [&] {
+            float x = g->transform().position().x;
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            if (sq->Direction() > 0) turnedRight = turnedRight || g->transform().localScale().x < 0;
+            return sq->State() == Squirrel::SquirrelState::Put;
+        },
+        6 * 60 + 5))
+        << "puts back within 6 s";
     EXPECT_TRUE(turnedRight) << "faces right while running right";
     EXPECT_NEAR(minX, 2 - 1, 0.1f);
     EXPECT_GT(maxX, 2.0f);
     EXPECT_LT(maxX, 2 + 2 + 0.1f);
     EXPECT_FALSE(playing("squirrel_move"));
-    EXPECT_TRUE(stepUntil([&] { return sq->State() == Squirrel::SquirrelState::Idle; }, 40)) << "the put's end rests it";
+    EXPECT_TRUE(stepUntil([&] { return sq->State() == Squirrel::SquirrelState::Idle; }, 40))
+        << "the put's end rests it";
 }
 
 TEST_F(CreatureTest, ASquirrelWithoutTheRunEventStillPutsBackAndNeverMoves) {
@@ -109,10 +118,11 @@ TEST_F(CreatureTest, ASquirrelWithoutTheRunEventStillPutsBackAndNeverMoves) {
 }
 
 TEST_F(CreatureTest, TheCrabComesOutWalksItsPathDucksWhenTappedAndGoesOnWhereItPaused) {
-    loadLevel(animal("Crab", "Crab", 0, 1, R"({"_Tri": {"ref": "crabzone"}, "_PathName": "crab path"})") + ",\n" +
-                  zone("crabzone", -3, 1) + ",\n" +
-                  R"({"name": "Path", "components": [{"type": "TweenPath", "fields": {"pathName": "crab path", "nodes": [[0, 1], [15, 1]]}}]})",
-              -9);
+    loadLevel(
+        animal("Crab", "Crab", 0, 1, R"({"_Tri": {"ref": "crabzone"}, "_PathName": "crab path"})") + ",\n" +
+            zone("crabzone", -3, 1) + ",\n" +
+            R"({"name": "Path", "components": [{"type": "TweenPath", "fields": {"pathName": "crab path", "nodes": [[0, 1], [15, 1]]}}]})",
+        -9);
     auto* crab = comp<Crab>("Crab");
     GameObject* g = crab->gameObject();
     crab->OnClick();
@@ -140,16 +150,18 @@ TEST_F(CreatureTest, TheCrabComesOutWalksItsPathDucksWhenTappedAndGoesOnWhereItP
     anim("Crab")->play("Walk");
     dinoTo(-3, 1.2f);
     EXPECT_TRUE(anim("Crab")->isName("Walk"));
-    ASSERT_TRUE(stepUntil([&] { return crab->State() == Crab::CrabState::Wait; }, 15 * 60)) << "waits at the path's end";
+    ASSERT_TRUE(stepUntil([&] { return crab->State() == Crab::CrabState::Wait; }, 15 * 60))
+        << "waits at the path's end";
     EXPECT_NEAR(g->transform().position().x, 15.0f, 0.01f);
     EXPECT_TRUE(anim("Crab")->isName("Wait"));
 }
 
 TEST_F(CreatureTest, TheDinoNearAWaitingCrabBringsItOut) {
-    loadLevel(animal("Crab", "Crab", 0, 1, R"({"_Tri": {"ref": "crabzone"}, "_PathName": "crab path"})") + ",\n" +
-                  zone("crabzone", -3, 1) + ",\n" +
-                  R"({"name": "Path", "components": [{"type": "TweenPath", "fields": {"pathName": "crab path", "nodes": [[0, 1], [15, 1]]}}]})",
-              -9);
+    loadLevel(
+        animal("Crab", "Crab", 0, 1, R"({"_Tri": {"ref": "crabzone"}, "_PathName": "crab path"})") + ",\n" +
+            zone("crabzone", -3, 1) + ",\n" +
+            R"({"name": "Path", "components": [{"type": "TweenPath", "fields": {"pathName": "crab path", "nodes": [[0, 1], [15, 1]]}}]})",
+        -9);
     auto* crab = comp<Crab>("Crab");
     dinoTo(-3, 1.2f);
     EXPECT_TRUE(anim("Crab")->isName("Appear"));
@@ -241,8 +253,9 @@ class ReactingCreatureTest : public CreatureTest, public ::testing::WithParamInt
 TEST_P(ReactingCreatureTest, ItReactsToTheDinoInItsZoneAndToATap) {
     const ReactCase& c = GetParam();
     std::string fields = c.zoneField ? std::string(R"({")") + c.zoneField + R"(": {"ref": "zone"}})" : "{}";
-    loadLevel(animal("Animal", c.type, 4, 1, fields) + ",\n" + zone("zone", 0, 1) + ",\n" +
-              R"({"name": "Ball", "position": [0, 5, 0], "components": [{"type": "Rigidbody2D"}, {"type": "CircleCollider2D"}]})");
+    loadLevel(
+        animal("Animal", c.type, 4, 1, fields) + ",\n" + zone("zone", 0, 1) + ",\n" +
+        R"({"name": "Ball", "position": [0, 5, 0], "components": [{"type": "Rigidbody2D"}, {"type": "CircleCollider2D"}]})");
     Animator* a = anim("Animal");
     a->play("Walk");
     step(60);  // the ball falls through the zone
@@ -263,8 +276,10 @@ TEST_P(ReactingCreatureTest, ItReactsToTheDinoInItsZoneAndToATap) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Animals, ReactingCreatureTest,
-                         ::testing::Values(ReactCase{"Spider", "_Tri", "OnClick"}, ReactCase{"Mouse", "m_Tri", "OnPress"},
-                                           ReactCase{"Chameleon", "_Tri", "OnClick"}, ReactCase{"EatFlower", nullptr, "OnPress"}),
+                         ::testing::Values(ReactCase{"Spider", "_Tri", "OnClick"},
+                                           ReactCase{"Mouse", "m_Tri", "OnPress"},
+                                           ReactCase{"Chameleon", "_Tri", "OnClick"},
+                                           ReactCase{"EatFlower", nullptr, "OnPress"}),
                          [](const auto& info) { return std::string(info.param.type); });
 
 TEST_F(CreatureTest, TheCabriteHumsOnlyWhileOnScreen) {

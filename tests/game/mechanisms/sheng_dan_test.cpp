@@ -14,7 +14,8 @@ using namespace dt;
 
 namespace {
 std::string ornament(const char* name, float x) {
-    return std::string(R"({"name": ")") + name + R"(", "tag": "Prop", "layer": "Ignore", "position": [)" + std::to_string(x) +
+    return std::string(R"({"name": ")") + name + R"(", "tag": "Prop", "layer": "Ignore", "position": [)" +
+           std::to_string(x) +
            R"(, 0, 0], "components": [{"type": "Rigidbody2D", "fields": {"bodyType": "Kinematic"}},
              {"type": "CircleCollider2D", "fields": {"radius": 0.4, "isTrigger": true}},
              {"type": "SpriteRenderer", "fields": {"sprite": "Sprites/winter/cookie_star", "orderInLayer": 24}},
@@ -27,7 +28,8 @@ protected:
         std::string children;
         const char* names[] = {"A", "B", "C"};
         for (int i = 0; i < ornaments; ++i) children += (i ? ", " : "") + ornament(names[i], -1.5f + 1.5f * i);
-        loadLevel(R"({"name": "Tree", "position": [3, 3, 0], "components": [{"type": "ShengDanShu"}], "children": [)" + children + "]}");
+        loadLevel(R"({"name": "Tree", "position": [3, 3, 0], "components": [{"type": "ShengDanShu"}], "children": [)" +
+                  children + "]}");
         tree = comp<ShengDanShu>("Tree");
     }
     // Names of the ornaments whose swing started, in order, over `seconds`.

@@ -158,17 +158,18 @@ TEST_P(StonesPressTest, APressStartsThePileOnlyForAFreeDinoNearItsHeight) {
     EXPECT_EQ(pile->State(), c.accepted ? SS::Click : SS::Anim);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Dino, StonesPressTest,
-    ::testing::Values(PressCase{"Standing", Dino::State::Stop, 0, true}, PressCase{"Walking", Dino::State::Walk, 0, true},
-                      PressCase{"SlowingDown", Dino::State::FadeToStop, 0, true},
-                      PressCase{"Eating", Dino::State::Eat, 0, false}, PressCase{"Riding", Dino::State::Ferry, 0, false},
-                      PressCase{"Held", Dino::State::Drag, 0, false},
-                      PressCase{"ExactlyAtTheLimitAbove", Dino::State::Stop, 5.0f, true},
-                      PressCase{"ExactlyAtTheLimitBelow", Dino::State::Stop, -5.0f, true},
-                      PressCase{"TooFarAbove", Dino::State::Stop, 5.05f, false},
-                      PressCase{"TooFarBelow", Dino::State::Stop, -5.05f, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Dino, StonesPressTest,
+                         ::testing::Values(PressCase{"Standing", Dino::State::Stop, 0, true},
+                                           PressCase{"Walking", Dino::State::Walk, 0, true},
+                                           PressCase{"SlowingDown", Dino::State::FadeToStop, 0, true},
+                                           PressCase{"Eating", Dino::State::Eat, 0, false},
+                                           PressCase{"Riding", Dino::State::Ferry, 0, false},
+                                           PressCase{"Held", Dino::State::Drag, 0, false},
+                                           PressCase{"ExactlyAtTheLimitAbove", Dino::State::Stop, 5.0f, true},
+                                           PressCase{"ExactlyAtTheLimitBelow", Dino::State::Stop, -5.0f, true},
+                                           PressCase{"TooFarAbove", Dino::State::Stop, 5.05f, false},
+                                           PressCase{"TooFarBelow", Dino::State::Stop, -5.05f, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StonesTest, OnlyTheFirstPressCountsAndAnEarlyEntryDoesNotBreakThePile) {
     loadPile("StonePileFood", 4);

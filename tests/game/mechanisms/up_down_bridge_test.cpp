@@ -60,9 +60,9 @@ TEST_F(BridgeTest, AStandingDinoRidesUpOnceAndMustStepOnAgainForTheNextRide) {
 namespace {
 struct LandingCase {
     const char* name;
-    BS deck;             // where the deck rests first
-    Dino::State state;   // the Dino's state as it arrives
-    Vec2 at;             // where it arrives (world)
+    BS deck;            // where the deck rests first
+    Dino::State state;  // the Dino's state as it arrives
+    Vec2 at;            // where it arrives (world)
     BS expected;
 };
 class BridgeLandingTest : public BridgeTest, public ::testing::WithParamInterface<LandingCase> {};

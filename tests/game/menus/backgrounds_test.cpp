@@ -48,7 +48,8 @@ TEST_F(BackgroundsTest, TheTitleStripIsItsPictureRepeatedWithoutSeamsOrCuts) {
     const float halfW = panel->sprite->size().x * map1->transform().lossyScale().x / 2;
     const float left = cam->worldToScreen({centre.x - halfW, 0, 0}).x;
     const float width = cam->worldToScreen({centre.x + halfW, 0, 0}).x - left;
-    const float top = cam->worldToScreen({0, centre.y + panel->sprite->size().y * map1->transform().lossyScale().y / 2, 0}).y;
+    const float top =
+        cam->worldToScreen({0, centre.y + panel->sprite->size().y * map1->transform().lossyScale().y / 2, 0}).y;
     const float scale = width / tex.width();
     const float junction = left + width;
     ASSERT_GT(junction, 8);
@@ -97,12 +98,14 @@ TEST_P(SelectBackdropTest, FillsTheWidthOfTheScreen) {
     // The bottom tenth of the screen is grass from edge to edge (the sky colour is also the
     // camera's clear colour, so grass is what shows whether the backdrop reaches the edge).
     for (int y = 1; y < s.h / 10; y += 4)
-        for (int x : {0, 1, s.w / 2, s.w - 2, s.w - 1}) EXPECT_TRUE(close(frame.pixel(x, y), grass, 12.0f / 255)) << x << "," << y;
+        for (int x : {0, 1, s.w / 2, s.w - 2, s.w - 1})
+            EXPECT_TRUE(close(frame.pixel(x, y), grass, 12.0f / 255)) << x << "," << y;
 }
 
 // 4:3, 16:9, 2:1 and 2.22:1 (2400 x 1080 halved).
 INSTANTIATE_TEST_SUITE_P(Screens, SelectBackdropTest,
-                         ::testing::Values(ScreenSize{512, 384}, ScreenSize{640, 360}, ScreenSize{720, 360}, ScreenSize{1200, 540}),
+                         ::testing::Values(ScreenSize{512, 384}, ScreenSize{640, 360}, ScreenSize{720, 360},
+                                           ScreenSize{1200, 540}),
                          [](const ::testing::TestParamInfo<ScreenSize>& i) {
                              return std::to_string(i.param.w) + "x" + std::to_string(i.param.h);
                          });

@@ -119,8 +119,10 @@ TEST_F(LevelTest, HomeOpensOnceAndSoundsEvenWhenItsLoadIsRefused) {
         stepSeconds(0.6);
         EXPECT_EQ(loads, refused ? 0 : 1);
         EXPECT_EQ(pressSounds(), 1);
-        if (!refused) ASSERT_TRUE(runUntilScene("select"));
-        else EXPECT_EQ(sceneName(), "e_4");
+        if (!refused)
+            ASSERT_TRUE(runUntilScene("select"));
+        else
+            EXPECT_EQ(sceneName(), "e_4");
     }
 }
 

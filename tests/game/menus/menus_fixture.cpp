@@ -23,7 +23,7 @@ void MenusTest::SetUp() {
         opened.push_back(url);
         return true;
     });
-    App::Overrides().exportModel = ExportModel::Debug;    // keeps the log on
+    App::Overrides().exportModel = ExportModel::Debug;     // keeps the log on
     App::Overrides().exportType = ExportType::GooglePaid;  // no ad caches: nothing goes out
 }
 

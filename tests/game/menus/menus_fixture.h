@@ -42,8 +42,8 @@ protected:
     dt::Vec2 screenOf(const dt::GameObject* go) const;
     // A finger down on the object in the next frame, up in the one after; steps past both.
     void tap(const dt::GameObject* go);
-    void press(const dt::GameObject* go);    // finger down, one frame stepped
-    void release();                          // finger up, one frame stepped
+    void press(const dt::GameObject* go);  // finger down, one frame stepped
+    void release();                        // finger up, one frame stepped
     // The back key (Escape) pressed in the next frame; steps past it.
     void back(dt::KeyCode key = dt::KeyCode::Escape);
 

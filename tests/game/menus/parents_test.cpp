@@ -78,12 +78,18 @@ TEST_F(ParentsTest, AddressesFollowLanguageAndChannel) {
         std::string (*url)();
         const char* expected;
     } cases[] = {
-        {LanguageType::Chinese, ExportType::GooglePaid, &ParentInterface::ContactUrl, "http://www.dinotrek.example.cn/contact/"},
-        {LanguageType::Chinese, ExportType::GooglePaid, &ParentInterface::TermsUrl, "https://www.dinotrek.example.cn/terms/"},
-        {LanguageType::English, ExportType::HuaWeiPaid, &ParentInterface::PrivacyUrl, "https://www.dinotrek.example.cn/privacy-huawei"},
-        {LanguageType::German, ExportType::AmazonFree, &ParentInterface::PrivacyUrl, "https://www.dinotrek.example.com/privacy/"},
-        {LanguageType::German, ExportType::ApplePay, &ParentInterface::RateUrl, "https://apps.example.com/app/dinotrek/id101?action=write-review"},
-        {LanguageType::English, ExportType::GoogleFree, &ParentInterface::ComplainUrl, "http://www.dinotrek.example.cn/contact/"},
+        {LanguageType::Chinese, ExportType::GooglePaid, &ParentInterface::ContactUrl,
+         "http://www.dinotrek.example.cn/contact/"},
+        {LanguageType::Chinese, ExportType::GooglePaid, &ParentInterface::TermsUrl,
+         "https://www.dinotrek.example.cn/terms/"},
+        {LanguageType::English, ExportType::HuaWeiPaid, &ParentInterface::PrivacyUrl,
+         "https://www.dinotrek.example.cn/privacy-huawei"},
+        {LanguageType::German, ExportType::AmazonFree, &ParentInterface::PrivacyUrl,
+         "https://www.dinotrek.example.com/privacy/"},
+        {LanguageType::German, ExportType::ApplePay, &ParentInterface::RateUrl,
+         "https://apps.example.com/app/dinotrek/id101?action=write-review"},
+        {LanguageType::English, ExportType::GoogleFree, &ParentInterface::ComplainUrl,
+         "http://www.dinotrek.example.cn/contact/"},
         {LanguageType::English, static_cast<ExportType>(42), &ParentInterface::RateUrl, ""},
     };
     start("title");
@@ -210,7 +216,8 @@ TEST_F(ParentsTest, EveryLanguageAndChannelShowsItsLabelsInsideTheirButtonsAndTh
         {ExportType::HuaWeiPaid, LanguageType::Chinese, false, -134},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(static_cast<int>(c.channel)) + (c.language == LanguageType::Chinese ? " CN" : " EN"));
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.channel)) +
+                     (c.language == LanguageType::Chinese ? " CN" : " EN"));
         App::GetInstance()->_ExportType = c.channel;
         PrivacyView::SetConsent(true);  // the HuaWeiFree build asked once already
         language = c.language;

@@ -62,8 +62,7 @@ TEST_P(SelectFitTest, EveryCardIsOnScreenAndOpensItsLevel) {
             auto* dino = obj("Dino")->getComponent<SpriteRenderer>();
             std::optional<Rect> b = dino->worldBounds();
             ASSERT_TRUE(b.has_value());
-            expectOnScreen(screenBox(*Camera::main(), {{b->x, b->y, 0}, {b->x + b->w, b->y + b->h, 0}}), s,
-                           "the Dino");
+            expectOnScreen(screenBox(*Camera::main(), {{b->x, b->y, 0}, {b->x + b->w, b->y + b->h, 0}}), s, "the Dino");
         }
 
         input->script().tap({box.x + box.w / 2, box.y + box.h / 2});

@@ -401,7 +401,8 @@ TEST_F(ButtonsTest, LevelButtonsAppearOneAfterAnother) {
     runUntil(
         [&] {
             for (int i = 0; i < 4; ++i)
-                if (began[i] < 0 && buttons[i]->getComponent<Animator>()->isName("Appear")) began[i] = Time::time() - t0;
+                if (began[i] < 0 && buttons[i]->getComponent<Animator>()->isName("Appear"))
+                    began[i] = Time::time() - t0;
             return began[3] >= 0;
         },
         3);

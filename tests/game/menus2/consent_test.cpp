@@ -49,8 +49,8 @@ TEST_F(ConsentTest, WhenTheDialogComesAndWhenTheCacheStarts) {
         ExportType channel;
         LanguageType language;
         bool consented;
-        bool dialog;      // the dialog is shown
-        float cacheAt;    // seconds after the scene start; < 0: never
+        bool dialog;    // the dialog is shown
+        float cacheAt;  // seconds after the scene start; < 0: never
         const char* logged;
     } cases[] = {
         {ExportType::HuaWeiFree, LanguageType::Chinese, false, true, -1, nullptr},
@@ -78,8 +78,10 @@ TEST_F(ConsentTest, WhenTheDialogComesAndWhenTheCacheStarts) {
         ASSERT_NE(dialog(), nullptr);
         EXPECT_FALSE(dialog()->activeSelf());
         const float waited = untilCacheStart(4);
-        if (c.cacheAt < 0) EXPECT_LT(waited, 0);
-        else EXPECT_NEAR(waited, c.cacheAt, 0.1);
+        if (c.cacheAt < 0)
+            EXPECT_LT(waited, 0);
+        else
+            EXPECT_NEAR(waited, c.cacheAt, 0.1);
         stepSeconds(2);
         EXPECT_EQ(adStarts(), c.cacheAt < 0 ? 0 : 1) << "one start per visit, whoever starts it";
         EXPECT_EQ(aiAdStarts(), adStarts());

@@ -67,11 +67,11 @@ TEST_F(CameraFollowTest, FollowsExactlyWithinTheBoundsOnceTheGameHasRunASecond) 
         Vec2 want;
     };
     const Case cases[] = {
-        {{3, 4, 0}, {4, 6}},                  // inside: target plus offset
-        {{30, 4, 0}, {17.7778f, 6}},          // right end (corrected)
-        {{-30, 4, 0}, {-17.7778f, 6}},        // left end (corrected)
-        {{0, 20, 0}, {1, 10}},                // above the upper bound
-        {{0, -9, 0}, {1, 0}},                 // below the lower bound
+        {{3, 4, 0}, {4, 6}},            // inside: target plus offset
+        {{30, 4, 0}, {17.7778f, 6}},    // right end (corrected)
+        {{-30, 4, 0}, {-17.7778f, 6}},  // left end (corrected)
+        {{0, 20, 0}, {1, 10}},          // above the upper bound
+        {{0, -9, 0}, {1, 0}},           // below the lower bound
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target.x);

@@ -31,9 +31,9 @@ DT_DEFINE_COMPONENT(MeetProbe)
 namespace {
 struct WalkCase {
     const char* name;
-    float standX;          // where the Dino starts: meadow, soil or pool
-    Dino::MoveMode mode;   // the gait it has there
-    bool right;            // finger on the right half of the screen
+    float standX;         // where the Dino starts: meadow, soil or pool
+    Dino::MoveMode mode;  // the gait it has there
+    bool right;           // finger on the right half of the screen
 };
 
 class FingerWalkTest : public DinoLevelTest, public ::testing::WithParamInterface<WalkCase> {};
@@ -76,17 +76,19 @@ TEST_P(FingerWalkTest, HeldFingerWalksTowardItsSideAndLiftingSlowsToAStop) {
     float standingSlide = 0, lastX = dino->transform().position().x;
     int standingAtFullSpeed = 0;  // frames
     float slowestAnim = anim->speed;
-    bool stopped = stepUntil([&] {
-        ++frames;
-        const float x = dino->transform().position().x;
-        if (anim->currentState().isName("Idle")) standingSlide += std::fabs(x - lastX);
-        // The walk cycle plays on while the Dino still goes at full speed.
-        if (dino->Speed() == full && !anim->currentState().isName("WalkFast") && c.mode == Dino::MoveMode::WalkFast)
-            ++standingAtFullSpeed;
-        lastX = x;
-        if (dino->GetState() == Dino::State::FadeToStop) slowestAnim = std::min(slowestAnim, anim->speed);
-        return dino->GetState() == Dino::State::Stop;
-    }, 200);
+    bool stopped = stepUntil(
+        [&] {
+            ++frames;
+            const float x = dino->transform().position().x;
+            if (anim->currentState().isName("Idle")) standingSlide += std::fabs(x - lastX);
+            // The walk cycle plays on while the Dino still goes at full speed.
+            if (dino->Speed() == full && !anim->currentState().isName("WalkFast") && c.mode == Dino::MoveMode::WalkFast)
+                ++standingAtFullSpeed;
+            lastX = x;
+            if (dino->GetState() == Dino::State::FadeToStop) slowestAnim = std::min(slowestAnim, anim->speed);
+            return dino->GetState() == Dino::State::Stop;
+        },
+        200);
     ASSERT_TRUE(stopped);
     const float seconds = frames / 60.0f;
     const float slid = std::fabs(dino->transform().position().x - xLift);
@@ -273,10 +275,13 @@ TEST_P(PlateTest, LetGoAboveAPlateTheDinoLandsByTheRuleOfItsTag) {
     fingers().touchUp();
     Animator* anim = dino->getComponent<Animator>();
     bool hitBall = false;
-    ASSERT_TRUE(stepUntil([&] {
-        hitBall = hitBall || anim->isName("HitBall");
-        return dino->transform().position().y < 0.6f && dino->getComponent<Rigidbody2D>()->velocity().y > -0.5f;
-    }, 120)) << "never came down on the plate";
+    ASSERT_TRUE(stepUntil(
+        [&] {
+            hitBall = hitBall || anim->isName("HitBall");
+            return dino->transform().position().y < 0.6f && dino->getComponent<Rigidbody2D>()->velocity().y > -0.5f;
+        },
+        120))
+        << "never came down on the plate";
     step(3);
     EXPECT_NEAR(dino->transform().position().x, 25, 1.3f) << "landed on the plate";
     if (tag == "Ball") {
@@ -315,18 +320,21 @@ TEST_F(DinoLevelTest, AJumpComingDownInTheMudEndsInASlide) {
     dino->AutoWalkTo({16.5f, 0, 0}, nullptr, nullptr);
     ASSERT_TRUE(stepUntil([&] { return dino->GetState() == Dino::State::Stop; }, 200));
     step(60);
-    ASSERT_EQ(dino->GetMoveMode(), Dino::MoveMode::WalkFast) << "the jump starts on land, at x " << dino->transform().position().x;
+    ASSERT_EQ(dino->GetMoveMode(), Dino::MoveMode::WalkFast)
+        << "the jump starts on land, at x " << dino->transform().position().x;
     dino->SetState(Dino::State::Jump);
     bool slid = false;
     Dino::MoveMode slidIn = Dino::MoveMode::WalkFast;
-    ASSERT_TRUE(stepUntil([&] {
-        if (!slid && dino->GetState() == Dino::State::Slide) {
-            slid = true;
-            slidIn = dino->GetMoveMode();
-        }
-        return dino->GetState() == Dino::State::Stop;
-    }, 240)) << "still in state " << int(dino->GetState()) << " at x " << dino->transform().position().x;
+    ASSERT_TRUE(stepUntil(
+        [&] {
+            if (!slid && dino->GetState() == Dino::State::Slide) {
+                slid = true;
+                slidIn = dino->GetMoveMode();
+            }
+            return dino->GetState() == Dino::State::Stop;
+        },
+        240))
+        << "still in state " << int(dino->GetState()) << " at x " << dino->transform().position().x;
     ASSERT_TRUE(slid);
     EXPECT_EQ(slidIn, Dino::MoveMode::WalkSlow) << "slid on coming down in the mud";
 }
-

@@ -45,7 +45,8 @@ TEST_P(TapFoodTest, TappedFoodCallsTheDinoToTheNearStandPoint) {
 INSTANTIATE_TEST_SUITE_P(Items, TapFoodTest,
                          ::testing::Values(TapCase{"Melon 1", -7}, TapCase{"Melon 1", 4}, TapCase{"Berry 2", 3}),
                          [](const auto& info) {
-                             return std::string(info.param.item).substr(0, 5) + (info.param.dinoX < 0 ? "FromLeft" : "FromRight");
+                             return std::string(info.param.item).substr(0, 5) +
+                                    (info.param.dinoX < 0 ? "FromLeft" : "FromRight");
                          });
 
 TEST_F(TapFoodTest, AHangingAppleIsTakenOnlyOnceItHasComeLoose) {
@@ -193,5 +194,6 @@ TEST_F(DinoLevelTest, TappingFoodWhileTheDinoIsBusyDoesNothingAndTheFoodStaysTap
     step(30);
     // Standing again, the same food answers the tap.
     fingers().tap(screenOf(melon.get()));
-    EXPECT_TRUE(stepUntil([&] { return dino->GetState() == Dino::State::AutoWalk || dino->GetState() == Dino::State::Eat; }, 10));
+    EXPECT_TRUE(stepUntil(
+        [&] { return dino->GetState() == Dino::State::AutoWalk || dino->GetState() == Dino::State::Eat; }, 10));
 }

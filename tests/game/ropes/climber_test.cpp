@@ -122,8 +122,8 @@ TEST_F(ClimberTest, JumpsFromTheGroundOnlyWithOneOfItsClips) {
 namespace {
 struct CatchCase {
     const char* name;
-    Vec2 climber;     // start, running right into the link
-    float linkY;      // centre of a single upright link at x 0
+    Vec2 climber;  // start, running right into the link
+    float linkY;   // centre of a single upright link at x 0
     bool hingeOn;
     bool caught;
 };
@@ -133,10 +133,12 @@ class ClimberCatchTest : public ClimberTest, public ::testing::WithParamInterfac
 TEST_P(ClimberCatchTest, CatchesAHingedLinkOnlyInTheAir) {
     const CatchCase& c = GetParam();
     loadWithClimber(c.climber, R"({"name": "Holder", "children": [{"name": "Post", "tag": "rope2D", "layer": "Rope",
-        "position": [0, )" + std::to_string(c.linkY) + R"(, 0], "components": [
+        "position": [0, )" + std::to_string(c.linkY) +
+                                   R"(, 0], "components": [
         {"type": "Rigidbody2D", "fields": {"bodyType": "Kinematic"}},
         {"type": "BoxCollider2D", "fields": {"size": [0.2, 1.2]}},
-        {"type": "HingeJoint2D", "enabled": )" + (c.hingeOn ? "true" : "false") + "}]}]}");
+        {"type": "HingeJoint2D", "enabled": )" +
+                                   (c.hingeOn ? "true" : "false") + "}]}]}");
     input().keyDown(KeyCode::RightArrow);
     step(50);
     GameObject* post = obj("Post");

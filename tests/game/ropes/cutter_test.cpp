@@ -7,7 +7,6 @@
 #include "engine/physics/joints.h"
 #include "engine/physics/physics.h"
 #include "engine/render/renderers.h"
-#include "engine/render/renderers.h"
 #include "game/play/rope_cutter.h"
 #include "game/play/use_line_renderer.h"
 #include "tests/game/ropes/ropes_fixture.h"
@@ -19,8 +18,9 @@ class CutterTest : public RopesTest {
 protected:
     // The cutter template (with `fields` merged into its RopeCutter) and `more` objects.
     void loadWithCutter(const std::string& more, const std::string& fields = "{}") {
-        loadScene(R"({"template": "Prefabs/Ropes/Cutter", "name": "Rope Cutter", "components": [{"type": "RopeCutter", "fields": )" + fields +
-                  "}]}" + (more.empty() ? "" : ",\n" + more));
+        loadScene(
+            R"({"template": "Prefabs/Ropes/Cutter", "name": "Rope Cutter", "components": [{"type": "RopeCutter", "fields": )" +
+            fields + "}]}" + (more.empty() ? "" : ",\n" + more));
         cutter = comp<RopeCutter>("Rope Cutter");
         ASSERT_TRUE(cutter) << ::testing::PrintToString(log->all());
     }
@@ -142,9 +142,9 @@ TEST_F(CutterTest, AChainTakesAtMostItsCutsAndARefusedCutRestartsThePause) {
 }
 
 TEST_F(CutterTest, ACutterWithACountLimitStopsCutting) {
-    loadWithCutter(chainJson("A", {0, 6}, 8) + ",\n" + chainJson("B", {0.6f, 6}, 8) + ",\n" +
-                       chainJson("C", {1.2f, 6}, 8),
-                   R"({"limitCutCount": true, "maxCutCount": 2})");
+    loadWithCutter(
+        chainJson("A", {0, 6}, 8) + ",\n" + chainJson("B", {0.6f, 6}, 8) + ",\n" + chainJson("C", {1.2f, 6}, 8),
+        R"({"limitCutCount": true, "maxCutCount": 2})");
     swipe({-1, 4.5f}, {2, 4.5f}, 200);
     EXPECT_EQ(cutter->cutCount(), 2);
     EXPECT_EQ(cutLinks("A") + cutLinks("B") + cutLinks("C"), 2);
@@ -182,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"RopeLink", R"({"name": "Holder", "children": [{"name": "Link", "tag": "rope2D", "position": [0, 3, 0],
             "components": [BODY, {"type": "BoxCollider2D", "fields": {"size": [0.2, 0.5]}}, {"type": "HingeJoint2D"}]}]})",
                  true},
-        LinkCase{"AlreadyATrigger", R"({"name": "Holder", "children": [{"name": "Link", "tag": "rope2D", "position": [0, 3, 0],
+        LinkCase{"AlreadyATrigger",
+                 R"({"name": "Holder", "children": [{"name": "Link", "tag": "rope2D", "position": [0, 3, 0],
             "components": [BODY, {"type": "BoxCollider2D", "fields": {"size": [0.2, 0.5], "isTrigger": true}}, {"type": "HingeJoint2D"}]}]})",
                  false},
         LinkCase{"NoHinge", R"({"name": "Holder", "children": [{"name": "Link", "tag": "rope2D", "position": [0, 3, 0],

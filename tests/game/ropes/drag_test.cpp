@@ -36,14 +36,18 @@ protected:
         }
         for (int i = 1; i <= 20; ++i) {
             const Vec2 p = Vec2::lerp(a, b, static_cast<float>(i) / 20);
-            if (touch) input().touchMove(p, 0, i);
-            else input().mouseMove(p, i);
+            if (touch)
+                input().touchMove(p, 0, i);
+            else
+                input().mouseMove(p, i);
         }
         step(21 + hold);
     }
     void release(bool touch) {
-        if (touch) input().touchUp();
-        else input().mouseButton(1, false);
+        if (touch)
+            input().touchUp();
+        else
+            input().mouseButton(1, false);
         step(2);
     }
 };
@@ -116,13 +120,13 @@ TEST_P(DragTest, PullsCandiesAndTacksAndMovesBodylessTacks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Things, DragTest,
-    ::testing::Values(
-        DragCase{"Candy", "candy", "Dynamic", false, Outcome::Pulled, RigidbodyType2D::Dynamic},
-        DragCase{"CandyByTouch", "candy", "Dynamic", true, Outcome::Pulled, RigidbodyType2D::Dynamic},
-        DragCase{"TackWithBody", "tack", "Kinematic", false, Outcome::Pulled, RigidbodyType2D::Kinematic},
-        DragCase{"TackWithoutBody", "tack", "", false, Outcome::Follows, RigidbodyType2D::Static},
-        DragCase{"TackWithoutBodyByTouch", "tack", "", true, Outcome::Follows, RigidbodyType2D::Static},
-        DragCase{"UntaggedBody", "Untagged", "Dynamic", false, Outcome::Untouched, RigidbodyType2D::Dynamic}),
+    ::testing::Values(DragCase{"Candy", "candy", "Dynamic", false, Outcome::Pulled, RigidbodyType2D::Dynamic},
+                      DragCase{"CandyByTouch", "candy", "Dynamic", true, Outcome::Pulled, RigidbodyType2D::Dynamic},
+                      DragCase{"TackWithBody", "tack", "Kinematic", false, Outcome::Pulled, RigidbodyType2D::Kinematic},
+                      DragCase{"TackWithoutBody", "tack", "", false, Outcome::Follows, RigidbodyType2D::Static},
+                      DragCase{"TackWithoutBodyByTouch", "tack", "", true, Outcome::Follows, RigidbodyType2D::Static},
+                      DragCase{"UntaggedBody", "Untagged", "Dynamic", false, Outcome::Untouched,
+                               RigidbodyType2D::Dynamic}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RopesTest, DragMakesItsOwnDraggerWhenNoneIsSet) {

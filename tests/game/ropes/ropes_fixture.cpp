@@ -61,7 +61,8 @@ std::string RopesTest::chainJson(const std::string& name, Vec2 top, int links, f
              std::to_string(y) + R"(, 0], "components": [)";
         s += R"({"type": "Rigidbody2D", "fields": {"bodyType": ")" + std::string(i == 0 ? "Kinematic" : "Dynamic") +
              R"(", "mass": 0.2}}, {"type": "BoxCollider2D", "fields": {"size": [0.2, )" +
-             std::to_string(spacing * 0.9f) + R"(]}}, {"type": "SpriteRenderer", "fields": {"sprite": "Sprites/ropes/rope_link"}})";
+             std::to_string(spacing * 0.9f) +
+             R"(]}}, {"type": "SpriteRenderer", "fields": {"sprite": "Sprites/ropes/rope_link"}})";
         if (i + 1 < links)
             s += R"(, {"type": "HingeJoint2D", "fields": {"anchor": [0, )" + std::to_string(-spacing / 2) +
                  R"(], "connectedBody": {"ref": ")" + name + "_" + std::to_string(i + 2) + R"("}}})";

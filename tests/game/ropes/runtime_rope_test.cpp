@@ -2,9 +2,9 @@
 // the last rope apart; missing or doubled points and a missing link template build nothing.
 #include <gtest/gtest.h>
 
+#include "engine/core/resources.h"
 #include "engine/physics/joints.h"
 #include "engine/physics/physics.h"
-#include "engine/core/resources.h"
 #include "game/play/rope_control.h"
 #include "game/play/runtime_rope.h"
 #include "tests/game/ropes/ropes_fixture.h"
@@ -21,7 +21,8 @@ protected:
             {"template": "Prefabs/Ropes/RopePoint", "name": "P1", "id": "p1", "position": [-3, 6, 0]},
             {"template": "Prefabs/Ropes/RopePoint", "name": "P2", "id": "p2", "position": [3, 6, 0]},
             {"template": "Prefabs/Ropes/RopePoint", "name": "P3", "id": "p3", "position": [0, 2, 0]}]},
-          {"name": "Rope Maker", "components": [{"type": "RuntimeRope", "fields": )" + fields + "}]}");
+          {"name": "Rope Maker", "components": [{"type": "RuntimeRope", "fields": )" +
+                  fields + "}]}");
         rope = comp<RuntimeRope>("Rope Maker");
         ASSERT_TRUE(rope);
     }
@@ -48,7 +49,8 @@ TEST_F(RuntimeRopeTest, BuildsARopeBetweenItsPointsTiedToThemAndGrowingLinkByLin
     GameObject* pool = obj("Available Chains Holder");
     ASSERT_TRUE(pool);
     EXPECT_EQ(pool->children().size(), static_cast<size_t>(RuntimeRope::kPoolSize));
-    for (auto& c : pool->children()) EXPECT_FALSE(c->getComponent<HingeJoint2D>()->enabled()) << "hinges wait for the builder";
+    for (auto& c : pool->children())
+        EXPECT_FALSE(c->getComponent<HingeJoint2D>()->enabled()) << "hinges wait for the builder";
 
     input().keyPress(KeyCode::C);
     step(3);
@@ -137,10 +139,13 @@ TEST_P(RuntimeRopeRefusalTest, WarnsAndBuildsNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Setups, RuntimeRopeRefusalTest,
     ::testing::Values(
-        RefusalCase{"NoPointA", R"({"chainObject": "Prefabs/Ropes/RopeLink", "pointB": {"ref": "p2"}})", "PointA Isn't Assigned"},
-        RefusalCase{"NoPointB", R"({"chainObject": "Prefabs/Ropes/RopeLink", "pointA": {"ref": "p1"}})", "PointB Isn't Assigned"},
+        RefusalCase{"NoPointA", R"({"chainObject": "Prefabs/Ropes/RopeLink", "pointB": {"ref": "p2"}})",
+                    "PointA Isn't Assigned"},
+        RefusalCase{"NoPointB", R"({"chainObject": "Prefabs/Ropes/RopeLink", "pointA": {"ref": "p1"}})",
+                    "PointB Isn't Assigned"},
         RefusalCase{"NoLink", R"({"pointA": {"ref": "p1"}, "pointB": {"ref": "p2"}})", "Chain Object Isn't Assigned"},
-        RefusalCase{"SamePoint", R"({"chainObject": "Prefabs/Ropes/RopeLink", "pointA": {"ref": "p1"}, "pointB": {"ref": "p1"}})",
+        RefusalCase{"SamePoint",
+                    R"({"chainObject": "Prefabs/Ropes/RopeLink", "pointA": {"ref": "p1"}, "pointB": {"ref": "p1"}})",
                     "Same Object Is Assigned For Both PointA and PointB"}),
     [](const auto& info) { return std::string(info.param.name); });
 

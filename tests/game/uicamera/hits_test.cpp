@@ -14,14 +14,16 @@ using namespace dt;
 namespace {
 std::string cameraObject(const std::string& name, float depth, uint32_t mask, const std::string& eventFields,
                          const std::string& cameraFields = "") {
-    return R"({"name": ")" + name + R"(", "position": [0, 0, -10], "components": [{"type": "Camera", "fields": {"orthographicSize": 360, "depth": )" +
+    return R"({"name": ")" + name +
+           R"(", "position": [0, 0, -10], "components": [{"type": "Camera", "fields": {"orthographicSize": 360, "depth": )" +
            std::to_string(depth) + R"(, "cullingMask": )" + std::to_string(mask) +
-           (cameraFields.empty() ? "" : ", " + cameraFields) + R"(}}, {"type": "UICamera", "fields": {)" +
-           eventFields + "}}]}";
+           (cameraFields.empty() ? "" : ", " + cameraFields) + R"(}}, {"type": "UICamera", "fields": {)" + eventFields +
+           "}}]}";
 }
 std::string root(const std::string& children) {
     return R"({"objects": [{"name": "UI Root", "components": [{"type": "UIRoot", "fields": {"manualHeight": 720}}],
-      "children": [)" + children + "]}]}";
+      "children": [)" +
+           children + "]}]}";
 }
 std::string named(const std::string& name, const std::string& extra) {
     return R"({"name": ")" + name + R"(", )" + extra + "}";
@@ -40,9 +42,10 @@ std::string pressedBy(UICameraTest& t, Vec2 screen) {
 
 TEST_F(UICameraTest, TheDeepestCameraHandlesEventsAndIsAskedFirst) {
     // The depth-1 camera sees layer 0, the depth-5 one layer 5; both show an object at the centre.
-    load(root(cameraObject("Low camera", 1, 1u << 0, "") + ", " + cameraObject("High camera", 5, 1u << 5, "") +
-              ", " + widget("Low", 0, 0, 100, 100) + ", " +
-              R"({"name": "High", "layer": 5, "components": [{"type": "UISprite"}, {"type": "BoxCollider", "fields": {"size": [100, 100, 0]}}, {"type": "Probe"}]})"));
+    load(root(
+        cameraObject("Low camera", 1, 1u << 0, "") + ", " + cameraObject("High camera", 5, 1u << 5, "") + ", " +
+        widget("Low", 0, 0, 100, 100) + ", " +
+        R"({"name": "High", "layer": 5, "components": [{"type": "UISprite"}, {"type": "BoxCollider", "fields": {"size": [100, 100, 0]}}, {"type": "Probe"}]})"));
     ASSERT_EQ(UICamera::list.size(), 2u);
     UICamera* high = obj("High camera")->getComponent<UICamera>();
     EXPECT_EQ(UICamera::GetEventHandler(), high);
@@ -88,7 +91,8 @@ TEST_F(UICameraTest, BoxHitsRankByWidgetAndPanelDepthAndRespectClippingAndAlpha)
     const Case cases[] = {
         {"higher widget depth", widget("Bottom", 0, 0, 100, 100, 1) + ", " + widget("Top", 0, 0, 100, 100, 5), "Top"},
         {"panel depth outweighs widget depth",
-         panel("P0", 0, "", widget("Bottom", 0, 0, 100, 100, 9)) + ", " + panel("P1", 1, "", widget("Top", 0, 0, 100, 100, 0)),
+         panel("P0", 0, "", widget("Bottom", 0, 0, 100, 100, 9)) + ", " +
+             panel("P1", 1, "", widget("Top", 0, 0, 100, 100, 0)),
          "Top"},
         {"an invisible widget is passed over",
          widget("Bottom", 0, 0, 100, 100, 1) + ", " +
@@ -104,14 +108,17 @@ TEST_F(UICameraTest, BoxHitsRankByWidgetAndPanelDepthAndRespectClippingAndAlpha)
          "-"},
         {"a collider without widgets is dropped among several",
          widget("Bottom", 0, 0, 100, 100, 1) + ", " +
-             named("Top", R"("components": [{"type": "BoxCollider", "fields": {"size": [100, 100, 0]}}, {"type": "Probe"}])"),
+             named("Top",
+                   R"("components": [{"type": "BoxCollider", "fields": {"size": [100, 100, 0]}}, {"type": "Probe"}])"),
          "Bottom"},
         {"a single collider without widgets is hit",
-         named("Top", R"("components": [{"type": "BoxCollider", "fields": {"size": [100, 100, 0]}}, {"type": "Probe"}])"),
+         named("Top",
+               R"("components": [{"type": "BoxCollider", "fields": {"size": [100, 100, 0]}}, {"type": "Probe"}])"),
          "Top"},
         {"a parent's depth comes from its lowest enabled child widget",
          widget("Bottom", 0, 0, 100, 100, 4) + ", " +
-             named("Top", R"("components": [{"type": "BoxCollider", "fields": {"size": [100, 100, 0]}}, {"type": "Probe"}],
+             named("Top",
+                   R"("components": [{"type": "BoxCollider", "fields": {"size": [100, 100, 0]}}, {"type": "Probe"}],
                    "children": [{"name": "t1", "components": [{"type": "UISprite", "fields": {"depth": 6}}]},
                                 {"name": "t2", "components": [{"type": "UISprite", "fields": {"depth": 5}}]},
                                 {"name": "t3", "components": [{"type": "UISprite", "enabled": false, "fields": {"depth": 1}}]}])"),
@@ -153,8 +160,8 @@ TEST_F(UICameraTest, SpritesRankByTheirDrawOrder) {
         const char* name;
         const char* layer;
         int order;
-        bool renderer = true;         // a sprite renderer of its own
-        bool disabledChild = false;   // instead: one disabled child sprite
+        bool renderer = true;        // a sprite renderer of its own
+        bool disabledChild = false;  // instead: one disabled child sprite
     };
     struct Case {
         const char* name;
@@ -177,7 +184,8 @@ TEST_F(UICameraTest, SpritesRankByTheirDrawOrder) {
         if (s.renderer) comps += ", " + renderer;
         std::string children;
         if (s.disabledChild)
-            children = R"(, "children": [{"name": "art", "components": [{"type": "SpriteRenderer", "enabled": false}]}])";
+            children =
+                R"(, "children": [{"name": "art", "components": [{"type": "SpriteRenderer", "enabled": false}]}])";
         return R"({"name": ")" + std::string(s.name) + R"(", "components": [)" + comps + "]" + children + "}";
     };
     for (const Case& c : cases) {
@@ -213,10 +221,12 @@ TEST_F(UICameraTest, WorldModesReportTheBodyAboveUnlessTheCastingCameraSendsEven
             return R"("eventType": ")" + std::string(c.mode) + R"(", "eventsGoToColliders": )" +
                    (toColliders ? "true" : "false");
         };
-        load(root(cameraObject("Front", 5, 1u << 5, ev(c.frontToColliders)) + ", " +
-                  cameraObject("Back", 1, 1u << 0, ev(c.backToColliders)) +
-                  R"(, {"name": "Body", "components": [{"type": "Rigidbody2D", "fields": {"bodyType": "Static"}}, {"type": "Probe"}],
-                        "children": [{"name": "Part", "components": [)" + c.collider + R"(, {"type": "Probe"}]}]})"));
+        load(root(
+            cameraObject("Front", 5, 1u << 5, ev(c.frontToColliders)) + ", " +
+            cameraObject("Back", 1, 1u << 0, ev(c.backToColliders)) +
+            R"(, {"name": "Body", "components": [{"type": "Rigidbody2D", "fields": {"bodyType": "Static"}}, {"type": "Probe"}],
+                        "children": [{"name": "Part", "components": [)" +
+            c.collider + R"(, {"type": "Probe"}]}]})"));
         ASSERT_TRUE(UICamera::Raycast({640, 360, 0}));
         EXPECT_EQ(UICamera::hoveredObject.get(), obj(c.hovered));
         EXPECT_EQ(UICamera::currentCamera.get(), obj("Back")->getComponent<Camera>());
@@ -239,8 +249,12 @@ TEST_F(UICameraTest, PointerRecordsByIdAndWhatTheyPress) {
         int id;
         UICamera::PointerState* want;
     };
-    const Case cases[] = {{-1, &UICamera::mouseStates[0]}, {-2, &UICamera::mouseStates[1]},
-                          {-3, &UICamera::mouseStates[2]}, {-4, nullptr}, {-100, nullptr}, {-2147483647 - 1, nullptr}};
+    const Case cases[] = {{-1, &UICamera::mouseStates[0]},
+                          {-2, &UICamera::mouseStates[1]},
+                          {-3, &UICamera::mouseStates[2]},
+                          {-4, nullptr},
+                          {-100, nullptr},
+                          {-2147483647 - 1, nullptr}};
     for (const Case& c : cases) EXPECT_EQ(UICamera::GetTouch(c.id), c.want) << c.id;
     EXPECT_TRUE(UICamera::activeTouches.empty());
 

@@ -12,9 +12,9 @@ using Texts = std::vector<std::string>;
 
 namespace {
 std::string twoButtons(const std::string& eventFields = "") {
-    return UICameraTest::uiScene(UICameraTest::widget("A", -200, 0, 100, 100) + ", " +
-                                     UICameraTest::widget("B", 200, 0, 100, 100),
-                                 "", eventFields);
+    return UICameraTest::uiScene(
+        UICameraTest::widget("A", -200, 0, 100, 100) + ", " + UICameraTest::widget("B", 200, 0, 100, 100), "",
+        eventFields);
 }
 }  // namespace
 
@@ -49,7 +49,8 @@ TEST_F(UICameraTest, PressingChangesTheSelectionAndADestroyedSelectionIsDroppedS
     Texts own;
     for (auto& t : Probe::texts())
         if (t.rfind("Listener:", 0) != 0) own.push_back(t);
-    EXPECT_EQ(own, (Texts{"B:OnPress(true)", "A:OnSelect(false)", "B:OnSelect(true)", "B:OnPress(false)", "B:OnClick()"}));
+    EXPECT_EQ(own,
+              (Texts{"B:OnPress(true)", "A:OnSelect(false)", "B:OnSelect(true)", "B:OnPress(false)", "B:OnClick()"}));
     EXPECT_EQ(Probe::texts().size(), 2 * own.size());  // the listener heard a copy of each
 
     // B destroys itself when clicked: the next frame step drops it without a message.

@@ -42,11 +42,11 @@ TEST_F(UICameraTest, AFiftyPixelDragEndsWithoutClickAndDropsOnlyOnAnotherObject)
         Texts endsWith;
     };
     const Case cases[] = {
-        {"released over the dragged object", px(-175, 0),
-         {"A:OnDragOut(A)", "A:OnDragEnd()", "A:OnPress(false)"}},
-        {"released over another object", px(200, 0),
-         {"A:OnDragOut(A)", "B:OnDragOver(A)", "A:OnDrag(375,0)", "B:OnDragOut(A)", "A:OnDragEnd()",
-          "A:OnPress(false)", "B:OnDrop(A)"}},
+        {"released over the dragged object", px(-175, 0), {"A:OnDragOut(A)", "A:OnDragEnd()", "A:OnPress(false)"}},
+        {"released over another object",
+         px(200, 0),
+         {"A:OnDragOut(A)", "B:OnDragOver(A)", "A:OnDrag(375,0)", "B:OnDragOut(A)", "A:OnDragEnd()", "A:OnPress(false)",
+          "B:OnDrop(A)"}},
     };
     load(threeButtons());
     for (const Case& c : cases) {
@@ -93,8 +93,7 @@ TEST_F(UICameraTest, ALongPressCancelsTheClick) {
     load(threeButtons());
     script().hold(px(-200, 0), 70);  // more than the 1 s tooltip delay
     step(72);
-    EXPECT_EQ(Probe::texts(),
-              (Texts{"A:OnPress(true)", "A:OnSelect(true)", "A:OnLongPress()", "A:OnPress(false)"}));
+    EXPECT_EQ(Probe::texts(), (Texts{"A:OnPress(true)", "A:OnSelect(true)", "A:OnLongPress()", "A:OnPress(false)"}));
 
     // A receiver may cancel the click itself while the finger is down.
     Probe::clear();
@@ -121,9 +120,9 @@ TEST_F(UICameraTest, TheMouseHoversClicksAndDoubleClicks) {
         script().mouseButton(0, false, 1);
         step(4);
     }
-    EXPECT_EQ(Probe::texts(), (Texts{"A:OnPress(true)", "A:OnSelect(true)", "A:OnPress(false)", "A:OnHover(true)",
-                                     "A:OnClick()", "A:OnPress(true)", "A:OnPress(false)", "A:OnHover(true)",
-                                     "A:OnClick()", "A:OnDoubleClick()"}));
+    EXPECT_EQ(Probe::texts(),
+              (Texts{"A:OnPress(true)", "A:OnSelect(true)", "A:OnPress(false)", "A:OnHover(true)", "A:OnClick()",
+                     "A:OnPress(true)", "A:OnPress(false)", "A:OnHover(true)", "A:OnClick()", "A:OnDoubleClick()"}));
     for (const auto& e : Probe::log()) EXPECT_EQ(e.touchId, -1) << e.text;
 
     // A slow second click is no double click; leaving the object ends the hover.
@@ -192,11 +191,11 @@ TEST_F(UICameraTest, EachFingerHasItsOwnRecordUnlessMultiTouchIsOff) {
             if (e.text.find("OnSelect") == std::string::npos) got.emplace_back(e.text, e.touchId);
         if (multi) {
             EXPECT_EQ(got, (std::vector<std::pair<std::string, int>>{{"A:OnPress(true)", 0},
-                                                                      {"B:OnPress(true)", 1},
-                                                                      {"A:OnPress(false)", 0},
-                                                                      {"A:OnClick()", 0},
-                                                                      {"B:OnPress(false)", 1},
-                                                                      {"B:OnClick()", 1}}));
+                                                                     {"B:OnPress(true)", 1},
+                                                                     {"A:OnPress(false)", 0},
+                                                                     {"A:OnClick()", 0},
+                                                                     {"B:OnPress(false)", 1},
+                                                                     {"B:OnClick()", 1}}));
         } else {
             EXPECT_EQ(got, (std::vector<std::pair<std::string, int>>{
                                {"A:OnPress(true)", 1}, {"A:OnPress(false)", 1}, {"A:OnClick()", 1}}));
@@ -388,9 +387,8 @@ TEST_F(UICameraTest, ReceiversMayDestroyObjectsWhileAMessageIsDelivered) {
         bool immediate;
     };
     const Case cases[] = {
-        {"OnPress", "A", false},      {"OnPress", "Listener", true}, {"OnDragStart", "C", true},
-        {"OnDragStart", "B", true},   {"OnDrag", "A", false},        {"OnDragEnd", "B", true},
-        {"OnSelect", "A", false},
+        {"OnPress", "A", false}, {"OnPress", "Listener", true}, {"OnDragStart", "C", true}, {"OnDragStart", "B", true},
+        {"OnDrag", "A", false},  {"OnDragEnd", "B", true},      {"OnSelect", "A", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.message) + " destroys " + c.victim);
@@ -407,8 +405,10 @@ TEST_F(UICameraTest, ReceiversMayDestroyObjectsWhileAMessageIsDelivered) {
             if (!victim.get() || destroyedAt != ~size_t{0}) return;
             destroyedAt = Probe::log().size();
             destroyedInFrame = Time::frameCount();
-            if (immediate) destroyImmediate(victim.get());
-            else destroy(victim.get());
+            if (immediate)
+                destroyImmediate(victim.get());
+            else
+                destroy(victim.get());
         };
         Probe::clear();
         script().drag(px(-200, 0), px(200, 0), 4);

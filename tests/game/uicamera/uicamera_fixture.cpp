@@ -95,8 +95,8 @@ std::string UICameraTest::uiScene(const std::string& children, const std::string
 std::string UICameraTest::widget(const std::string& name, float x, float y, int w, int h, int depth,
                                  const std::string& moreComponents, const std::string& children) {
     return R"({"name": ")" + name + R"(", "position": [)" + std::to_string(x) + ", " + std::to_string(y) +
-           R"(, 0], "components": [{"type": "UISprite", "fields": {"width": )" + std::to_string(w) +
-           R"(, "height": )" + std::to_string(h) + R"(, "depth": )" + std::to_string(depth) +
+           R"(, 0], "components": [{"type": "UISprite", "fields": {"width": )" + std::to_string(w) + R"(, "height": )" +
+           std::to_string(h) + R"(, "depth": )" + std::to_string(depth) +
            R"(}}, {"type": "BoxCollider", "fields": {"size": [)" + std::to_string(w) + ", " + std::to_string(h) +
            R"(, 0]}}, {"type": "Probe"})" + (moreComponents.empty() ? "" : ", " + moreComponents) + "]" +
            (children.empty() ? "" : R"(, "children": [)" + children + "]") + "}";

@@ -61,7 +61,6 @@ private:
 
 class UICameraTest : public dt::test::GameTest {
 public:
-
     // Builds the scene from scene-file text ({"objects": [...]}) and runs its first frame (in which
     // the event camera, having seen no touches yet, processes nothing).
     void load(const std::string& sceneText);

@@ -15,7 +15,8 @@ namespace {
 // Still water from y 1 to 5 (level 5), x -15 to 15.
 std::string pool(const std::string& extra = "") {
     return R"({"name": "Pool", "tag": "Water", "position": [0, 3, 0], "components": [
-  {"type": "Water", "fields": {"m_Size": [30, 4], "m_EdgeCount": 10)" + extra + "}}]}";
+  {"type": "Water", "fields": {"m_Size": [30, 4], "m_EdgeCount": 10)" +
+           extra + "}}]}";
 }
 const std::string kPool = pool();
 const char* kDrifting = R"(, "gravityScale": 0)";
@@ -25,7 +26,8 @@ std::string crate(const std::string& name, float x, float y, const std::string& 
     return R"(, {"name": ")" + name + R"(", "position": [)" + std::to_string(x) + ", " + std::to_string(y) +
            R"(, 0], "components": [{"type": "Rigidbody2D", "fields": {"mass": 1)" + body +
            R"(}}, {"type": "BoxCollider2D", "fields": {"size": [1, 2]}},
-               {"type": "FloatingObject", "fields": {"m_Size": [1, 2])" + floating + "}}]}";
+               {"type": "FloatingObject", "fields": {"m_Size": [1, 2])" +
+           floating + "}}]}";
 }
 }  // namespace
 
@@ -49,8 +51,9 @@ TEST_F(BuoyancyTest, BoxesSettleAtTheirDensityDepthOrSink) {
     for (Case c : {Case{0.5f, 0, 4}, Case{0.25f, 0.3f, 4.2f}, Case{2, 0, 0}}) {
         SCOPED_TRACE(c.density);
         // Strong drag, so that the bobbing has died down within the wait.
-        loadLevel(pool(R"(, "m_Drag": 2)") + crate("Crate", 0, 6.5f, "", R"(, "m_Density": )" + std::to_string(c.density) +
-                                                                   R"(, "m_SinikDepth": )" + std::to_string(c.sink)));
+        loadLevel(pool(R"(, "m_Drag": 2)") + crate("Crate", 0, 6.5f, "",
+                                                   R"(, "m_Density": )" + std::to_string(c.density) +
+                                                       R"(, "m_SinikDepth": )" + std::to_string(c.sink)));
         stepSeconds(8);
         EXPECT_NEAR(body("Crate")->position().y - 1, c.bottom, 0.05f);
         EXPECT_NEAR(body("Crate")->velocity().y, 0, 0.05f);
@@ -107,10 +110,9 @@ TEST_F(BuoyancyTest, InvalidFloatingBoxesAreNoMembers) {
         const char* what;
         std::string object;
     };
-    for (const Case& c :
-         {Case{"no height", crate("Crate", 0, 3, kDrifting, R"(, "m_Size": [1, 0])")},
-          Case{"no body on its own object",
-               R"(, {"name": "Crate", "position": [0, 3, 0], "components": [
+    for (const Case& c : {Case{"no height", crate("Crate", 0, 3, kDrifting, R"(, "m_Size": [1, 0])")},
+                          Case{"no body on its own object",
+                               R"(, {"name": "Crate", "position": [0, 3, 0], "components": [
                      {"type": "Rigidbody2D", "fields": {"gravityScale": 0}}], "children": [
                      {"name": "Part", "components": [{"type": "BoxCollider2D"},
                                                      {"type": "FloatingObject", "fields": {"m_Size": [1, 1]}}]}]})"}}) {

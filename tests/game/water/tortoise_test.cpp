@@ -17,7 +17,8 @@ protected:
         loadLevel(R"({"template": "Prefabs/River/Water", "position": [0, 2.5, 0]},
                      {"template": "Prefabs/River/Tortoise", "position": [3, 4, 0]},
                      {"name": "Bank", "tag": "Land", "position": [6.5, 2.5, 0],
-                      "components": [{"type": "BoxCollider2D", "fields": {"size": [3, 5]}}]})", -8);
+                      "components": [{"type": "BoxCollider2D", "fields": {"size": [3, 5]}}]})",
+                  -8);
         stepSeconds(3);
         tortoise = comp<Tortoise>("Tortoise");
         ASSERT_TRUE(tortoise);
@@ -51,7 +52,7 @@ TEST_F(TortoiseTest, FingerSteersTowardItsSideUnlessOnTheDinoOrBeforeBoarding) {
     struct Case {
         const char* what;
         bool boarded;
-        float dx;          // finger's screen x from the tortoise's
+        float dx;  // finger's screen x from the tortoise's
         bool onDino;
         Tortoise::TortoiseState state;
         float facing;
@@ -158,7 +159,8 @@ TEST_F(TortoiseTest, PickingTheDinoUpLeavesTheFerryIdle) {
 TEST_F(TortoiseTest, OnlyTheTortoiseBoardedIsTold) {
     loadLevel(R"({"template": "Prefabs/River/Water", "position": [0, 2.5, 0]},
                  {"template": "Prefabs/River/Tortoise", "position": [3, 4, 0]},
-                 {"template": "Prefabs/River/Tortoise", "name": "Other", "position": [-4.5, 4, 0]})", -8);
+                 {"template": "Prefabs/River/Tortoise", "name": "Other", "position": [-4.5, 4, 0]})",
+              -8);
     stepSeconds(2);
     tortoise = comp<Tortoise>("Tortoise");
     Tortoise* other = comp<Tortoise>("Other");

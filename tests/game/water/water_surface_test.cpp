@@ -20,7 +20,8 @@ namespace {
 // A water object named "Pool" at (0, 3) with the given Water fields (JSON object members).
 std::string pool(const std::string& fields, const std::string& extra = "") {
     return R"({"name": "Pool", "tag": "Water", "position": [0, 3, 0], "components": [
-      {"type": "MeshRenderer"}, {"type": "Water", "fields": {)" + fields + "}}" + extra + "]}";
+      {"type": "MeshRenderer"}, {"type": "Water", "fields": {)" +
+           fields + "}}" + extra + "]}";
 }
 }  // namespace
 
@@ -45,8 +46,8 @@ TEST_F(WaterSurfaceTest, BuildShapesNodesMeshCollidersAndDetectors) {
         float top0, bottom0, topMid, bottomMid;
     };
     // Size 20 x 4, 10 edges: nodes 2 units apart, the middle node 5 at x 0.
-    for (Case c : {Case{"Rectangle", 2, -2, 2, -2}, Case{"BottomEllipse", 2, 2, 2, -2},
-                   Case{"TopEllipse", -2, -2, 2, -2}}) {
+    for (Case c :
+         {Case{"Rectangle", 2, -2, 2, -2}, Case{"BottomEllipse", 2, 2, 2, -2}, Case{"TopEllipse", -2, -2, 2, -2}}) {
         SCOPED_TRACE(c.shape);
         loadLevel(pool(std::string(R"("m_Shape": ")") + c.shape + R"(", "m_Size": [20, 4], "m_EdgeCount": 10)"));
         Water* w = water();
@@ -218,7 +219,8 @@ TEST_F(WaterSurfaceTest, IdlePushersKickNodesOncePerPassAndFastOnesSkip) {
         SCOPED_TRACE(c.speed);
         // N = 41, two pushers 20 nodes apart.
         loadLevel(pool(R"("m_Size": [40, 2], "m_EdgeCount": 40, "m_IdleWaveNum": 2, "m_IdleWaveForce": 0.01,
-                          "m_IdleWavesSpeed": )" + std::to_string(c.speed)));
+                          "m_IdleWavesSpeed": )" +
+                       std::to_string(c.speed)));
         Water* w = water();
         std::vector<int> kicked;
         for (int n = 0; n < 200; ++n) {
@@ -260,10 +262,10 @@ TEST_F(WaterSurfaceTest, PushReachesTheNearestNodeWithinTheSurface) {
         int node;  // -1: no node moves
         float dv;
     };
-    for (Case c : {Case{-5, {0.5f, 0.25f}, 0, 0.3f}, Case{5, {0.5f, 0.25f}, 10, 0.3f},
-                   Case{-5.01f, {0.5f, 0.25f}, -1, 0}, Case{5.01f, {0.5f, 0.25f}, -1, 0},
-                   Case{0.49f, {0, 0.5f}, 5, 0.4f}, Case{0.5f, {0, 0.5f}, 6, 0.4f}, Case{1.5f, {0, 0.5f}, 6, 0.4f},
-                   Case{0, {-3, -4}, 5, -0.6f}}) {
+    for (Case c :
+         {Case{-5, {0.5f, 0.25f}, 0, 0.3f}, Case{5, {0.5f, 0.25f}, 10, 0.3f}, Case{-5.01f, {0.5f, 0.25f}, -1, 0},
+          Case{5.01f, {0.5f, 0.25f}, -1, 0}, Case{0.49f, {0, 0.5f}, 5, 0.4f}, Case{0.5f, {0, 0.5f}, 6, 0.4f},
+          Case{1.5f, {0, 0.5f}, 6, 0.4f}, Case{0, {-3, -4}, 5, -0.6f}}) {
         Water* w = water();
         std::fill(w->m_Velocities.begin(), w->m_Velocities.end(), 0.0f);
         w->Splash(c.x, c.impulse);
@@ -304,7 +306,8 @@ TEST_F(WaterSurfaceTest, ABodyCrossingTheSurfacePushesOnceGoingInAndOnceComingOu
         stepSeconds(0.3);
         for (int i = 0; i < 11; ++i) EXPECT_NEAR(w->m_Velocities[i], i == 6 ? c.push : 0, 1e-5) << "in, node " << i;
         stepSeconds(0.8);
-        for (int i = 0; i < 11; ++i) EXPECT_NEAR(w->m_Velocities[i], i == 6 ? 2 * c.push : 0, 1e-5) << "out, node " << i;
+        for (int i = 0; i < 11; ++i)
+            EXPECT_NEAR(w->m_Velocities[i], i == 6 ? 2 * c.push : 0, 1e-5) << "out, node " << i;
     }
 
     // A collider without a body of its own, moved through a detector by code.
