@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/interleaved.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/render/texture.h"
@@ -88,17 +89,6 @@ void BM_Scene(benchmark::State& state, const std::string& scene) {
     dt::Log::setTerminalSink(true);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> median;  // ms per frame
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                median[r.run_name.function_name] = r.GetAdjustedCPUTime() / kFramesPerRun;
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,25 +98,20 @@ int main(int argc, char** argv) {
                                      [s](benchmark::State& st) { BM_Scene(st, s); })
             ->Repetitions(5)
             ->Unit(benchmark::kMillisecond);
-    // Interleave the runs so that a busy machine slows the floor and the scenes alike.
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave.data());
-    argc = static_cast<int>(args.size());
-    argv = args.data();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto floor = reporter.median.find("BM_Floor");
-    if (floor != reporter.median.end() && floor->second > 0) {
+    dtbench::MedianReporter reporter;
+    if (!dtbench::runInterleaved(argc, argv, reporter)) return 1;
+    auto perFrame = [&](const std::string& name) {  // ms per frame, or -1 when it did not run
+        auto it = reporter.median.find(name);
+        return it == reporter.median.end() ? -1.0 : it->second / kFramesPerRun;
+    };
+    const double floor = perFrame("BM_Floor");
+    if (floor > 0) {
         std::printf("\nCPU per frame at %dx%d (median of 5 runs of %d frames), and its ratio to the floor\n", kW, kH,
                     kFramesPerRun);
-        std::printf("%-8s %9.3f ms\n", "floor", floor->second);
+        std::printf("%-8s %9.3f ms\n", "floor", floor);
         for (const char* s : kScenes) {
-            auto it = reporter.median.find("BM_Scene/" + std::string(s));
-            if (it != reporter.median.end())
-                std::printf("%-8s %9.3f ms  %5.2fx\n", s, it->second, it->second / floor->second);
+            const double ms = perFrame("BM_Scene/" + std::string(s));
+            if (ms >= 0) std::printf("%-8s %9.3f ms  %5.2fx\n", s, ms, ms / floor);
         }
     }
     benchmark::Shutdown();

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/interleaved.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -200,31 +201,11 @@ void BM_EqualSceneRaw(benchmark::State& state) {
 BENCHMARK(BM_EqualSceneEngine)->Iterations(1)->Repetitions(kRuns)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EqualSceneRaw)->Iterations(1)->Repetitions(kRuns)->Unit(benchmark::kMillisecond);
 
-// Keeps the median CPU time of each benchmark to print the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> median;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                median[r.run_name.function_name] = r.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Interleave the runs of both sides so that a busy machine slows both alike.
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave.data());
-    argc = static_cast<int>(args.size());
-    argv = args.data();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    dtbench::MedianReporter reporter;
+    if (!dtbench::runInterleaved(argc, argv, reporter)) return 1;
     auto e = reporter.median.find("BM_EqualSceneEngine");
     auto r = reporter.median.find("BM_EqualSceneRaw");
     if (e != reporter.median.end() && r != reporter.median.end() && r->second > 0)
