@@ -235,19 +235,25 @@ QuadPlan planQuad(const Vec2 p[4], const Vec2 t[4]) {
 
 // Edges snapped to whole pixels, so that quads that meet on screen share their edge pixel.
 float snap(float v) { return std::floor(v + 0.5f); }
+
+// Plans a quad from its world-space corners: screen pixels (y down) and texture pixels of a
+// `tw` x `th` texture (y down), for a screen `H` pixels high.
+QuadPlan planScreenQuad(const RenderContext& rc, float H, const Vertex v[4], float tw, float th) {
+    Vec2 p[4], t[4];
+    for (int i = 0; i < 4; ++i) {
+        Vec2 s = rc.toScreen({v[i].position, 0});
+        p[i] = {s.x, H - s.y};
+        t[i] = {v[i].uv.x * tw, (1 - v[i].uv.y) * th};
+    }
+    return planQuad(p, t);
+}
 }  // namespace
 
 void RenderContext::prepareQuad(const Texture* texture, const Vertex v[4]) {
     if (!renderer_ || !texture || !texture->isVector()) return;
     float H = static_cast<float>(screenHeight_), tw = static_cast<float>(texture->width()),
           th = static_cast<float>(texture->height());
-    Vec2 p[4], t[4];
-    for (int i = 0; i < 4; ++i) {
-        Vec2 s = toScreen({v[i].position, 0});
-        p[i] = {s.x, H - s.y};
-        t[i] = {v[i].uv.x * tw, (1 - v[i].uv.y) * th};
-    }
-    QuadPlan q = planQuad(p, t);
+    QuadPlan q = planScreenQuad(*this, H, v, tw, th);
     if (!q.textureAligned) return;
     texture->prepare(renderer_, static_cast<int>(std::lround(tw * q.scaleX)),
                      static_cast<int>(std::lround(th * q.scaleY)));
@@ -259,13 +265,7 @@ void RenderContext::drawQuad(const Texture* texture, const Vertex v[4]) {
     float H = static_cast<float>(screenHeight_);
     float tw = texture ? static_cast<float>(texture->width()) : 1,
           th = texture ? static_cast<float>(texture->height()) : 1;
-    Vec2 p[4], t[4];
-    for (int i = 0; i < 4; ++i) {
-        Vec2 s = toScreen({v[i].position, 0});
-        p[i] = {s.x, H - s.y};
-        t[i] = {v[i].uv.x * tw, (1 - v[i].uv.y) * th};
-    }
-    QuadPlan q = planQuad(p, t);
+    QuadPlan q = planScreenQuad(*this, H, v, tw, th);
     SDL_Color c{byte(v[0].color.r), byte(v[0].color.g), byte(v[0].color.b), byte(v[0].color.a)};
     bool oneColour = true;
     for (int i = 1; i < 4; ++i)
