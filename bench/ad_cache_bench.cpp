@@ -20,7 +20,7 @@
 #include "game/ads/mgr_data.h"
 #include "game/core/app.h"
 #include "game/runtime.h"
-#include "tests/game/ads/pictures.h"
+#include "tests/support/pictures.h"
 
 namespace {
 

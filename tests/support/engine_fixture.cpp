@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "engine/core/files.h"
 #include "engine/core/prefs.h"
@@ -43,6 +44,31 @@ void EngineTest::TearDown() {
     log.reset();
     Log::setTerminalSink(true);
     Log::setEnabled(true);
+}
+
+bool EngineTest::stepUntil(const std::function<bool()>& cond, int maxFrames) {
+    for (int i = 0; i < maxFrames; ++i) {
+        if (!goOn()) return false;
+        if (cond()) return true;
+        step();
+        afterFrame();
+    }
+    return goOn() && cond();
+}
+
+bool EngineTest::waitUntil(const std::function<bool()>& cond, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (cond()) return true;
+        step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return cond();
+}
+
+void EngineTest::restart() {
+    TearDown();
+    SetUp();
 }
 
 }  // namespace dt::test

@@ -45,19 +45,8 @@ protected:
         if (serverThread.joinable()) serverThread.join();
     }
 
-    // Steps frames until cond holds. curl's timeouts run on real time, not the manual clock,
-    // so the loop is bounded in real time as well as in frames.
-    bool stepUntil(const std::function<bool()>& cond, std::chrono::milliseconds limit = 5000ms) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        for (int frames = 0; frames < 100000 && std::chrono::steady_clock::now() < end; ++frames) {
-            if (cond()) return true;
-            step();
-            std::this_thread::sleep_for(1ms);
-        }
-        return cond();
-    }
     bool finish(const std::shared_ptr<WebRequest>& r) {
-        return stepUntil([&] { return r->isDone(); });
+        return waitUntil([&] { return r->isDone(); });
     }
 
     // A handler that holds its reply until `release` is set (or the test ends).
@@ -243,7 +232,7 @@ TEST_F(WebTest, DestroyedOwnerCancelsTheTransferAndItsCallback) {
     GameObject* owner = GameObject::create("owner");
     bool called = false;
     auto r = web->get(base + "/held", Weak<Object>(owner), [&](WebRequest&) { called = true; });
-    ASSERT_TRUE(stepUntil([&] { return arrived == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return arrived == 1; }));
 
     destroy(owner);  // takes effect at the end of the frame; the next poll cancels
     step(2);
@@ -263,7 +252,7 @@ TEST_F(WebTest, CancelAndModuleDestructionEndRequestsSilently) {
     server.Get("/held", heldReply("x"));
     bool called = false;
     auto cancelled = web->get(base + "/held", nullptr, [&](WebRequest&) { called = true; });
-    ASSERT_TRUE(stepUntil([&] { return arrived == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return arrived == 1; }));
     cancelled->cancel();
     step();
     EXPECT_EQ(web->runningCount(), 0u);
@@ -330,7 +319,7 @@ TEST_F(WebTest, RoutineAwaitsARequest) {
     ASSERT_EQ(Web::instance(), web);
     auto* f = GameObject::create("fetcher")->addComponent<Fetcher>();
     f->startRoutine(Fetcher::fetch(f, base + "/text"));
-    ASSERT_TRUE(stepUntil([&] { return f->resumed > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return f->resumed > 0; }));
     step(3);
     EXPECT_EQ(f->resumed, 1);
     EXPECT_EQ(f->got, "hello 恐龙");

@@ -12,9 +12,9 @@
 #include "game/ads/ad_picture.h"
 #include "game/core/app.h"
 #include "game/core/mgr_language.h"
-#include "tests/game/ads/ad_server.h"
-#include "tests/game/ads/pictures.h"
+#include "tests/support/ad_server.h"
 #include "tests/support/picture_bombs.h"
+#include "tests/support/pictures.h"
 
 using namespace dt;
 using namespace std::chrono_literals;
@@ -453,7 +453,7 @@ TEST_F(AdCacheTest, APictureBombIsRefusedWhenShownAndACachedOneIsDeleted) {
     auto load = [&] {
         auto out = std::make_shared<ads::Picture>();
         d->startRoutine(ads::LoadPicture(Weak<Object>(d), "AD/Texture/", base + "/ad2/", "a_icon.png", out));
-        EXPECT_TRUE(stepUntil([&] { return out->ok || !out->error.empty(); }, 5000ms));
+        EXPECT_TRUE(waitUntil([&] { return out->ok || !out->error.empty(); }, 5000ms));
         return out;
     };
     auto first = load();
@@ -554,7 +554,7 @@ TEST_F(AdCacheTest, StoppingTheGameMidRefreshLeavesNoHalfWrittenFile) {
     const std::string ad = serveAd(items);
     put("/ad2/Texture/p1_icon.png", Reply::stalled(pictureFor("p1_icon.png")));
     ASSERT_NE(data(), nullptr);
-    ASSERT_TRUE(stepUntil([&] { return stalled.load() > 0; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return stalled.load() > 0; }, 5s));
     destroyImmediate(App::GetInstance()->gameObject());
     step(3);
     expectOnlyCacheFiles();
@@ -575,7 +575,7 @@ TEST_F(AdCacheTest, ASecondStartWhileRefreshingIsIgnored) {
     put("/ad2/AdConfig.json", Reply::stalled(ad));
     MgrData* d = data();
     d->configTimeout = 0.5f;
-    ASSERT_TRUE(stepUntil([&] { return stalled.load() > 0; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return stalled.load() > 0; }, 5s));
     d->StartCacheAd();
     EXPECT_TRUE(log->contains("MgrData: the AD refresh is already running; this start is ignored"));
     ASSERT_TRUE(settle());

@@ -15,8 +15,8 @@
 #include "game/core/mgr_bundle.h"
 #include "game/core/mgr_prefab.h"
 #include "tests/game/core/scene_fixture.h"
-#include "tests/game/core/test_assets.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/test_assets.h"
 
 using namespace dt;
 

@@ -8,8 +8,8 @@
 #include "engine/render/texture.h"
 #include "game/core/app.h"
 #include "game/core/mgr_resource.h"
-#include "tests/game/core/test_assets.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/test_assets.h"
 
 using namespace dt;
 

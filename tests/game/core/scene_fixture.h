@@ -66,14 +66,6 @@ protected:
         std::filesystem::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << text;
     }
-    // Steps until cond holds or max frames passed; true when it held.
-    template <class F> bool stepUntil(F cond, int maxFrames = 600) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (cond()) return true;
-            step();
-        }
-        return cond();
-    }
 
     std::vector<std::filesystem::path> savedRoots;
     std::filesystem::path root;

@@ -74,15 +74,6 @@ protected:
         server.stop();
         if (serverThread.joinable()) serverThread.join();
     }
-    // Transfers run on real time; bounded in real time as well as in frames.
-    bool stepUntil(const std::function<bool()>& cond, std::chrono::milliseconds limit = 5000ms) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!cond() && std::chrono::steady_clock::now() < end) {
-            step();
-            std::this_thread::sleep_for(1ms);
-        }
-        return cond();
-    }
 
     httplib::Server server;
     std::thread serverThread;
@@ -137,14 +128,14 @@ TEST_F(WebHelpersTest, GetSendsTheQueryTheServerDecodesBackToThePairs) {
     tool->startRoutine(
         MgrTool::GetRoutine(base + "/echo", MgrTool::WebQuery{{"k", "v"}, {"q", "a&b=c d"}}, o.record()));
     EXPECT_EQ(o.calls, 0);
-    ASSERT_TRUE(stepUntil([&] { return o.calls > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return o.calls > 0; }));
     EXPECT_EQ(o.calls, 1);
     EXPECT_FALSE(o.error);
     EXPECT_EQ(o.reply, "/echo?k=v&q=a%26b%3Dc%20d&|k=v;q=a&b=c d;");
 
     Outcome plain;
     tool->startRoutine(MgrTool::GetRoutine(base + "/echo", std::nullopt, plain.record()));
-    ASSERT_TRUE(stepUntil([&] { return plain.calls > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return plain.calls > 0; }));
     EXPECT_EQ(plain.reply, "/echo|");
 }
 
@@ -166,7 +157,7 @@ TEST_F(WebHelpersTest, PostFormRoutesRepliesAndErrorsToItsActions) {
             base + c.path, {{"name", "dino"}, {"size", "大 1"}}, [&](const std::string& t) { successes.push_back(t); },
             [&](const std::string& t) { errors.push_back(t); });
         EXPECT_TRUE(successes.empty() && errors.empty()) << c.path << ": ran inside the call";
-        ASSERT_TRUE(stepUntil([&] { return successes.size() + errors.size() > 0; })) << c.path;
+        ASSERT_TRUE(waitUntil([&] { return successes.size() + errors.size() > 0; })) << c.path;
         step(3);
         EXPECT_EQ(successes, c.successes) << c.path;
         EXPECT_EQ(errors, c.errors) << c.path;
@@ -180,7 +171,7 @@ TEST_F(WebHelpersTest, TextPostOnlyLogsItsError) {
         MgrTool::PostFormTextRoutine(base + "/fail", {{"a", "1"}}, [&](const std::string& t) { got.push_back(t); }));
     tool->startRoutine(
         MgrTool::PostFormTextRoutine(base + "/form", {{"a", "1"}}, [&](const std::string& t) { got.push_back(t); }));
-    ASSERT_TRUE(stepUntil([&] { return log->contains(base + "/fail: HTTP 500") && !got.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return log->contains(base + "/fail: HTTP 500") && !got.empty(); }));
     step(3);
     EXPECT_EQ(got, std::vector<std::string>{"a=1"});
 }
@@ -192,7 +183,7 @@ TEST_F(WebHelpersTest, AnEndedRoutineCancelsItsTransferAndNeverCallsBack) {
     GameObject* holder = GameObject::create("holder");
     auto* owner = holder->addComponent<MgrTool>();
     owner->startRoutine(MgrTool::PostFormRoutine(base + "/held", {}, owned.record()));
-    ASSERT_TRUE(stepUntil([&] { return arrived == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return arrived == 2; }));
 
     tool->ResetAll();
     destroyImmediate(holder);

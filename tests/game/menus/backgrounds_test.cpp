@@ -8,7 +8,7 @@
 #include "engine/render/render.h"
 #include "engine/render/renderers.h"
 #include "game/menus/scene_scripts.h"
-#include "tests/game/menus/menus_fixture.h"
+#include "tests/support/menus_fixture.h"
 
 using namespace dt;
 

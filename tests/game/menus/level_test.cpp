@@ -9,7 +9,7 @@
 #include "game/play/dino.h"
 #include "game/play/home.h"
 #include "game/play/meet.h"
-#include "tests/game/menus/menus_fixture.h"
+#include "tests/support/menus_fixture.h"
 
 using namespace dt;
 

@@ -15,7 +15,7 @@
 #include "game/menus/parent_interface.h"
 #include "game/menus/privacy.h"
 #include "game/menus/quit_app.h"
-#include "tests/game/menus/menus_fixture.h"
+#include "tests/support/menus_fixture.h"
 
 using namespace dt;
 

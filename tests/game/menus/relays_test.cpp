@@ -8,7 +8,7 @@
 #include "game/play/particle_depth.h"
 #include "game/play/visible_event.h"
 #include "game/play/visible_range.h"
-#include "tests/game/menus/menus_fixture.h"
+#include "tests/support/menus_fixture.h"
 
 using namespace dt;
 

@@ -16,7 +16,7 @@
 #include "game/menus/scene_scripts.h"
 #include "game/play/dino.h"
 #include "game/play/meet.h"
-#include "tests/game/menus/menus_fixture.h"
+#include "tests/support/menus_fixture.h"
 
 using namespace dt;
 
@@ -69,9 +69,9 @@ TEST_F(SceneFlowTest, SplashToTitleToSelectToALevelAndBackBySelect) {
     ASSERT_NE(dino, nullptr);
     Meet* meet = findObjectOfType<Meet>();
     ASSERT_NE(meet, nullptr);
-    input->script().touchDown({620, 180});
+    fingers().touchDown({620, 180});
     ASSERT_TRUE(runUntil([&] { return meet->Begun(); }, 40));
-    input->script().touchUp();
+    fingers().touchUp();
     ASSERT_TRUE(runUntil([&] { return QuitApp::Find() == nullptr; }, 3)) << "the level's end retires the back key";
     EXPECT_TRUE(obj("Well Done") != nullptr);
     ASSERT_TRUE(runUntilScene("select", 8));

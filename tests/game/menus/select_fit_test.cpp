@@ -12,7 +12,7 @@
 #include "engine/render/renderers.h"
 #include "engine/ui/widgets.h"
 #include "game/core/mgr_level.h"
-#include "tests/game/menus/menus_fixture.h"
+#include "tests/support/menus_fixture.h"
 
 using namespace dt;
 
@@ -65,7 +65,7 @@ TEST_P(SelectFitTest, EveryCardIsOnScreenAndOpensItsLevel) {
             expectOnScreen(screenBox(*Camera::main(), {{b->x, b->y, 0}, {b->x + b->w, b->y + b->h, 0}}), s, "the Dino");
         }
 
-        input->script().tap({box.x + box.w / 2, box.y + box.h / 2});
+        fingers().tap({box.x + box.w / 2, box.y + box.h / 2});
         step(2);
         EXPECT_EQ(level()->_TargetScene, scene);
         EXPECT_TRUE(runUntilScene(scene)) << "the level opens";

@@ -7,7 +7,7 @@
 #include "game/menus/detection.h"
 #include "game/menus/parent_interface.h"
 #include "game/play/home.h"
-#include "tests/game/menus/menus_fixture.h"
+#include "tests/support/menus_fixture.h"
 
 using namespace dt;
 

@@ -1,0 +1,193 @@
+// The river level "e_2" as a child plays it: the real scene through the menu scenarios' fixture
+// (off-screen at 320 x 180, the level's own 16:9 layout at a quarter of the pixels; scripted
+// fingers; 1/60 s frames), from the level's own start. At every tenth of a second of play the
+// Dino must lie inside the camera's view and, once settled (a second after it was last held,
+// thrown up or falling), stand within 20 degrees of upright.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "game/play/dino.h"
+#include "game/play/food.h"
+#include "game/play/meet.h"
+#include "game/play/tortoise.h"
+#include "game/play/up_water.h"
+#include "tests/support/menus_fixture.h"
+
+using namespace dt;
+
+namespace {
+
+constexpr int kW = 320, kH = 180;
+// Screen points in the sky, right and left of the Dino wherever the camera follows it.
+constexpr Vec2 kRight{kW - 10, kH / 2};
+constexpr Vec2 kLeft{10, kH / 2};
+// Where the far bank rises out of the river (its surface meets the bank at x 25.6).
+constexpr float kFarBankX = 25.6f;
+
+class RiverLevelTest : public MenusTest {
+protected:
+    void SetUp() override {
+        MenusTest::SetUp();
+        start("e_2", kW, kH);
+        meet = findObjectOfType<Meet>();
+        tortoise = findObjectOfType<Tortoise>();
+        ASSERT_TRUE(meet && tortoise && dino());
+        step(60);  // the Dino settles where the level puts it
+    }
+    Dino* dino() const { return findObjectOfType<Dino>(); }
+    Vec3 dinoAt() const { return dino()->transform().position(); }
+    Vec2 screen(Vec3 world) const { return Camera::main()->worldToScreen(world).xy(); }
+
+    // Steps until cond holds, at most `seconds`, checking the Dino every 6 frames; false (with a
+    // failure naming what went wrong) when the Dino tilts, leaves the view or cond never holds.
+    bool play(const std::function<bool()>& cond, double seconds, const char* what) {
+        for (int i = 0, n = static_cast<int>(seconds * 60); i <= n; ++i) {
+            if (cond()) return true;
+            if (i == n) break;
+            step();
+            ++frame;
+            if (frame % 6 == 0 && !check()) return false;
+        }
+        ADD_FAILURE() << what << " did not happen within " << seconds << " s; the Dino is at " << where();
+        return false;
+    }
+    bool check() {
+        Dino* d = dino();
+        if (!d || !d->gameObject()->activeInHierarchy()) return true;  // gone at the flag
+        const Dino::State s = d->GetState();
+        const bool falling = d->getComponent<Rigidbody2D>()->velocity().y < -2;
+        if (s == Dino::State::Drag || s == Dino::State::FallDown || s == Dino::State::UpWater || falling)
+            freeSince = frame;
+        const Camera* cam = Camera::main();
+        const Vec3 c = cam->transform().position(), p = dinoAt();
+        const float halfH = cam->orthographicSize, halfW = halfH * cam->aspect();
+        if (std::fabs(p.x - c.x) > halfW || std::fabs(p.y - c.y) > halfH) {
+            ADD_FAILURE() << "frame " << frame << ": the Dino is out of view at " << where();
+            return false;
+        }
+        float tilt = d->transform().angle();
+        if (tilt > 180) tilt -= 360;
+        if (frame - freeSince > 60 && std::fabs(tilt) > 20) {
+            ADD_FAILURE() << "frame " << frame << ": the Dino is tilted " << tilt << " degrees at " << where();
+            return false;
+        }
+        return true;
+    }
+    std::string where() const {
+        std::ostringstream o;
+        if (Dino* d = dino())
+            o << "(" << dinoAt().x << ", " << dinoAt().y << ") in state " << int(d->GetState()) << ", the tortoise in "
+              << int(tortoise->State()) << " at x " << tortoise->transform().position().x;
+        return o.str();
+    }
+    void hold(Vec2 p) { fingers().touchDown(p); }
+    void lift() {
+        fingers().touchUp();
+        step();
+        ++frame;
+    }
+    // A finger put down on the thing and moved at a child's pace (at most 4 pixels a frame) the
+    // way the thing still has to go to reach the world point `to` (the camera may follow the
+    // thing, so the finger is steered by what the child sees: the thing and its goal), until
+    // `there` holds; then lifted.
+    void dragTo(GameObject* thing, const std::function<Vec3()>& to, const std::function<bool()>& there) {
+        Vec2 finger = screen(thing->transform().position());
+        fingers().touchDown(finger);
+        step();
+        for (int i = 0; i < 300 && !there(); ++i) {
+            const Vec2 d = screen(to()) - screen(thing->transform().position());
+            finger += d.length() > 4 ? d * (4 / d.length()) : d;
+            fingers().touchMove(finger);
+            step();
+            ++frame;
+            ASSERT_TRUE(check());
+        }
+        EXPECT_TRUE(there()) << "the drag never got there";
+        lift();
+    }
+    bool rideEnded() {
+        rode |= tortoise->State() == Tortoise::TortoiseState::Walk;
+        return rode && tortoise->State() == Tortoise::TortoiseState::Idle;
+    }
+
+    Meet* meet = nullptr;
+    Tortoise* tortoise = nullptr;
+    int frame = 0, freeSince = -1000;
+    bool rode = false;
+};
+
+TEST_F(RiverLevelTest, AFingerHeldRightSwimsToTheTortoiseRidesItAcrossAndWalksOnToTheFlag) {
+    hold(kRight);
+    // In the river it swims at the surface (its centre within a unit of it, the surface at
+    // y -3), not along the bed 3.4 units down.
+    bool swam = false;
+    ASSERT_TRUE(play(
+        [&] {
+            swam |= dino()->GetMoveMode() == Dino::MoveMode::Swim && dinoAt().y > -4;
+            return dino()->GetState() == Dino::State::Ferry;
+        },
+        15, "boarding by swimming to it"));
+    EXPECT_TRUE(swam);
+    EXPECT_EQ(dino()->Ferry(), tortoise);
+    // The finger held through the boarding steers the ferry; the logs on the way are passed.
+    ASSERT_TRUE(play([&] { return rideEnded(); }, 20, "the ride to the far bank"));
+    EXPECT_GT(tortoise->transform().position().x, 20) << "put ashore in mid-river";
+    EXPECT_EQ(dino()->gameObject()->parent(), nullptr);
+    // Still held: the Dino walks up the far bank and on to the flag.
+    ASSERT_TRUE(play([&] { return dinoAt().x > kFarBankX + 1 && dino()->GetMoveMode() == Dino::MoveMode::WalkFast; }, 6,
+                     "walking out onto the far bank"));
+    EXPECT_TRUE(play([&] { return meet->Begun(); }, 20, "the level's end"));
+}
+
+TEST_F(RiverLevelTest, TheFountainThrowsTheDinoOntoTheLedgeThenADroppedDinoRidesTheTortoiseAcross) {
+    UpWater* fountain = findObjectOfType<UpWater>();
+    GameObject* ledge = obj("Ledge");
+    GameObject* berry = obj("Ledge Berry");
+    ASSERT_TRUE(fountain && ledge && berry);
+    const float ledgeX = ledge->transform().position().x;
+
+    // Left into the fountain behind the start: it throws the Dino up onto the berry ledge.
+    hold(kLeft);
+    ASSERT_TRUE(play([&] { return dino()->GetState() == Dino::State::UpWater; }, 8, "the spout"));
+    lift();
+    ASSERT_TRUE(play(
+        [&] { return fountain->State() == UpWater::FountainState::Disable && dino()->GetState() == Dino::State::Stop; },
+        6, "the landing after the throw"));
+    EXPECT_NEAR(dinoAt().x, ledgeX, 0.8f) << "thrown onto the ledge";
+    EXPECT_GT(dinoAt().y, ledge->transform().position().y) << "standing on the ledge, not in the basin";
+
+    // The berry up there, dragged to the Dino's mouth: eaten.
+    Weak<GameObject> eaten(berry);
+    dragTo(
+        berry, [&] { return dino()->_MousePos.get()->transform().position(); }, [&] { return !eaten.get(); });
+    ASSERT_TRUE(play([&] { return !eaten.get(); }, 3, "eating the ledge berry"));
+
+    // Right to the near bank, then picked up and dropped onto the tortoise's back.
+    ASSERT_TRUE(play([&] { return dino()->GetState() == Dino::State::Stop; }, 3, "the end of the meal"));
+    hold(kRight);
+    ASSERT_TRUE(play([&] { return dinoAt().x > 4; }, 15, "the walk to the river"));
+    lift();
+    ASSERT_TRUE(play([&] { return dino()->GetState() == Dino::State::Stop; }, 3, "standing still"));
+    const Vec3 above{0, 2.2f, 0};
+    dragTo(
+        dino()->gameObject(), [&] { return tortoise->transform().position() + above; },
+        [&] { return std::fabs(dinoAt().x - tortoise->transform().position().x) < 0.4f; });
+    ASSERT_TRUE(play([&] { return tortoise->State() == Tortoise::TortoiseState::WalkIdle; }, 6, "boarding by landing"));
+    EXPECT_EQ(dino()->gameObject()->parent(), tortoise->gameObject());
+    const float from = tortoise->transform().position().x;
+
+    hold(kRight);
+    ASSERT_TRUE(play([&] { return rideEnded(); }, 20, "the ride to the far bank"));
+    EXPECT_GT(tortoise->transform().position().x, from + 6);
+    EXPECT_TRUE(play([&] { return meet->Begun(); }, 25, "the level's end"));
+    EXPECT_GT(dino()->transform().position().x, kFarBankX) << "the walk went on from the far bank";
+    lift();
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// The hills level "e_3" as a child plays it: the real scene through the menu scenarios' fixture
+// (640 x 360 off-screen, scripted fingers, 1/60 s frames). From the level's start a held finger
+// walks the Dino toward the cart; the child carries it into the cart and lets go there, keeps a
+// finger down through the ride, and the Dino walks on through the barrier, over the spring
+// bridge, through the doors and over the chain bridge to the destination.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "engine/render/render.h"
+#include "engine/render/renderers.h"
+#include "game/play/car.h"
+#include "game/play/dino.h"
+#include "game/play/double_door.h"
+#include "game/play/meet.h"
+#include "game/play/stone_and_wood.h"
+#include "game/play/use_line_renderer.h"
+#include "tests/support/menus_fixture.h"
+
+using namespace dt;
+
+namespace {
+
+class HillsLevelTest : public MenusTest {
+protected:
+    void SetUp() override {
+        MenusTest::SetUp();
+        drawFrames = std::getenv("DT_E3_SHOTS") != nullptr;  // the pictures below
+        start("e_3");
+        step(30);
+    }
+    Dino* dino() const { return findObjectOfType<Dino>(); }
+    Vec3 dinoAt() const { return dino() ? dino()->transform().position() : Vec3{-1e9f, -1e9f, 0}; }
+    // Top right of the screen: sky wherever the camera is, right of the Dino.
+    static constexpr Vec2 kSkyRight{630, 340};
+
+    // Degrees from upright, -180 to 180.
+    float tilt() const {
+        const float a = dino()->transform().angle();
+        return a > 180 ? a - 360 : a;
+    }
+    Vec2 dinoOnScreen() const { return screen(dinoAt()); }
+    // Every 15 frames: a Dino that walks or stands on its own and has settled (half a second
+    // since it was last thrown, dropped or carried) stands within 20 degrees of upright; and
+    // wherever it is, the camera shows it.
+    void check() {
+        const Dino::State s = dino()->GetState();
+        const bool own = (s == Dino::State::Walk || s == Dino::State::Stop || s == Dino::State::FadeToStop) &&
+                         !dino()->gameObject()->parent();
+        const bool flying = std::fabs(dino()->getComponent<Rigidbody2D>()->velocity().y) > 3;
+        settled = own && !flying ? settled + 1 : 0;
+        if (frames % 15) return;
+        if (settled >= 30 && std::fabs(tilt()) > 20 && ++tilted < 3)  // a few lines are enough to see it
+            ADD_FAILURE() << "tilted " << tilt() << " degrees at x " << dinoAt().x << ", frame " << frames;
+        const Vec2 p = dinoOnScreen();
+        if ((p.x < 0 || p.x > 640 || p.y < 0 || p.y > 360) && ++outOfView < 3)
+            ADD_FAILURE() << "out of view at screen " << p.x << ", " << p.y << ", frame " << frames;
+    }
+    // Steps until cond holds, at most `seconds`, checking the Dino on the way.
+    bool play(const std::function<bool()>& cond, double seconds) {
+        for (int i = 0, n = static_cast<int>(seconds * 60); i < n; ++i) {
+            if (!dino()) {
+                ADD_FAILURE() << "the Dino is gone";
+                return false;
+            }
+            if (cond()) return true;
+            step();
+            ++frames;
+            check();
+            shoot();
+        }
+        return cond();
+    }
+    // Development aid: with DT_E3_SHOTS set to a folder, a picture every two seconds of play.
+    void shoot() const {
+        static const char* dir = std::getenv("DT_E3_SHOTS");
+        if (!dir || frames % 120) return;
+        RenderSystem::get()->screenshot(std::string(dir) + "/e3_" + std::to_string(frames / 120) + ".png");
+    }
+    static Vec2 screen(Vec3 world) {
+        const Vec3 s = Camera::main()->worldToScreen(world);
+        return {s.x, s.y};
+    }
+    // A finger goes down at the first point, moves evenly from point to point, `frames` frames
+    // for each leg, and lifts at the last.
+    void fingerPath(const std::vector<Vec2>& points, int frames) {
+        ScriptedInput& s = fingers();
+        s.touchDown(points[0]);
+        int at = 1;
+        for (size_t k = 1; k < points.size(); ++k)
+            for (int i = 1; i <= frames; ++i, ++at)
+                s.touchMove(points[k - 1] + (points[k] - points[k - 1]) * (static_cast<float>(i) / frames), 0, at);
+        s.touchUp(0, at);
+    }
+    std::string where() const {
+        return "x " + std::to_string(dinoAt().x) + ", y " + std::to_string(dinoAt().y) + ", state " +
+               std::to_string(int(dino()->GetState()));
+    }
+    int frames = 0, settled = 0, tilted = 0, outOfView = 0;
+};
+
+TEST_F(HillsLevelTest, DroppedInTheCartItRidesDownAndAHeldFingerWalksItOverEveryMechanismToTheEnd) {
+    Meet* meet = findObjectOfType<Meet>();
+    Car* car = findObjectOfType<Car>();
+    Weak<StoneAndWood> barrier(findObjectOfType<StoneAndWood>());  // gone 2 s after it breaks
+    DoubleDoor* doors = findObjectOfType<DoubleDoor>();
+    GameObject* deck = obj("Deck");
+    GameObject* chain = obj("Chain");
+    ASSERT_TRUE(meet && car && barrier && doors && deck && chain);
+    const float cartX = car->transform().position().x;
+
+    // Walk toward the cart and stop short of it.
+    fingers().touchDown(kSkyRight);
+    ASSERT_TRUE(play([&] { return dinoAt().x > cartX - 8; }, 8)) << where();
+    fingers().touchUp();
+    ASSERT_TRUE(play([&] { return dino()->GetState() == Dino::State::Stop; }, 3)) << where();
+    EXPECT_EQ(car->State(), Car::CarState::Up);
+
+    // Carry it up, over into the cart and let go there; then a finger goes down and stays down.
+    const Vec3 cart = obj("Cart")->transform().position();
+    const Vec2 from = dinoOnScreen();
+    const Vec2 over = screen(cart + Vec3{0, 2.5f, 0}), in = screen(cart + Vec3{0, 1.0f, 0});
+    fingerPath({from, {from.x, over.y}, over, in}, 20);
+    ASSERT_TRUE(play([&] { return car->State() == Car::CarState::UpToDownPre; }, 1.5))
+        << "the drop did not board it: " << where();
+    fingers().touchDown(kSkyRight);
+    ASSERT_TRUE(play([&] { return car->State() == Car::CarState::Down; }, 10)) << where();
+
+    // Let go at the lower stop, it walks on under the finger held through the ride.
+    const float parkedX = car->transform().position().x;
+    ASSERT_TRUE(play([&] { return dinoAt().x > parkedX + 4; }, 5)) << "did not walk on: " << where();
+
+    // On to the end; each mechanism on the way does its thing.
+    float deckTop = deck->transform().position().y, dinoTopOnDeck = -1e9f, lowestOnChain = 1e9f;
+    bool doorsOpened = false;
+    const float chainLeft = chain->children().front()->transform().position().x;
+    const float chainRight = chain->children().back()->transform().position().x;
+    const float chainY = chain->children().front()->transform().position().y;
+    ASSERT_TRUE(play(
+        [&] {
+            const Vec3 p = dinoAt();
+            if (std::fabs(p.x - deck->transform().position().x) < 3) dinoTopOnDeck = std::max(dinoTopOnDeck, p.y);
+            doorsOpened |= doors->Open();
+            if (p.x > chainLeft + 2 && p.x < chainRight - 2) lowestOnChain = std::min(lowestOnChain, p.y);
+            return meet->Begun();
+        },
+        60))
+        << "never reached the end: " << where();
+    fingers().touchUp();
+    EXPECT_TRUE(!barrier || !barrier->CanBreak()) << "walked through the barrier";
+    EXPECT_GT(dinoTopOnDeck, deckTop + 2.0f) << "the spring bridge threw it up";
+    EXPECT_TRUE(doorsOpened);
+    EXPECT_GT(lowestOnChain, chainY - 1.2f) << "the chain bridge carried it";
+    EXPECT_EQ(obj("new part"), nullptr) << "the chain bridge was never cut";
+    EXPECT_LT(frames, 60 * 75) << "the walk takes a little over a minute at most";
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+#include "tests/support/ad_server.h"
+
+#include <jpeglib.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/core/files.h"
+#include "engine/net/web.h"
+#include "game/core/app.h"
+#include "game/core/mgr_language.h"
+#include "tests/support/pictures.h"
+
+namespace dt::test {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+std::string makeJpeg(int w, int h) {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = static_cast<JDIMENSION>(w);
+    c.image_height = static_cast<JDIMENSION>(h);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<unsigned char> row(static_cast<size_t>(w) * 3, 0x80);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    std::string bytes(reinterpret_cast<char*>(out), size);
+    jpeg_destroy_compress(&c);
+    std::free(out);
+    return bytes;
+}
+
+void AdServerTest::SetUp() {
+    GameTest::SetUp();
+    ::setenv("no_proxy", "127.0.0.1", 1);  // a proxy set for the machine must not get these
+    Web::forceReachable(true);
+    engine->addModule(std::make_unique<Web>());
+    server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    serverThread = std::thread([this] { server.listen_after_bind(); });
+    for (int i = 0; i < 500 && !server.is_running(); ++i) std::this_thread::sleep_for(2ms);
+    ASSERT_TRUE(server.is_running());
+    base = "http://127.0.0.1:" + std::to_string(port);
+    App::Overrides().adServer = base;
+    App::Overrides().exportModel = ExportModel::Debug;  // keeps the log on
+}
+
+void AdServerTest::TearDown() {
+    stopping = true;
+    GameTest::TearDown();
+    server.stop();
+    if (serverThread.joinable()) serverThread.join();
+    Web::forceReachable(std::nullopt);
+}
+
+void AdServerTest::put(const std::string& path, Reply r) {
+    std::lock_guard lock(mutex_);
+    replies_[path] = std::move(r);
+}
+
+void AdServerTest::drop(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    replies_.erase(path);
+}
+
+std::vector<std::string> AdServerTest::requests() {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+int AdServerTest::hits(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(std::count(requests_.begin(), requests_.end(), path));
+}
+
+void AdServerTest::clearRequests() {
+    std::lock_guard lock(mutex_);
+    requests_.clear();
+}
+
+void AdServerTest::serve(const httplib::Request& req, httplib::Response& res) {
+    Reply r;
+    {
+        std::lock_guard lock(mutex_);
+        std::string seen = req.path;
+        const size_t q = req.target.find('?');
+        if (q != std::string::npos) seen += req.target.substr(q);
+        requests_.push_back(seen);
+        auto it = replies_.find(req.path);
+        if (it == replies_.end()) {
+            res.status = 404;
+            res.set_content("<html>not here</html>", "text/html");
+            return;
+        }
+        r = it->second;
+    }
+    if (r.stall) {
+        ++stalled;
+        const auto giveUp = std::chrono::steady_clock::now() + 5s;
+        while (!stopping && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(5ms);
+        --stalled;
+    }
+    res.status = r.status;
+    if (!r.redirect.empty()) {
+        res.set_redirect(r.redirect);
+        return;
+    }
+    if (r.truncate) {
+        auto body = std::make_shared<std::string>(r.body);
+        res.set_content_provider(body->size(), "application/octet-stream",
+                                 [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                     if (offset > 0) return false;  // cut the connection halfway
+                                     sink.write(body->data(), body->size() / 2);
+                                     return true;
+                                 });
+        return;
+    }
+    res.set_content(r.body, "application/octet-stream");
+}
+
+MgrData* AdServerTest::data() {
+    MgrData* d = App::GetMgrData();
+    // Game seconds on the manual clock (one frame a step, about a millisecond apart): short enough
+    // for quick failures, long enough for a loopback server on a loaded machine to answer.
+    if (d) {
+        d->configTimeout = 6.0f;
+        d->textureTimeout = 6.0f;
+    }
+    if (MgrLanguage* l = App::GetMgrLanguage()) l->SetLanguage(MgrLanguage::LanguageType::English);
+    return d;
+}
+
+bool AdServerTest::settle(std::chrono::milliseconds limit) {
+    step();  // a refresh started on this frame gets going
+    return waitUntil(
+        [] {
+            MgrData* d = App::GetMgrData();
+            return !d || (!d->IsCaching(MgrData::AdCacheKind::AD) && !d->IsCaching(MgrData::AdCacheKind::AIAD));
+        },
+        limit);
+}
+
+std::set<std::string> AdServerTest::files() {
+    std::set<std::string> out;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dataDir, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (it->is_regular_file()) out.insert(fs::relative(it->path(), dataDir).generic_string());
+    }
+    return out;
+}
+
+std::string AdServerTest::read(const std::string& rel) { return Files::readText(dataDir / rel).value_or("<none>"); }
+
+void AdServerTest::write(const std::string& rel, const std::string& bytes) {
+    ASSERT_TRUE(Files::writeAtomic(dataDir / rel, bytes));
+}
+
+json AdServerTest::item(int app, int version, const std::string& stem, bool icon, bool poster) {
+    return {{"AppID", app},
+            {"SortID", 0},
+            {"Version", version},
+            {"RandomAd", icon},
+            {"RandomAdPoster", poster},
+            {"TitleButtonTexNameEn", stem + "_en"},
+            {"TitleButtonTexNameCn", stem + "_cn"},
+            {"BigAdTexName", stem + "_big"},
+            {"IconAdTexName", stem + "_icon"}};
+}
+
+std::string AdServerTest::pictureFor(const std::string& name) {
+    // Each picture differs, so a test can tell which one is on disk.
+    const uint32_t colour = crc32(reinterpret_cast<const uint8_t*>(name.data()), name.size()) | 0xFF;
+    return name.ends_with(".jpg") ? makeJpeg(4, 4) : makePng(2, 2, colour);
+}
+
+std::string AdServerTest::serveAd(const std::vector<json>& items) {
+    json root = {{"Type", 0},
+                 {"PosterNum", 4},
+                 {"PosterList", json::array()},
+                 {"GoogleList", json::array()},
+                 {"ADItemMessages", items}};
+    const std::string text = root.dump();
+    put("/ad2/AdConfig.json", {200, text});
+    for (const json& e : items) {
+        for (const char* key : {"TitleButtonTexNameEn", "TitleButtonTexNameCn", "IconAdTexName"}) {
+            const std::string n = e[key].get<std::string>() + ".png";
+            put("/ad2/Texture/" + n, {200, pictureFor(n)});
+        }
+        const std::string p = e["BigAdTexName"].get<std::string>() + ".jpg";
+        put("/ad2/Texture/" + p, {200, pictureFor(p)});
+    }
+    return text;
+}
+
+json AdServerTest::unit(int app, int version, const std::string& icon) {
+    return {{"AppID", app}, {"Version", version}, {"iconName", icon}};
+}
+
+std::string AdServerTest::serveTop(int type, const std::vector<int>& fixed, const std::vector<int>& smart,
+                                   const std::vector<json>& units) {
+    json own = unit(101, 1, "own");
+    own["GoogleFixedAdList"] = fixed;
+    own["GoogleSmartAdList"] = smart;
+    json list = json::array({own});
+    for (const json& u : units) list.push_back(u);
+    json root = {{"Type", type}, {"MaxNum", 3}, {"ADUnitMessages", list}};
+    const std::string text = root.dump();
+    put("/adtop/AdTopConfig.json", {200, text});
+    for (const json& u : units) {
+        const std::string n = u["iconName"].get<std::string>() + ".png";
+        put("/adtop/Texture/" + n, {200, pictureFor(n)});
+    }
+    return text;
+}
+
+}  // namespace dt::test

@@ -1,0 +1,102 @@
+// A loopback ad server whose replies each test sets, and the game on a fresh engine pointed at
+// it: the fixture of the ad cache and ad view tests.
+#pragma once
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game/ads/mgr_data.h"
+#include "tests/support/game_fixture.h"
+
+namespace dt::test {
+
+// One reply of the server. A stalled reply holds until the test ends (or 5 s); a truncated one
+// announces its whole length and sends half of it.
+struct Reply {
+    int status = 200;
+    std::string body;
+    std::string redirect;  // a Location for a 302
+    bool stall = false;
+    bool truncate = false;
+
+    Reply() = default;
+    Reply(int s, std::string b) : status(s), body(std::move(b)) {}
+    static Reply stalled(std::string b) {
+        Reply r(200, std::move(b));
+        r.stall = true;
+        return r;
+    }
+    static Reply truncated(std::string b) {
+        Reply r(200, std::move(b));
+        r.truncate = true;
+        return r;
+    }
+    static Reply redirectTo(std::string url) {
+        Reply r(302, "");
+        r.redirect = std::move(url);
+        return r;
+    }
+};
+
+std::string makeJpeg(int w, int h);
+
+class AdServerTest : public GameTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    void put(const std::string& path, Reply r);
+    void drop(const std::string& path);
+    // Requests seen so far (paths, with "?query" when one was sent), in order.
+    std::vector<std::string> requests();
+    int hits(const std::string& path);
+    void clearRequests();
+
+    // The application object (created on first use) with short request limits; its first
+    // frame starts both refreshes.
+    MgrData* data();
+    // Steps frames until neither refresh runs; bounded in real time, since requests time out in
+    // real time.
+    bool settle(std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
+
+    // Files under the data folder, relative, '/'-separated.
+    std::set<std::string> files();
+    std::string read(const std::string& rel);
+    void write(const std::string& rel, const std::string& bytes);
+
+    // Feeds. A picture stem s names s_en.png and s_cn.png (title button), s_icon.png, s_big.jpg.
+    static nlohmann::json item(int app, int version, const std::string& stem, bool icon = true, bool poster = true);
+    // Serves "AdConfig.json" with these entries and every picture they name; returns the text.
+    std::string serveAd(const std::vector<nlohmann::json>& items);
+    static nlohmann::json unit(int app, int version, const std::string& icon);
+    // Serves "AdTopConfig.json": the own entry (101) lists `fixed` and `smart` for the Google
+    // group, then `units`, each icon served; returns the text.
+    std::string serveTop(int type, const std::vector<int>& fixed, const std::vector<int>& smart,
+                         const std::vector<nlohmann::json>& units);
+    std::string pictureFor(const std::string& name);
+
+    httplib::Server server;
+    std::thread serverThread;
+    std::string base;
+    std::atomic<bool> stopping{false};
+    std::atomic<int> stalled{0};  // stalled replies being held now
+
+private:
+    void serve(const httplib::Request& req, httplib::Response& res);
+    std::mutex mutex_;
+    std::map<std::string, Reply> replies_;
+    std::vector<std::string> requests_;
+};
+
+}  // namespace dt::test

@@ -1,0 +1,47 @@
+// Menu scenarios: the real game on a fresh engine with off-screen rendering, scripted input,
+// tweens, null audio and physics, started in a real scene of assets/Scenes. Web pages the game
+// opens are recorded instead of reaching the desktop's opener.
+//
+// Screens default to 640 x 360 pixels (16:9); wide-screen cases start with another size.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "game/core/mgr_language.h"
+#include "tests/support/scenario_fixture.h"
+
+class MgrLevel;
+
+class MenusTest : public dt::test::ScenarioTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Adds the modules for a screen of that size (once per test), switches to the scene and
+    // runs its first frame.
+    void start(const std::string& scene, int width = 640, int height = 360);
+    std::string sceneName() const;
+    // Steps frames until the active scene is `scene` and has run its first frames; false after
+    // `seconds` of game time.
+    bool runUntilScene(const std::string& scene, double seconds = 10);
+    // A finger down on the object in the next frame, up in the one after; steps past both.
+    void tap(const dt::GameObject* go);
+    void press(const dt::GameObject* go);  // finger down, one frame stepped
+    void release();                        // finger up, one frame stepped
+    // The back key (Escape) pressed in the next frame; steps past it.
+    void back(dt::KeyCode key = dt::KeyCode::Escape);
+
+    // The language the game shows (the build's player choice); English unless a test sets it
+    // before start().
+    void setLanguage(LanguageType t);
+    LanguageType language = LanguageType::English;
+
+    MgrLevel* level() const;
+    bool gesturesOn() const;
+
+    // Whether frames are drawn; off unless a test looks at the picture (set before start()).
+    bool drawFrames = false;
+    std::vector<std::string> opened;  // web pages opened, in order
+    bool booted = false;
+};
