@@ -35,14 +35,13 @@ protected:
     void SetUp() override {
         MenusTest::SetUp();
         start("e_2", kW, kH);
+        dino = findObjectOfType<Dino>();
         meet = findObjectOfType<Meet>();
         tortoise = findObjectOfType<Tortoise>();
-        ASSERT_TRUE(meet && tortoise && dino());
+        ASSERT_TRUE(meet && tortoise && dino);
         step(60);  // the Dino settles where the level puts it
     }
-    Dino* dino() const { return findObjectOfType<Dino>(); }
-    Vec3 dinoAt() const { return dino()->transform().position(); }
-    Vec2 screen(Vec3 world) const { return Camera::main()->worldToScreen(world).xy(); }
+    Vec3 dinoAt() const { return dino->transform().position(); }
 
     // Steps until cond holds, at most `seconds`, checking the Dino every 6 frames; false (with a
     // failure naming what went wrong) when the Dino tilts, leaves the view or cond never holds.
@@ -58,7 +57,7 @@ protected:
         return false;
     }
     bool check() {
-        Dino* d = dino();
+        Dino* d = dino.get();
         if (!d || !d->gameObject()->activeInHierarchy()) return true;  // gone at the flag
         const Dino::State s = d->GetState();
         const bool falling = d->getComponent<Rigidbody2D>()->velocity().y < -2;
@@ -81,7 +80,7 @@ protected:
     }
     std::string where() const {
         std::ostringstream o;
-        if (Dino* d = dino())
+        if (Dino* d = dino.get())
             o << "(" << dinoAt().x << ", " << dinoAt().y << ") in state " << int(d->GetState()) << ", the tortoise in "
               << int(tortoise->State()) << " at x " << tortoise->transform().position().x;
         return o.str();
@@ -97,11 +96,11 @@ protected:
     // thing, so the finger is steered by what the child sees: the thing and its goal), until
     // `there` holds; then lifted.
     void dragTo(GameObject* thing, const std::function<Vec3()>& to, const std::function<bool()>& there) {
-        Vec2 finger = screen(thing->transform().position());
+        Vec2 finger = screenOf(thing->transform().position());
         fingers().touchDown(finger);
         step();
         for (int i = 0; i < 300 && !there(); ++i) {
-            const Vec2 d = screen(to()) - screen(thing->transform().position());
+            const Vec2 d = screenOf(to()) - screenOf(thing->transform().position());
             finger += d.length() > 4 ? d * (4 / d.length()) : d;
             fingers().touchMove(finger);
             step();
@@ -129,18 +128,18 @@ TEST_F(RiverLevelTest, AFingerHeldRightSwimsToTheTortoiseRidesItAcrossAndWalksOn
     bool swam = false;
     ASSERT_TRUE(play(
         [&] {
-            swam |= dino()->GetMoveMode() == Dino::MoveMode::Swim && dinoAt().y > -4;
-            return dino()->GetState() == Dino::State::Ferry;
+            swam |= dino->GetMoveMode() == Dino::MoveMode::Swim && dinoAt().y > -4;
+            return dino->GetState() == Dino::State::Ferry;
         },
         15, "boarding by swimming to it"));
     EXPECT_TRUE(swam);
-    EXPECT_EQ(dino()->Ferry(), tortoise);
+    EXPECT_EQ(dino->Ferry(), tortoise);
     // The finger held through the boarding steers the ferry; the logs on the way are passed.
     ASSERT_TRUE(play([&] { return rideEnded(); }, 20, "the ride to the far bank"));
     EXPECT_GT(tortoise->transform().position().x, 20) << "put ashore in mid-river";
-    EXPECT_EQ(dino()->gameObject()->parent(), nullptr);
+    EXPECT_EQ(dino->gameObject()->parent(), nullptr);
     // Still held: the Dino walks up the far bank and on to the flag.
-    ASSERT_TRUE(play([&] { return dinoAt().x > kFarBankX + 1 && dino()->GetMoveMode() == Dino::MoveMode::WalkFast; }, 6,
+    ASSERT_TRUE(play([&] { return dinoAt().x > kFarBankX + 1 && dino->GetMoveMode() == Dino::MoveMode::WalkFast; }, 6,
                      "walking out onto the far bank"));
     EXPECT_TRUE(play([&] { return meet->Begun(); }, 20, "the level's end"));
 }
@@ -154,10 +153,10 @@ TEST_F(RiverLevelTest, TheFountainThrowsTheDinoOntoTheLedgeThenADroppedDinoRides
 
     // Left into the fountain behind the start: it throws the Dino up onto the berry ledge.
     hold(kLeft);
-    ASSERT_TRUE(play([&] { return dino()->GetState() == Dino::State::UpWater; }, 8, "the spout"));
+    ASSERT_TRUE(play([&] { return dino->GetState() == Dino::State::UpWater; }, 8, "the spout"));
     lift();
     ASSERT_TRUE(play(
-        [&] { return fountain->State() == UpWater::FountainState::Disable && dino()->GetState() == Dino::State::Stop; },
+        [&] { return fountain->State() == UpWater::FountainState::Disable && dino->GetState() == Dino::State::Stop; },
         6, "the landing after the throw"));
     EXPECT_NEAR(dinoAt().x, ledgeX, 0.8f) << "thrown onto the ledge";
     EXPECT_GT(dinoAt().y, ledge->transform().position().y) << "standing on the ledge, not in the basin";
@@ -165,28 +164,28 @@ TEST_F(RiverLevelTest, TheFountainThrowsTheDinoOntoTheLedgeThenADroppedDinoRides
     // The berry up there, dragged to the Dino's mouth: eaten.
     Weak<GameObject> eaten(berry);
     dragTo(
-        berry, [&] { return dino()->_MousePos.get()->transform().position(); }, [&] { return !eaten.get(); });
+        berry, [&] { return dino->_MousePos.get()->transform().position(); }, [&] { return !eaten.get(); });
     ASSERT_TRUE(play([&] { return !eaten.get(); }, 3, "eating the ledge berry"));
 
     // Right to the near bank, then picked up and dropped onto the tortoise's back.
-    ASSERT_TRUE(play([&] { return dino()->GetState() == Dino::State::Stop; }, 3, "the end of the meal"));
+    ASSERT_TRUE(play([&] { return dino->GetState() == Dino::State::Stop; }, 3, "the end of the meal"));
     hold(kRight);
     ASSERT_TRUE(play([&] { return dinoAt().x > 4; }, 15, "the walk to the river"));
     lift();
-    ASSERT_TRUE(play([&] { return dino()->GetState() == Dino::State::Stop; }, 3, "standing still"));
+    ASSERT_TRUE(play([&] { return dino->GetState() == Dino::State::Stop; }, 3, "standing still"));
     const Vec3 above{0, 2.2f, 0};
     dragTo(
-        dino()->gameObject(), [&] { return tortoise->transform().position() + above; },
+        dino->gameObject(), [&] { return tortoise->transform().position() + above; },
         [&] { return std::fabs(dinoAt().x - tortoise->transform().position().x) < 0.4f; });
     ASSERT_TRUE(play([&] { return tortoise->State() == Tortoise::TortoiseState::WalkIdle; }, 6, "boarding by landing"));
-    EXPECT_EQ(dino()->gameObject()->parent(), tortoise->gameObject());
+    EXPECT_EQ(dino->gameObject()->parent(), tortoise->gameObject());
     const float from = tortoise->transform().position().x;
 
     hold(kRight);
     ASSERT_TRUE(play([&] { return rideEnded(); }, 20, "the ride to the far bank"));
     EXPECT_GT(tortoise->transform().position().x, from + 6);
     EXPECT_TRUE(play([&] { return meet->Begun(); }, 25, "the level's end"));
-    EXPECT_GT(dino()->transform().position().x, kFarBankX) << "the walk went on from the far bank";
+    EXPECT_GT(dino->transform().position().x, kFarBankX) << "the walk went on from the far bank";
     lift();
 }
 

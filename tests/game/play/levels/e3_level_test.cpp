@@ -34,27 +34,27 @@ protected:
         MenusTest::SetUp();
         drawFrames = std::getenv("DT_E3_SHOTS") != nullptr;  // the pictures below
         start("e_3");
+        dino = findObjectOfType<Dino>();
         step(30);
     }
-    Dino* dino() const { return findObjectOfType<Dino>(); }
-    Vec3 dinoAt() const { return dino() ? dino()->transform().position() : Vec3{-1e9f, -1e9f, 0}; }
+    Vec3 dinoAt() const { return dino ? dino->transform().position() : Vec3{-1e9f, -1e9f, 0}; }
     // Top right of the screen: sky wherever the camera is, right of the Dino.
     static constexpr Vec2 kSkyRight{630, 340};
 
     // Degrees from upright, -180 to 180.
     float tilt() const {
-        const float a = dino()->transform().angle();
+        const float a = dino->transform().angle();
         return a > 180 ? a - 360 : a;
     }
-    Vec2 dinoOnScreen() const { return screen(dinoAt()); }
+    Vec2 dinoOnScreen() const { return screenOf(dinoAt()); }
     // Every 15 frames: a Dino that walks or stands on its own and has settled (half a second
     // since it was last thrown, dropped or carried) stands within 20 degrees of upright; and
     // wherever it is, the camera shows it.
     void check() {
-        const Dino::State s = dino()->GetState();
+        const Dino::State s = dino->GetState();
         const bool own = (s == Dino::State::Walk || s == Dino::State::Stop || s == Dino::State::FadeToStop) &&
-                         !dino()->gameObject()->parent();
-        const bool flying = std::fabs(dino()->getComponent<Rigidbody2D>()->velocity().y) > 3;
+                         !dino->gameObject()->parent();
+        const bool flying = std::fabs(dino->getComponent<Rigidbody2D>()->velocity().y) > 3;
         settled = own && !flying ? settled + 1 : 0;
         if (frames % 15) return;
         if (settled >= 30 && std::fabs(tilt()) > 20 && ++tilted < 3)  // a few lines are enough to see it
@@ -63,30 +63,19 @@ protected:
         if ((p.x < 0 || p.x > 640 || p.y < 0 || p.y > 360) && ++outOfView < 3)
             ADD_FAILURE() << "out of view at screen " << p.x << ", " << p.y << ", frame " << frames;
     }
-    // Steps until cond holds, at most `seconds`, checking the Dino on the way.
-    bool play(const std::function<bool()>& cond, double seconds) {
-        for (int i = 0, n = static_cast<int>(seconds * 60); i < n; ++i) {
-            if (!dino()) {
-                ADD_FAILURE() << "the Dino is gone";
-                return false;
-            }
-            if (cond()) return true;
-            step();
-            ++frames;
-            check();
-            shoot();
-        }
-        return cond();
+    // Steps until cond holds, at most `seconds`, checking the Dino after every frame.
+    bool play(const std::function<bool()>& cond, double seconds) { return runUntil(cond, seconds); }
+    void afterFrame() override {
+        if (!dino) return;  // stepUntil fails the test
+        ++frames;
+        check();
+        shoot();
     }
     // Development aid: with DT_E3_SHOTS set to a folder, a picture every two seconds of play.
     void shoot() const {
         static const char* dir = std::getenv("DT_E3_SHOTS");
         if (!dir || frames % 120) return;
         RenderSystem::get()->screenshot(std::string(dir) + "/e3_" + std::to_string(frames / 120) + ".png");
-    }
-    static Vec2 screen(Vec3 world) {
-        const Vec3 s = Camera::main()->worldToScreen(world);
-        return {s.x, s.y};
     }
     // A finger goes down at the first point, moves evenly from point to point, `frames` frames
     // for each leg, and lifts at the last.
@@ -101,7 +90,7 @@ protected:
     }
     std::string where() const {
         return "x " + std::to_string(dinoAt().x) + ", y " + std::to_string(dinoAt().y) + ", state " +
-               std::to_string(int(dino()->GetState()));
+               std::to_string(int(dino->GetState()));
     }
     int frames = 0, settled = 0, tilted = 0, outOfView = 0;
 };
@@ -120,13 +109,13 @@ TEST_F(HillsLevelTest, DroppedInTheCartItRidesDownAndAHeldFingerWalksItOverEvery
     fingers().touchDown(kSkyRight);
     ASSERT_TRUE(play([&] { return dinoAt().x > cartX - 8; }, 8)) << where();
     fingers().touchUp();
-    ASSERT_TRUE(play([&] { return dino()->GetState() == Dino::State::Stop; }, 3)) << where();
+    ASSERT_TRUE(play([&] { return dino->GetState() == Dino::State::Stop; }, 3)) << where();
     EXPECT_EQ(car->State(), Car::CarState::Up);
 
     // Carry it up, over into the cart and let go there; then a finger goes down and stays down.
     const Vec3 cart = obj("Cart")->transform().position();
     const Vec2 from = dinoOnScreen();
-    const Vec2 over = screen(cart + Vec3{0, 2.5f, 0}), in = screen(cart + Vec3{0, 1.0f, 0});
+    const Vec2 over = screenOf(cart + Vec3{0, 2.5f, 0}), in = screenOf(cart + Vec3{0, 1.0f, 0});
     fingerPath({from, {from.x, over.y}, over, in}, 20);
     ASSERT_TRUE(play([&] { return car->State() == Car::CarState::UpToDownPre; }, 1.5))
         << "the drop did not board it: " << where();
