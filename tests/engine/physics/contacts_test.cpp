@@ -12,15 +12,15 @@ class Contacts : public dt::test::PhysicsTest {};
 TEST_F(Contacts, LandingSendsEnterOnceThenStayEveryStepThenExit) {
     GameObject* floor = ground();
     GameObject* crate = box("crate", {0, 2}, {1, 1}, RigidbodyType2D::Dynamic);
-    auto* log = crate->getComponent<ContactLog>();
-    for (int i = 0; i < 100 && log->count("OnCollisionEnter2D") == 0; ++i) steps();
-    ASSERT_EQ(log->count("OnCollisionEnter2D"), 1);
-    EXPECT_EQ(log->got.back(), "OnCollisionEnter2D:ground");
+    auto* contacts = crate->getComponent<ContactLog>();
+    for (int i = 0; i < 100 && contacts->count("OnCollisionEnter2D") == 0; ++i) steps();
+    ASSERT_EQ(contacts->count("OnCollisionEnter2D"), 1);
+    EXPECT_EQ(contacts->got.back(), "OnCollisionEnter2D:ground");
     EXPECT_EQ(floor->getComponent<ContactLog>()->got.back(), "OnCollisionEnter2D:crate");
 
     // The impact is reported as it was before the step resolved it: falling, with points on
     // the floor's top face and the normal pointing from the crate to the floor.
-    const Collision2D& hit = log->collisions.at(0);
+    const Collision2D& hit = contacts->collisions.at(0);
     EXPECT_EQ(hit.gameObject, floor);
     EXPECT_LT(hit.relativeVelocity.y, -3.0f);
     ASSERT_FALSE(hit.contacts.empty());
@@ -28,15 +28,15 @@ TEST_F(Contacts, LandingSendsEnterOnceThenStayEveryStepThenExit) {
     EXPECT_NEAR(hit.contacts[0].normal.y, -1.0f, 1e-3f);
     EXPECT_NEAR(floor->getComponent<ContactLog>()->collisions.at(0).contacts[0].normal.y, 1.0f, 1e-3f);
 
-    log->clear();
+    contacts->clear();
     steps(7);
-    EXPECT_EQ(log->count("OnCollisionStay2D"), 7);  // the crate sleeps on the floor: still each step
-    EXPECT_EQ(log->got.size(), 7u);
+    EXPECT_EQ(contacts->count("OnCollisionStay2D"), 7);  // the crate sleeps on the floor: still each step
+    EXPECT_EQ(contacts->got.size(), 7u);
 
-    log->clear();
+    contacts->clear();
     crate->transform().setPosition({0, 10, 0});
     steps();
-    EXPECT_EQ(log->got, (std::vector<std::string>{"OnCollisionExit2D:ground"}));
+    EXPECT_EQ(contacts->got, (std::vector<std::string>{"OnCollisionExit2D:ground"}));
 }
 
 TEST_F(Contacts, TriggerPairsBetweenNonDynamicBodiesEnterAndExit) {
@@ -169,18 +169,18 @@ TEST_F(Contacts, LayerMatrixAndPairIgnoringTakeEffectAtTheNextStep) {
         GameObject* floor = ground();
         GameObject* crate = box("crate", {0, 1.0f}, {1, 1}, RigidbodyType2D::Dynamic);
         crate->setLayer(20);
-        auto* log = crate->getComponent<ContactLog>();
+        auto* contacts = crate->getComponent<ContactLog>();
         steps(30);
-        ASSERT_EQ(log->count("OnCollisionEnter2D"), 1);
+        ASSERT_EQ(contacts->count("OnCollisionEnter2D"), 1);
         float restY = crate->transform().position().y;
         EXPECT_NEAR(restY, 1.0f, 0.05f);
-        log->clear();
+        contacts->clear();
         if (byLayer)
             Physics2D::ignoreLayerCollision(0, 20);
         else
             Physics2D::ignoreCollision(floor->getComponent<Collider2D>(), crate->getComponent<Collider2D>());
         steps();
-        EXPECT_EQ(log->got, (std::vector<std::string>{"OnCollisionExit2D:ground"}));
+        EXPECT_EQ(contacts->got, (std::vector<std::string>{"OnCollisionExit2D:ground"}));
         steps(20);
         EXPECT_LT(crate->transform().position().y, restY - 0.5f);
         // Switched back on, a crate put back on the floor lands there again.
@@ -218,15 +218,15 @@ TEST_F(Contacts, FlippingTheTriggerFlagSwitchesTheKindOfContact) {
     GameObject* crate = box("crate", {0, 1.0f}, {1, 1}, RigidbodyType2D::Kinematic);
     GameObject* probe = box("probe", {0, 1.0f}, {0.5f, 0.5f}, RigidbodyType2D::Dynamic);
     probe->getComponent<Rigidbody2D>()->setGravityScale(0);
-    auto* log = probe->getComponent<ContactLog>();
+    auto* contacts = probe->getComponent<ContactLog>();
     steps();
-    EXPECT_EQ(log->got, (std::vector<std::string>{"OnCollisionEnter2D:crate"}));
-    log->clear();
+    EXPECT_EQ(contacts->got, (std::vector<std::string>{"OnCollisionEnter2D:crate"}));
+    contacts->clear();
     crate->getComponent<BoxCollider2D>()->setTrigger(true);
     probe->getComponent<Rigidbody2D>()->setVelocity({0, 0});
     probe->transform().setPosition({0, 1.0f, 0});
     steps();
-    EXPECT_EQ(log->got, (std::vector<std::string>{"OnCollisionExit2D:crate", "OnTriggerEnter2D:crate"}));
+    EXPECT_EQ(contacts->got, (std::vector<std::string>{"OnCollisionExit2D:crate", "OnTriggerEnter2D:crate"}));
 }
 
 TEST_F(Contacts, PairsNobodyAnswersAreNotKeptAndALaterAnswererHearsStayThenExit) {
@@ -246,15 +246,16 @@ TEST_F(Contacts, PairsNobodyAnswersAreNotKeptAndALaterAnswererHearsStayThenExit)
         EXPECT_EQ(physics->contactPairCount(), 0u) << "no one answers: nothing is filed";
 
         // Touching since long before it came: the answerer hears the contact go on, then end.
-        auto* log = crate->addComponent<ContactLog>();
+        auto* contacts = crate->addComponent<ContactLog>();
         steps(3);
         const std::string stay = std::string(c.trigger ? "OnTriggerStay2D" : "OnCollisionStay2D") + ":ground";
-        EXPECT_EQ(log->got, (std::vector<std::string>(3, stay)));
-        log->clear();
+        EXPECT_EQ(contacts->got, (std::vector<std::string>(3, stay)));
+        contacts->clear();
         crate->transform().setPosition({0, 10, 0});
         steps();
-        EXPECT_EQ(log->got, (std::vector<std::string>{std::string(c.trigger ? "OnTriggerExit2D" : "OnCollisionExit2D") +
-                                                      ":ground"}));
+        EXPECT_EQ(
+            contacts->got,
+            (std::vector<std::string>{std::string(c.trigger ? "OnTriggerExit2D" : "OnCollisionExit2D") + ":ground"}));
         destroyImmediate(floor);
         destroyImmediate(crate);
         steps();

@@ -22,9 +22,9 @@ class BackgroundsTest : public MenusTest {
 protected:
     BackgroundsTest() { drawFrames = true; }  // these tests read the picture
     // Hides everything in front of the backgrounds and draws one frame.
-    FrameImage backgroundOnly(GameObject* dino) {
+    FrameImage backgroundOnly(GameObject* titleDino) {
         obj("UI Root")->setActive(false);
-        if (dino) dino->setActive(false);
+        if (titleDino) titleDino->setActive(false);
         step();
         return *RenderSystem::get()->lastFrame();
     }

@@ -44,8 +44,8 @@ TEST_F(LevelTest, StayResumesTheLevelAndLeaveGoesToSelect) {
     start("e_3");
     back();
     step();
-    Dino* dino = findObjectOfType<Dino>();
-    const Dino::State before = dino->GetState();
+    Dino* levelDino = findObjectOfType<Dino>();
+    const Dino::State before = levelDino->GetState();
     // The click sound is a one-shot whose removal waits in game time: held while the view
     // holds the game, removed once the game runs again.
     auto clickSounds = [this] {
@@ -59,7 +59,7 @@ TEST_F(LevelTest, StayResumesTheLevelAndLeaveGoesToSelect) {
     };
     const int soundsBefore = clickSounds();
     tap(confirm()->closeButton.get());
-    EXPECT_EQ(dino->GetState(), before) << "a finger on the pop-up never walks the Dino";
+    EXPECT_EQ(levelDino->GetState(), before) << "a finger on the pop-up never walks the Dino";
     EXPECT_EQ(clickSounds(), soundsBefore + 1);
     stepSeconds(0.3);
     ASSERT_NE(confirm(), nullptr) << "the stay button closes 0.4 s after its click";

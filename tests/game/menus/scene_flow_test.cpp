@@ -65,8 +65,8 @@ TEST_F(SceneFlowTest, SplashToTitleToSelectToALevelAndBackBySelect) {
     ASSERT_TRUE(runUntilScene("e_2"));
 
     // Walk to the destination with a finger held at the right edge of the screen.
-    Dino* dino = findObjectOfType<Dino>();
-    ASSERT_NE(dino, nullptr);
+    Dino* levelDino = findObjectOfType<Dino>();
+    ASSERT_NE(levelDino, nullptr);
     Meet* meet = findObjectOfType<Meet>();
     ASSERT_NE(meet, nullptr);
     fingers().touchDown({620, 180});
@@ -95,13 +95,13 @@ TEST_F(SceneFlowTest, TheHandHintRepeatsEveryThreeToEightSecondsAndTheMenusSound
     ASSERT_TRUE(runUntilScene("select"));
 
     const float t0 = Time::time();
-    Animator* dino = obj("Dino")->getComponent<Animator>();
-    ASSERT_NE(dino, nullptr);
+    Animator* anim = obj("Dino")->getComponent<Animator>();
+    ASSERT_NE(anim, nullptr);
     std::vector<float> hints;
     bool wasHand = false;
     float lastTime = 0;
     for (int i = 0; i < 20 * 60; ++i) {
-        const AnimatorStateInfo st = dino->currentState();
+        const AnimatorStateInfo st = anim->currentState();
         const bool hand = st.isName("Hand");
         if (hand && (!wasHand || st.normalizedTime < lastTime)) hints.push_back(Time::time() - t0);
         wasHand = hand;
@@ -154,11 +154,11 @@ TEST_F(SceneFlowTest, TitleBackgroundWrapsIntoAnEndlessStrip) {
     EXPECT_EQ(m1->transform().localPosition().y, 0);
     EXPECT_EQ(m1->transform().localPosition().z, 0);
     // The Dino runs in place.
-    GameObject* dino = title->_Dino.get();
-    float x = dino->transform().localPosition().x;
-    dino->transform().setLocalPosition({x + 2, 0, 0});
+    GameObject* titleDino = title->_Dino.get();
+    float x = titleDino->transform().localPosition().x;
+    titleDino->transform().setLocalPosition({x + 2, 0, 0});
     stepSeconds(0.1);
-    EXPECT_FLOAT_EQ(dino->transform().localPosition().x, x);
+    EXPECT_FLOAT_EQ(titleDino->transform().localPosition().x, x);
 }
 
 TEST_F(SceneFlowTest, ButtonsOfARefusedLoadKeepAnswering) {

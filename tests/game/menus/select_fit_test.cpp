@@ -59,8 +59,8 @@ TEST_P(SelectFitTest, EveryCardIsOnScreenAndOpensItsLevel) {
         const Rect box = screenBox(*ui, sprite->worldCorners());
         expectOnScreen(box, s, card);
         if (i == 1) {
-            auto* dino = obj("Dino")->getComponent<SpriteRenderer>();
-            std::optional<Rect> b = dino->worldBounds();
+            auto* dinoSprite = obj("Dino")->getComponent<SpriteRenderer>();
+            std::optional<Rect> b = dinoSprite->worldBounds();
             ASSERT_TRUE(b.has_value());
             expectOnScreen(screenBox(*Camera::main(), {{b->x, b->y, 0}, {b->x + b->w, b->y + b->h, 0}}), s, "the Dino");
         }
@@ -78,8 +78,8 @@ TEST_P(SelectFitTest, EveryCardIsOnScreenAndOpensItsLevel) {
 INSTANTIATE_TEST_SUITE_P(Shapes, SelectFitTest,
                          ::testing::Values(Shape{480, 360}, Shape{576, 360}, Shape{640, 360}, Shape{720, 360},
                                            Shape{800, 360}),
-                         [](const auto& info) {
-                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         [](const auto& p) {
+                             return std::to_string(p.param.width) + "x" + std::to_string(p.param.height);
                          });
 
 }  // namespace

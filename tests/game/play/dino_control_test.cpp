@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Gaits, FingerWalkTest,
                                            WalkCase{"LandLeft", -4, Dino::MoveMode::WalkFast, false},
                                            WalkCase{"SoilRight", 19, Dino::MoveMode::WalkSlow, true},
                                            WalkCase{"PoolLeft", 35, Dino::MoveMode::Swim, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(DinoLevelTest, FingersOnPropsControlsOrTheDinoDoNotWalk) {
     // A control tagged "UI" lying over the meadow.
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Grounds, DropTest,
                          ::testing::Values(DropCase{"Land", -5, Dino::MoveMode::WalkFast, "dino_down"},
                                            DropCase{"Soil", 21, Dino::MoveMode::WalkSlow, nullptr},
                                            DropCase{"Water", 35, Dino::MoveMode::Swim, "into_water"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(DinoLevelTest, HeldAgainstTheGroundItIsNotPushedFurtherDown) {
     const float standY = dino->transform().position().y;

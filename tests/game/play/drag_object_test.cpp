@@ -117,7 +117,7 @@ TEST_F(DragObjectTest, AnItemNothingCanEatIsASetUpErrorNamedInTheLog) {
     stick->addComponent<DragObject>();
     step(2);
     Log::setEnabled(true);
-    LogCapture log;
+    LogCapture capture;
     const Vec2 from = screenOf(stick), mouth = screenOf(dino->_MousePos.get());
     fingers().touchDown(from);
     for (int i = 1; i <= 46; ++i) fingers().touchMove(from + (mouth - from) * (i / 40.0f), 0, i);
@@ -125,7 +125,7 @@ TEST_F(DragObjectTest, AnItemNothingCanEatIsASetUpErrorNamedInTheLog) {
     EXPECT_FALSE(stick->getComponent<DragObject>()->enabled()) << "never reached the mouth";
     fingers().touchUp();
     step(2);
-    std::vector<std::string> errors = log.texts(LogLevel::Error);
+    std::vector<std::string> errors = capture.texts(LogLevel::Error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("Plain Stick"), std::string::npos) << errors[0];
     EXPECT_NE(dino->GetState(), Dino::State::Eat);

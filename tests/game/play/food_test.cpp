@@ -44,9 +44,9 @@ TEST_P(TapFoodTest, TappedFoodCallsTheDinoToTheNearStandPoint) {
 
 INSTANTIATE_TEST_SUITE_P(Items, TapFoodTest,
                          ::testing::Values(TapCase{"Melon 1", -7}, TapCase{"Melon 1", 4}, TapCase{"Berry 2", 3}),
-                         [](const auto& info) {
-                             return std::string(info.param.item).substr(0, 5) +
-                                    (info.param.dinoX < 0 ? "FromLeft" : "FromRight");
+                         [](const auto& p) {
+                             return std::string(p.param.item).substr(0, 5) +
+                                    (p.param.dinoX < 0 ? "FromLeft" : "FromRight");
                          });
 
 TEST_F(TapFoodTest, AHangingAppleIsTakenOnlyOnceItHasComeLoose) {

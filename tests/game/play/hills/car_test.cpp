@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BoardCase{"WalkingLeftAtBottom", CS::Down, true, Dino::State::Walk, -1, 0, CS::DownToUpPre},
                       BoardCase{"WalkingRightAtBottom", CS::Down, true, Dino::State::Walk, 1, 0, CS::Down},
                       BoardCase{"BottomZoneWhileUp", CS::Up, true, Dino::State::Walk, -1, 0, CS::Up}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 namespace {
 struct DropCase {
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DropCase{"RollingDown", CS::UpToDown, Dino::State::FallDown, 0, CS::UpToDown},
                       DropCase{"LeverTurning", CS::DownToUpPre, Dino::State::FallDown, 0, CS::DownToUpPre},
                       DropCase{"DrivingUp", CS::DownToUp, Dino::State::FallDown, 0, CS::DownToUp}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(CarTest, DraggedIntoTheCartAtTheLowerStopAndLetGoItDrivesUpLikeAWalkIn) {
     placeDino(-3, kLedge + 1);

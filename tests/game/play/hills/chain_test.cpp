@@ -309,9 +309,9 @@ TEST_F(BreakTest, ALinkTheCutterDisabledDoesNotBreakWhenBentLater) {
 
 TEST_F(BreakTest, ASharedBudgetStopsEveryLinkAfterMaxBreaks) {
     for (GameObject* l : links()) {
-        Breakable* b = l->getComponent<Breakable>();
-        b->limitBreakCount = true;
-        b->maxBreakCount = 1;
+        Breakable* br = l->getComponent<Breakable>();
+        br->limitBreakCount = true;
+        br->maxBreakCount = 1;
     }
     step(61);
     obj("chain 3")->getComponent<Breakable>()->Break();
@@ -376,4 +376,4 @@ TEST_P(ChainBridgeDropTest, ADinoLetGoLowLandsOnTheBridgeAndOneLetGoHighBreaksIt
 
 INSTANTIATE_TEST_SUITE_P(Heights, ChainBridgeDropTest,
                          ::testing::Values(DropCase{"Low", 1.0f, false}, DropCase{"High", 8.0f, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });

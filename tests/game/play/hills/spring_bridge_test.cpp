@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EntryCase{"FallingWithDownTri", {0, -4}, true, SpringBridge::kLightMass, true, false},
                       EntryCase{"FallingWithoutDownTri", {0, -4}, false, SpringBridge::kSlowMass, false, false},
                       EntryCase{"FallingSlowly", {0, -3}, true, SpringBridge::kSlowMass, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(SpringBridgeTest, SpringsSitMidwayInTheirShareOfTheHeightWhileTheDeckIsOnScreen) {
     loadAt(0);

@@ -77,15 +77,15 @@ protected:
         if (!dir || frames % 120) return;
         RenderSystem::get()->screenshot(std::string(dir) + "/e3_" + std::to_string(frames / 120) + ".png");
     }
-    // A finger goes down at the first point, moves evenly from point to point, `frames` frames
+    // A finger goes down at the first point, moves evenly from point to point, `legFrames` frames
     // for each leg, and lifts at the last.
-    void fingerPath(const std::vector<Vec2>& points, int frames) {
+    void fingerPath(const std::vector<Vec2>& points, int legFrames) {
         ScriptedInput& s = fingers();
         s.touchDown(points[0]);
         int at = 1;
         for (size_t k = 1; k < points.size(); ++k)
-            for (int i = 1; i <= frames; ++i, ++at)
-                s.touchMove(points[k - 1] + (points[k] - points[k - 1]) * (static_cast<float>(i) / frames), 0, at);
+            for (int i = 1; i <= legFrames; ++i, ++at)
+                s.touchMove(points[k - 1] + (points[k] - points[k - 1]) * (static_cast<float>(i) / legFrames), 0, at);
         s.touchUp(0, at);
     }
     std::string where() const {

@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        const float y = g->transform().position().y;
                                        return y < -2.5f && y > -3.8f;
                                    }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(LevelsTest, WinterCakeMachineMakesACakeAtATapAndFeedsItAtTheNext) {
     startLevel("e_4");

@@ -280,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(Animals, ReactingCreatureTest,
                                            ReactCase{"Mouse", "m_Tri", "OnPress"},
                                            ReactCase{"Chameleon", "_Tri", "OnClick"},
                                            ReactCase{"EatFlower", nullptr, "OnPress"}),
-                         [](const auto& info) { return std::string(info.param.type); });
+                         [](const auto& p) { return std::string(p.param.type); });
 
 TEST_F(CreatureTest, TheCabriteHumsOnlyWhileOnScreen) {
     loadLevel(animal("Cabrite", "Cabrite", 2, 2));

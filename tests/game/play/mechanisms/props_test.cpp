@@ -141,7 +141,7 @@ TEST_P(BallBumpTest, ABumpOnLandSoundsAsLoudAsItIsHard) {
 INSTANTIATE_TEST_SUITE_P(Bumps, BallBumpTest,
                          ::testing::Values(BumpCase{"Gentle", 0.6f, -1, 3}, BumpCase{"Medium", 5, 0.5f, 3},
                                            BumpCase{"Hard", 14, 1, 3}, BumpCase{"OffScreen", 14, -1, 35}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(PropsTest, ACloudKeepsItsSpeedUntilItWrapsToTheFarSide) {
     loadLevel(R"({"name": "Sky", "position": [0, 5, 0], "children": [{"name": "Cloud", "position": [9, 1, 3],

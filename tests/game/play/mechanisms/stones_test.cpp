@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Prefabs/Food/Nothing"},
                       RewardCase{"UnknownType", R"({"_Type": 7})", nullptr, nullptr},
                       RewardCase{"Weibo", R"({"_Type": "WeiboDino"})", "WeiboDino(Clone)", nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 namespace {
 struct PressCase {
@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Dino, StonesPressTest,
                                            PressCase{"ExactlyAtTheLimitBelow", Dino::State::Stop, -5.0f, true},
                                            PressCase{"TooFarAbove", Dino::State::Stop, 5.05f, false},
                                            PressCase{"TooFarBelow", Dino::State::Stop, -5.05f, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(StonesTest, OnlyTheFirstPressCountsAndAnEarlyEntryDoesNotBreakThePile) {
     loadPile("StonePileFood", 4);

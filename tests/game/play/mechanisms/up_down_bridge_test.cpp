@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LandingCase{"DraggedIntoUpperDragZone", BS::Down, Dino::State::Drag, kUpDrag, BS::Up},
                       LandingCase{"WalkingInDragZone", BS::Down, Dino::State::Walk, kUpDrag, BS::Down},
                       LandingCase{"EatingInLanding", BS::Up, Dino::State::Eat, kDownLanding, BS::Up}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(BridgeTest, AStateOutsideTheEnumerationIsOnlyStored) {
     const float y = deckY();

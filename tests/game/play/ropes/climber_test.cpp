@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Links, ClimberCatchTest,
                          ::testing::Values(CatchCase{"InTheAir", {-0.9f, 4.6f}, 4.0f, true, true},
                                            CatchCase{"OnTheGround", {-2.5f, 0.6f}, 0.6f, true, false},
                                            CatchCase{"CutLinkInTheAir", {-0.9f, 4.6f}, 4.0f, false, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ClimberTest, ClimbsOneLinkPerIntervalUpToTheSecondLinkAndLetsGoBelowTheLast) {
     hangOnRope();

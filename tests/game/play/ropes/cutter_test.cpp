@@ -122,7 +122,7 @@ TEST_P(CutterPauseTest, LinksLeftWithinTheCutPauseOfEachOtherAreNotCut) {
 
 INSTANTIATE_TEST_SUITE_P(Swipes, CutterPauseTest,
                          ::testing::Values(PauseCase{"Fast", 20, 1}, PauseCase{"Slow", 120, 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(CutterTest, AChainTakesAtMostItsCutsAndARefusedCutRestartsThePause) {
     loadWithCutter(chainJson("A", {0, 6}, 8) + ",\n" + chainJson("B", {1, 6}, 8),
@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"NoChainHolder", R"({"name": "Link", "tag": "rope2D", "position": [0, 3, 0],
             "components": [BODY, {"type": "BoxCollider2D", "fields": {"size": [0.2, 0.5]}}, {"type": "HingeJoint2D"}]})",
                  false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(RopesTest, ACutterWithoutItsSoundOrTrailSaysSoAndStaysOff) {
     loadScene(R"({"name": "Bare Cutter", "components": [{"type": "RopeCutter"}]})");

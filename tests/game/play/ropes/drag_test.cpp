@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DragCase{"TackWithoutBodyByTouch", "tack", "", true, Outcome::Follows, RigidbodyType2D::Static},
                       DragCase{"UntaggedBody", "Untagged", "Dynamic", false, Outcome::Untouched,
                                RigidbodyType2D::Dynamic}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(RopesTest, DragMakesItsOwnDraggerWhenNoneIsSet) {
     loadScene(R"({"name": "Drag Camera", "components": [{"type": "Camera"}, {"type": "Drag"}]})");

@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"SamePoint",
                     R"({"chainObject": "Prefabs/Ropes/RopeLink", "pointA": {"ref": "p1"}, "pointB": {"ref": "p1"}})",
                     "Same Object Is Assigned For Both PointA and PointB"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(RuntimeRopeTest, ALinkTemplateWithoutAHingeIsReported) {
     loadRope(R"({"chainObject": "Prefabs/Ropes/RopePoint", "pointA": {"ref": "p1"}, "pointB": {"ref": "p2"}})");
