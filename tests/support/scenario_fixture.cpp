@@ -73,7 +73,7 @@ void ScenarioTest::placeDino(float x, float y) {
         rb->setAngularVelocity(0);
     }
     // Whatever it was playing (a jump's push) is over.
-    if (auto* a = dino->getComponent<Animator>(); a) a->play("Idle");
+    if (auto* a = dino->getComponent<Animator>()) a->play("Idle");
     dino->SetState(Dino::State::FallDown);
     if (dropFrames > 0) {
         step(dropFrames);
