@@ -46,16 +46,17 @@ protected:
     // Steps until cond holds, at most `seconds`, checking the Dino every 6 frames; false (with a
     // failure naming what went wrong) when the Dino tilts, leaves the view or cond never holds.
     bool play(const std::function<bool()>& cond, double seconds, const char* what) {
-        for (int i = 0, n = static_cast<int>(seconds * 60); i <= n; ++i) {
-            if (cond()) return true;
-            if (i == n) break;
-            step();
-            ++frame;
-            if (frame % 6 == 0 && !check()) return false;
-        }
-        ADD_FAILURE() << what << " did not happen within " << seconds << " s; the Dino is at " << where();
+        watchFailed = false;
+        if (runUntil(cond, seconds)) return true;
+        if (!watchFailed)
+            ADD_FAILURE() << what << " did not happen within " << seconds << " s; the Dino is at " << where();
         return false;
     }
+    void afterFrame() override {
+        ++frame;
+        if (frame % 6 == 0 && !check()) watchFailed = true;
+    }
+    bool goOn() override { return !watchFailed && MenusTest::goOn(); }
     bool check() {
         Dino* d = dino.get();
         if (!d || !d->gameObject()->activeInHierarchy()) return true;  // gone at the flag
@@ -118,6 +119,7 @@ protected:
     Meet* meet = nullptr;
     Tortoise* tortoise = nullptr;
     int frame = 0, freeSince = -1000;
+    bool watchFailed = false;  // a check failed in the current play()
     bool rode = false;
 };
 
