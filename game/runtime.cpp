@@ -81,6 +81,10 @@ void InstallModules(dt::Engine& engine, const RuntimeOptions& options) {
     if (options.headless) audio.output = dt::AudioOutput::Null;
     engine.addModule(std::make_unique<dt::AudioSystem>(audio));
     engine.addModule(std::make_unique<dt::Physics2D>());
+    // The event cameras' shared state; phones and tablets take touches only.
+    dt::UICameraConfig events;
+    events.touchOnly = App::CurrentPlatform == App::Platform::Android || App::CurrentPlatform == App::Platform::IPhone;
+    engine.addModule(std::make_unique<dt::UICameraSystem>(events));
 }
 
 void RegisterGame() {
@@ -113,7 +117,7 @@ void RegisterGame() {
     add<AE_Audio>();
     add<FadeScene>();
     add<SpriteAnimation, CameraFollow>();
-    add<UICamera>();
+    add<dt::UICamera>();
     add<TestConsole, TestConsole::MyDebug, ShowFPS>();
     add<QuickTest, Restart, Menu, MyBrixCompoment, FireBaseAnalytic, FireBaseLog, HideAndroidButtons, TestUilabe>();
     add<Collider2DEvent>();

@@ -491,8 +491,9 @@ void Dino::endDrag() {
 void Dino::OnFingerDown(const Finger& finger) {
     if (m_ControlLocked) return;
     if (m_State != State::Stop && m_State != State::Walk && m_State != State::FadeToStop) return;
-    UICamera::ProcessInputNow();
-    if (GameObject* hovered = UICamera::hoveredObject.get()) {
+    UICameraSystem* events = UICameraSystem::get();
+    if (events) events->ProcessInputNow();
+    if (GameObject* hovered = events ? events->hoveredObject.get() : nullptr) {
         const std::string& tag = hovered->tag();
         if (tag == "Dino" || tag == "Prop" || tag == "UI") {
             for (HeldFinger& h : m_HeldFingers)

@@ -58,7 +58,7 @@ protected:
         m_Pressed = false;
     }
 
-    UICamera::Plane m_DragPlane;
+    dt::UICamera::Plane m_DragPlane;
     bool m_Pressed = false;
     bool m_Dragged = false;
     bool m_HandedOff = false;

@@ -11,7 +11,8 @@ void PointerDrag::describe(TypeBuilder<PointerDrag>& b) { b.message("OnDrag", &P
 
 void PointerDrag::OnDrag(Vec2 delta) {
     if (!enabled()) return;
-    Camera* cam = UICamera::currentCamera.get();
+    UICameraSystem* events = UICameraSystem::get();
+    Camera* cam = events ? events->currentCamera.get() : nullptr;
     if (!cam) cam = Camera::main();
     if (!cam) return;
     Vec3 a = cam->screenToWorld({0, 0, 10});

@@ -31,6 +31,7 @@ protected:
         c.useSdl = false;
         c.screenSize = [] { return Vec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height())); };
         input = engine->addModule(std::make_unique<InputSystem>(c));
+        engine->addModule(std::make_unique<UICameraSystem>());
         boot();
         uiRoot->setLayer(5);
         Camera* cam = uiRoot->getComponentInChildren<Camera>();
