@@ -10,7 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
-#include "game/core/ui_camera.h"
+#include "engine/ui/ui_camera.h"
 #include "game/runtime.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "engine/core/fields.h"
 #include "engine/core/math.h"
 #include "engine/render/renderers.h"
-#include "game/core/ui_camera.h"
+#include "engine/ui/ui_camera.h"
 
 namespace dt {
 class Collider2D;

@@ -1,7 +1,7 @@
 #include "game/play/pointer_drag.h"
 
 #include "engine/render/camera.h"
-#include "game/core/ui_camera.h"
+#include "engine/ui/ui_camera.h"
 
 using namespace dt;
 

@@ -9,10 +9,10 @@
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/ui_camera.h"
 #include "game/core/app.h"
 #include "game/core/mgr_audio.h"
 #include "game/core/mgr_tool.h"
-#include "game/core/ui_camera.h"
 #include "game/play/dino.h"
 
 using namespace dt;

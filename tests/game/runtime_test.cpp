@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "engine/core/engine.h"
+#include "engine/ui/ui_camera.h"
 #include "game/core/app.h"
-#include "game/core/ui_camera.h"
 #include "game/runtime.h"
 #include "tests/support/game_fixture.h"
 

@@ -6,9 +6,9 @@
 #include "engine/core/time.h"
 #include "engine/gestures/gesture_controller.h"
 #include "engine/net/web.h"
+#include "engine/ui/ui_camera.h"
 #include "game/core/app.h"
 #include "game/core/managers.h"
-#include "game/core/ui_camera.h"
 #include "tests/support/game_fixture.h"
 
 using namespace dt;

@@ -12,9 +12,9 @@
 #include "engine/core/resources.h"
 #include "engine/net/web.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/ui_camera.h"
 #include "game/core/app.h"
 #include "game/core/mgr_bundle.h"
-#include "game/core/ui_camera.h"
 #include "tests/support/game_fixture.h"
 
 namespace dt::test {

@@ -10,9 +10,9 @@
 #include "engine/render/camera.h"
 #include "engine/render/render.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/ui_camera.h"
 #include "game/core/app.h"
 #include "game/core/mgr_level.h"
-#include "game/core/ui_camera.h"
 
 using namespace dt;
 

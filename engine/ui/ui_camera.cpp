@@ -1,7 +1,7 @@
 // The event camera: the component and its module, the camera list, hit finding, message
 // sending and the selection. Touch, mouse, key and controller processing live in
 // ui_camera_input.cpp.
-#include "game/core/ui_camera.h"
+#include "engine/ui/ui_camera.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "tests/game/uicamera/uicamera_fixture.h"
+#include "tests/engine/ui/ui_camera_fixture.h"
 
 #include <cmath>
 
@@ -65,7 +65,6 @@ void UICameraTest::SetUp() {
     registerUiComponents();
     registerRenderComponents();
     registerPhysicsComponents();
-    ComponentRegistry::add(UICamera::staticType());
     ComponentRegistry::add(Probe::staticType());
     Probe::clear();
     InputConfig c;

@@ -13,7 +13,7 @@
 #include <cmath>
 
 #include "engine/core/time.h"
-#include "game/core/ui_camera.h"
+#include "engine/ui/ui_camera.h"
 
 namespace dt {
 

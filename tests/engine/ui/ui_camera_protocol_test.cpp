@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/time.h"
-#include "tests/game/uicamera/uicamera_fixture.h"
+#include "tests/engine/ui/ui_camera_fixture.h"
 
 using namespace dt;
 using Texts = std::vector<std::string>;

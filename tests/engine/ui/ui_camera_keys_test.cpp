@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/render.h"
-#include "tests/game/uicamera/uicamera_fixture.h"
+#include "tests/engine/ui/ui_camera_fixture.h"
 
 using namespace dt;
 using Texts = std::vector<std::string>;

@@ -7,7 +7,7 @@
 
 #include "engine/render/debug_draw.h"
 #include "engine/ui/widgets.h"
-#include "tests/game/uicamera/uicamera_fixture.h"
+#include "tests/engine/ui/ui_camera_fixture.h"
 
 using namespace dt;
 

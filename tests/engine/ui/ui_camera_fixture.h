@@ -17,7 +17,7 @@
 #include "engine/core/type_builder.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
-#include "game/core/ui_camera.h"
+#include "engine/ui/ui_camera.h"
 #include "tests/support/engine_fixture.h"
 
 // Records the messages its object receives as "<object>:<message>(<argument>)"; `on` runs a
