@@ -1,6 +1,7 @@
 # dt_library(<target> DEPS <libs...>)
-# A static library from every .cpp in the calling folder and its subfolders (backend code
-# lives in subfolders). Headers are included from the repository root: "engine/core/log.h".
+# A static library from every .cpp in the calling folder and its subfolders (code on an outside
+# library lives in a subfolder named after it: engine/render/sdl/). Headers are included from
+# the repository root: "engine/core/log.h".
 function(dt_library name)
   cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
