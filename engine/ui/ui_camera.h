@@ -207,7 +207,7 @@ struct UICameraConfig {
 // The event cameras' shared state and the operations on it: one per engine, added by the host
 // with the other modules before any scene loads (a fresh engine starts from a fresh state). Its
 // frame work runs in the event handler's update and lateUpdate, so it has no frame hooks of its
-// own. Every object it refers to is held by a weak handle.
+// own. Every object it keeps past a call is held by a weak handle.
 class UICameraSystem : public EngineModule {
 public:
     explicit UICameraSystem(UICameraConfig cfg = {});
