@@ -5,13 +5,13 @@
 add_compile_options(-Wnon-virtual-dtor)
 
 set(DT_CLEAN_FOR_SHADOW
-    engine_core engine_render engine_input engine_gestures engine_tween engine_gui engine_audio engine_net
-    engine_physics engine_anim engine_terrain dinotrek dt_soundgen dt_bundlepack bench_game bench_physics
-    bench_alloc bench_frames)
+    engine_core engine_render engine_input engine_gestures engine_ui engine_tween engine_gui engine_audio
+    engine_net engine_physics engine_anim engine_terrain dinotrek dt_soundgen dt_bundlepack bench_game
+    bench_physics bench_alloc bench_frames)
 set(DT_CLEAN_FOR_CONVERSION
-    engine_core engine_render engine_input engine_gestures engine_tween engine_gui engine_audio engine_net
-    engine_physics engine_anim engine_terrain dinotrek dt_soundgen dt_bundlepack bench_game bench_physics
-    bench_alloc bench_frames)
+    engine_core engine_render engine_input engine_gestures engine_ui engine_tween engine_gui engine_audio
+    engine_net engine_physics engine_anim engine_terrain dinotrek dt_soundgen dt_bundlepack bench_game
+    bench_physics bench_alloc bench_frames)
 
 # Test targets (defined when DT_BUILD_TESTS is on). Not yet on the list: those whose sources include
 # engine/ui/tweens.h (its tween constructors' parameters shadow members) and the event-camera tests.

@@ -11,6 +11,7 @@
 #include "engine/render/render.h"
 #include "engine/terrain/terrain.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/ui_camera.h"
 #include "engine/ui/widgets.h"
 
 #include "engine/core/component_type.h"
@@ -23,7 +24,6 @@
 #include "game/core/fade_scene.h"
 #include "game/core/managers.h"
 #include "game/core/sprite_animation.h"
-#include "game/core/ui_camera.h"
 #include "game/core/view_base.h"
 #include "game/menus/menus.h"
 #include "game/play/camera_follow.h"
@@ -81,6 +81,10 @@ void InstallModules(dt::Engine& engine, const RuntimeOptions& options) {
     if (options.headless) audio.output = dt::AudioOutput::Null;
     engine.addModule(std::make_unique<dt::AudioSystem>(audio));
     engine.addModule(std::make_unique<dt::Physics2D>());
+    // The event cameras' shared state; phones and tablets take touches only.
+    dt::UICameraConfig events;
+    events.touchOnly = App::CurrentPlatform == App::Platform::Android || App::CurrentPlatform == App::Platform::IPhone;
+    engine.addModule(std::make_unique<dt::UICameraSystem>(events));
 }
 
 void RegisterGame() {
@@ -113,7 +117,6 @@ void RegisterGame() {
     add<AE_Audio>();
     add<FadeScene>();
     add<SpriteAnimation, CameraFollow>();
-    add<UICamera>();
     add<TestConsole, TestConsole::MyDebug, ShowFPS>();
     add<QuickTest, Restart, Menu, MyBrixCompoment, FireBaseAnalytic, FireBaseLog, HideAndroidButtons, TestUilabe>();
     add<Collider2DEvent>();

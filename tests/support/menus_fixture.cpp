@@ -10,6 +10,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/render.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/ui_camera.h"
 #include "game/core/app.h"
 #include "game/core/mgr_level.h"
 
@@ -19,6 +20,8 @@ void MenusTest::SetUp() {
     ScenarioTest::SetUp();
     booted = false;
     opened.clear();
+    // Before any scene: a test may load one before start() adds the other modules.
+    engine->addModule(std::make_unique<UICameraSystem>());
     Platform::setUrlOpener([this](const std::string& url) {
         opened.push_back(url);
         return true;

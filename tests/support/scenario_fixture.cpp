@@ -7,7 +7,6 @@
 #include "engine/core/engine.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
-#include "game/core/ui_camera.h"
 #include "game/play/camera_follow.h"
 #include "game/runtime.h"
 
@@ -15,7 +14,6 @@ namespace dt::test {
 
 void ScenarioTest::SetUp() {
     GameTest::SetUp();
-    UICamera::ResetState();
     dino.reset();
     dropY = 1;
     dropFrames = 0;
@@ -24,7 +22,6 @@ void ScenarioTest::SetUp() {
 
 void ScenarioTest::TearDown() {
     GameTest::TearDown();
-    UICamera::ResetState();
     CameraFollow::SetHeldQuery(nullptr);
 }
 

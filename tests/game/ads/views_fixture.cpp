@@ -10,7 +10,6 @@
 #include "game/ads/ad_view.h"
 #include "game/ads/ai_ad_panel.h"
 #include "game/core/app.h"
-#include "game/core/ui_camera.h"
 #include "game/menus/quit_app.h"
 
 using namespace dt;
@@ -20,7 +19,6 @@ void AdViewsTest::SetUp() {
     AdServerTest::SetUp();
     AdView::ResetShared();
     AiAdPanel::AdUrl.clear();
-    UICamera::ResetState();
     App::Overrides().exportType = ExportType::GooglePaid;
     App::Overrides().useKidLock = false;
     Platform::setUrlOpener([this](const std::string& url) {
@@ -33,7 +31,6 @@ void AdViewsTest::TearDown() {
     AdServerTest::TearDown();
     AdView::ResetShared();
     Platform::setUrlOpener(nullptr);
-    UICamera::ResetState();
 }
 
 void AdViewsTest::boot() {
