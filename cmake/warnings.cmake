@@ -13,24 +13,14 @@ set(DT_CLEAN_FOR_CONVERSION
     engine_net engine_physics engine_anim engine_terrain dinotrek dt_soundgen dt_bundlepack bench_game
     bench_physics bench_alloc bench_frames)
 
-# Test targets (defined when DT_BUILD_TESTS is on). Not yet on the list: those whose sources include
-# engine/ui/tweens.h (its tween constructors' parameters shadow members) and the event-camera tests.
-set(DT_TESTS_CLEAN_FOR_SHADOW
-    dt_test_support dt_game_test_support test_app test_engine_anim test_engine_audio test_engine_core
-    test_engine_gestures test_engine_gui test_engine_input test_engine_net test_engine_physics test_engine_render
-    test_engine_terrain test_engine_tween test_game_menus test_game_play test_game_play_hills test_game_play_levels
-    test_game_play_ropes test_game_play_water)
+# Every test target (the support libraries and each test executable) builds clean with -Wshadow;
+# tests/CMakeLists.txt puts it on them as it defines them.
 
 # Called after every target is defined.
 function(dt_apply_warnings)
   foreach(t IN LISTS DT_CLEAN_FOR_SHADOW)
     target_compile_options(${t} PRIVATE -Wshadow)
   endforeach()
-  if(DT_BUILD_TESTS)
-    foreach(t IN LISTS DT_TESTS_CLEAN_FOR_SHADOW)
-      target_compile_options(${t} PRIVATE -Wshadow)
-    endforeach()
-  endif()
   foreach(t IN LISTS DT_CLEAN_FOR_CONVERSION)
     target_compile_options(${t} PRIVATE -Wconversion)
   endforeach()
