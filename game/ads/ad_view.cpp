@@ -11,9 +11,9 @@
 #include "game/ads/ad_picture.h"
 #include "game/ads/poster_move.h"
 #include "game/core/app.h"
+#include "game/core/detection.h"
 #include "game/core/mgr_prefab.h"
 #include "game/core/mgr_tool.h"
-#include "game/menus/detection.h"
 
 DT_DEFINE_COMPONENT(AdView)
 DT_DEFINE_COMPONENT(AdItem)

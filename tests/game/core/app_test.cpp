@@ -6,6 +6,7 @@
 #include "engine/core/time.h"
 #include "engine/gestures/gesture_controller.h"
 #include "engine/net/web.h"
+#include "game/ads/mgr_data.h"
 #include "game/core/app.h"
 #include "game/core/managers.h"
 #include "tests/support/game_fixture.h"
