@@ -1,9 +1,10 @@
 // The application object and the base of the per-scene scripts.
 //
 // `App` lives on the object built from the template "Prefabs/App" and survives every scene
-// change. It holds the build settings and one class-wide slot per manager; every other
-// component reaches a manager only through the class-wide accessors below, which create the
-// application object on first use. Main thread only.
+// change. It holds the build settings and one class-wide slot per core manager (the ads layer
+// keeps the slots of its two, see AdsLayer); every other component reaches a manager only
+// through the class-wide accessors below, which create the application object on first use.
+// Main thread only.
 #pragma once
 
 #include <optional>
