@@ -1,5 +1,6 @@
 #include "engine/core/loader.h"
 
+#include <optional>
 #include <set>
 
 #include "engine/core/engine.h"
@@ -239,6 +240,27 @@ struct Builder {
         return true;
     }
 
+    // The optional members of an object or component description: `out` is set when j has the
+    // member and left alone when it has not; false (failed) when the member is of another kind.
+    bool readString(const json& j, const std::string& key, const char* member, std::optional<std::string>& out) {
+        if (!j.contains(member)) return true;
+        if (!j[member].is_string()) return fail(key + "." + member, "expected a string");
+        out = j[member].get<std::string>();
+        return true;
+    }
+    bool readFlag(const json& j, const std::string& key, const char* member, std::optional<bool>& out) {
+        if (!j.contains(member)) return true;
+        if (!j[member].is_boolean()) return fail(key + "." + member, "expected true or false");
+        out = j[member].get<bool>();
+        return true;
+    }
+    // "id": a string that no object or component of this load declared before.
+    bool readId(const json& j, const std::string& key, std::optional<std::string>& out) {
+        if (!readString(j, key, "id", out)) return false;
+        if (out && ctx.hasId(*out)) return fail(key + ".id", "id \"" + *out + "\" used twice");
+        return true;
+    }
+
     bool readTransform(const json& j, const std::string& key, Transform& t) {
         float f[3] = {0, 0, 0};
         std::string why;
@@ -294,22 +316,11 @@ std::unique_ptr<GameObject> Builder::object(const json& jin, const std::string& 
             fail(key + "." + it.key(), "unknown key");
             return nullptr;
         }
-    std::string name = "GameObject";
-    if (j.contains("name")) {
-        if (!j["name"].is_string()) {
-            fail(key + ".name", "expected a string");
-            return nullptr;
-        }
-        name = j["name"].get<std::string>();
-    }
-    auto g = SceneBuilderAccess::make(name);
-    if (j.contains("tag")) {
-        if (!j["tag"].is_string()) {
-            fail(key + ".tag", "expected a string");
-            return nullptr;
-        }
-        g->setTag(j["tag"].get<std::string>());
-    }
+    std::optional<std::string> name, tag, id;
+    if (!readString(j, key, "name", name)) return nullptr;
+    auto g = SceneBuilderAccess::make(name.value_or("GameObject"));
+    if (!readString(j, key, "tag", tag)) return nullptr;
+    if (tag) g->setTag(*tag);
     if (j.contains("layer")) {
         const json& l = j["layer"];
         int layer = -1;
@@ -323,26 +334,12 @@ std::unique_ptr<GameObject> Builder::object(const json& jin, const std::string& 
         }
         g->setLayer(layer);
     }
-    if (j.contains("active")) {
-        if (!j["active"].is_boolean()) {
-            fail(key + ".active", "expected true or false");
-            return nullptr;
-        }
-        SceneBuilderAccess::setActiveSelf(*g, j["active"].get<bool>());
-    }
+    std::optional<bool> active;
+    if (!readFlag(j, key, "active", active)) return nullptr;
+    if (active) SceneBuilderAccess::setActiveSelf(*g, *active);
     if (!readTransform(j, key, g->transform())) return nullptr;
-    if (j.contains("id")) {
-        if (!j["id"].is_string()) {
-            fail(key + ".id", "expected a string");
-            return nullptr;
-        }
-        std::string id = j["id"].get<std::string>();
-        if (ctx.hasId(id)) {
-            fail(key + ".id", "id \"" + id + "\" used twice");
-            return nullptr;
-        }
-        ctx.declareObject(id, g.get());
-    }
+    if (!readId(j, key, id)) return nullptr;
+    if (id) ctx.declareObject(*id, g.get());
     if (j.contains("components")) {
         const json& cs = j["components"];
         if (!cs.is_array()) {
@@ -369,27 +366,12 @@ std::unique_ptr<GameObject> Builder::object(const json& jin, const std::string& 
             }
             std::unique_ptr<Component> comp = type->create();
             Component* raw = comp.get();
-            bool enabled = true;
-            if (c.contains("enabled")) {
-                if (!c["enabled"].is_boolean()) {
-                    fail(ckey + ".enabled", "expected true or false");
-                    return nullptr;
-                }
-                enabled = c["enabled"].get<bool>();
-            }
-            SceneBuilderAccess::addComponent(*g, std::move(comp), enabled);
-            if (c.contains("id")) {
-                if (!c["id"].is_string()) {
-                    fail(ckey + ".id", "expected a string");
-                    return nullptr;
-                }
-                std::string id = c["id"].get<std::string>();
-                if (ctx.hasId(id)) {
-                    fail(ckey + ".id", "id \"" + id + "\" used twice");
-                    return nullptr;
-                }
-                ctx.declareComponent(id, raw);
-            }
+            std::optional<bool> enabled;
+            if (!readFlag(c, ckey, "enabled", enabled)) return nullptr;
+            SceneBuilderAccess::addComponent(*g, std::move(comp), enabled.value_or(true));
+            std::optional<std::string> cid;
+            if (!readId(c, ckey, cid)) return nullptr;
+            if (cid) ctx.declareComponent(*cid, raw);
             if (c.contains("fields")) {
                 const json& fs = c["fields"];
                 if (!fs.is_object()) {

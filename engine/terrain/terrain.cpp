@@ -124,22 +124,20 @@ bool Terrain2D::rebuild() {
     fill_ = fillMeshOf(path, lowest - std::max(depth, 0.0f));
     edge_ = edgeMeshOf(path, std::max(edgeWidth, 0.0f));
 
-    GameObject* fillObj = child(self, "Fill");
-    auto* fr = need<MeshRenderer>(*fillObj);
-    fr->mesh = fill_;
-    fr->texture = fillTexture;
-    fr->color = fillColor;
-    fr->sortingLayer = sortingLayer;
-    fr->orderInLayer = orderInLayer;
-
-    GameObject* edgeObj = child(self, "Edge");
-    auto* er = need<MeshRenderer>(*edgeObj);
-    er->mesh = edge_;
-    er->texture = edgeTexture;
-    er->color = edgeColor;
-    er->sortingLayer = sortingLayer;
-    er->orderInLayer = orderInLayer + 1;
-    edgeObj->setActive(edgeWidth > 0);
+    // The fill, and the edge drawn over it.
+    auto drawn = [&](const char* name, const std::shared_ptr<Mesh>& mesh, const std::shared_ptr<Texture>& texture,
+                     Color color, int order) {
+        GameObject* obj = child(self, name);
+        auto* r = need<MeshRenderer>(*obj);
+        r->mesh = mesh;
+        r->texture = texture;
+        r->color = color;
+        r->sortingLayer = sortingLayer;
+        r->orderInLayer = order;
+        return obj;
+    };
+    drawn("Fill", fill_, fillTexture, fillColor, orderInLayer);
+    drawn("Edge", edge_, edgeTexture, edgeColor, orderInLayer + 1)->setActive(edgeWidth > 0);
 
     GameObject* colObj = child(self, "Collider");
     colObj->setTag(colliderTag);

@@ -455,146 +455,198 @@ dt::Routine MgrData::DownloadAdTexture(AdCacheKind kind, std::string serverFolde
     }
 }
 
-dt::Routine MgrData::CacheAd() {
-    if (!dt::Web::reachable()) co_return;
-    dt::Log::info("-------------------------------------------LoadAdTextureComplete:开始缓存");
-    const std::string S = GetAdServerUrl();
-    const std::string saveFolder = dt::Files::dataDir().string();
-    dt::Log::info("AD服务器地址：" + S);
-    dt::Log::info("AD保存路径地址：" + saveFolder);
-    dt::Log::info("AD加载本地路径地址：" + LocalCachaUrl);
-    if (S.empty()) {
-        dt::Log::warning("MgrData: no ad server for this store channel; the AD cache is not refreshed");
-        co_return;
-    }
-    if (!dt::Web::instance()) {
-        dt::Log::info("MgrData: no web module; the AD cache cannot refresh");
-        co_return;
-    }
-    co_await dt::WaitSeconds{0.1f};
+// What tells the two feeds apart; the refresh itself (CacheFeed) is the same for both. The
+// texts are the stored file names and the log lines as peers and tests know them.
+template <class Record> struct MgrData::Feed {
+    AdCacheKind kind;
+    // The cache folder under the data folder, and the tag of the log lines: "AD", "AIAD".
+    const char* name;
+    // The configuration's file name, on the server under the feed's base address and in the
+    // cache folder.
+    const char* configFile;
+    std::string (MgrData::*serverUrl)() const;
+    const char* startLine;
+    const char* doneLine;  // followed by the seconds taken
+    // Logged before the missing Texture folder is made, and before the server's copy becomes
+    // the first cached copy.
+    std::string (*noFolderLine)(const std::string& folder);
+    std::string (*noCachedCopyLine)(const std::string& path);
+    // The seconds of the done line count from the configuration's reply, or from the start of
+    // the new downloads (after the retried ones).
+    bool timedFromReply;
+    // The picture names the configuration can ask for (for pruning the missing list).
+    std::vector<std::string> (*listed)(const Record& server);
+    // The pictures to fetch anew, given the server's configuration, the cached one (absent when
+    // there was none to read) and the local Texture folder.
+    DownloadList (*plan)(const Record& server, const std::optional<Record>& local, const std::string& folder);
+    const char* countLine;  // followed by the number of pictures planned
+    bool logProgress;       // "i/count" before each planned download
+};
 
-    const std::string configUrl = S + "AdConfig.json";
-    std::optional<AdMessage> server;
-    std::string serverBytes;
-    {
-        auto req = sendConfigRequest(*this, configUrl, this);
-        if (!req) co_return;
-        co_await req;
-        if (req->ok()) {
-            server = AdMessage::parse(req->text(), configUrl);
-            if (server) serverBytes = req->text();
-        } else {
-            dt::Log::warning("MgrData: " + configUrl + ": " + req->error());
-        }
-    }
-    if (!server) co_return;
+namespace {
 
-    const std::string F = LocalCachaUrl + "AD/Texture";
-    if (folderMissing(F)) {
-        dt::Log::info("AD/Texture文件夹不存在，需要创建新的文件夹");
-        ensureFolder(F);
-    }
-    const std::string cachedPath = LocalCachaUrl + "AD/AdConfig.json";
-    if (std::error_code ec; !fs::exists(cachedPath, ec)) {
-        dt::Log::info("AD/AdConfig 不存在，需要创建新的文件");
-        writeConfig(cachedPath, serverBytes);
-    }
-    const std::optional<AdMessage> local = readCached(cachedPath, *server);
-
-    // Names the server no longer lists are forgotten; the rest are tried first.
-    const auto listed = listedNames(*server);
-    MissingBatch batch(this, AdCacheKind::AD);
-    co_await PruneMissing(AdCacheKind::AD, listed);
-    for (const std::string& name : GetMissingTextures(AdCacheKind::AD)) {
-        co_await DownloadAdTexture(AdCacheKind::AD, S + "Texture/", F, name);
-    }
-
-    const double began = dt::Time::realtimeSinceStartup();
+// The AD feed: an entry's pictures are fetched again when no cached entry of its app has its
+// version (or a newer one); otherwise only those missing on disk.
+DownloadList planAd(const AdMessage& server, const std::optional<AdMessage>& local, const std::string& F) {
     DownloadList downloads;
-    if (local) {
-        dt::Log::info(" AD Local config");
-        const bool chinese = isChinese();
-        std::unordered_map<int32_t, std::vector<int32_t>> localVersions;  // by app id, in file order
-        for (const AdItemMessage& l : local->ADItemMessages) localVersions[l.AppID].push_back(l.Version);
-        for (const AdItemMessage& e : server->ADItemMessages) {
-            const std::string& titleStem = chinese ? e.TitleButtonTexNameCn : e.TitleButtonTexNameEn;
-            const std::string T = titleStem + ".png";
-            const std::string I = e.IconAdTexName + ".png";
-            const std::string P = e.BigAdTexName + ".jpg";
-            bool found = false;
-            if (auto it = localVersions.find(e.AppID); it != localVersions.end()) {
-                for (int32_t version : it->second) {
-                    dt::Log::info("server/local " + std::to_string(e.Version) + " : " + std::to_string(version));
-                    if (version >= e.Version) {
-                        found = true;
-                        break;
-                    }
-                }
-            }
-            if (found) {
-                if (!titleStem.empty() && e.RandomAdPoster && !textureExists(F, T)) {
-                    dt::Log::info("[补充下载]_btnTexName : " + F + "/" + T);
-                    downloads.add(T);
-                }
-                if (!e.IconAdTexName.empty() && e.RandomAd && !textureExists(F, I)) {
-                    dt::Log::info("[补充下载]_iconTexName : " + F + "/" + I);
-                    downloads.add(I);
-                }
-                if (!e.BigAdTexName.empty() && e.RandomAdPoster && !textureExists(F, P)) {
-                    dt::Log::info("[补充下载]_bigAdTexName : " + F + "/" + P);
-                    downloads.add(P);
-                }
-            } else {
-                dt::Log::info("[覆盖下载]" + T + "|" + I + "|" + P);
-                if (e.RandomAd) downloads.add(I);
-                if (e.RandomAdPoster) {
-                    downloads.add(T);
-                    downloads.add(P);
+    if (!local) return downloads;
+    dt::Log::info(" AD Local config");
+    const bool chinese = isChinese();
+    std::unordered_map<int32_t, std::vector<int32_t>> localVersions;  // by app id, in file order
+    for (const AdItemMessage& l : local->ADItemMessages) localVersions[l.AppID].push_back(l.Version);
+    for (const AdItemMessage& e : server.ADItemMessages) {
+        const std::string& titleStem = chinese ? e.TitleButtonTexNameCn : e.TitleButtonTexNameEn;
+        const std::string T = titleStem + ".png";
+        const std::string I = e.IconAdTexName + ".png";
+        const std::string P = e.BigAdTexName + ".jpg";
+        bool found = false;
+        if (auto it = localVersions.find(e.AppID); it != localVersions.end()) {
+            for (int32_t version : it->second) {
+                dt::Log::info("server/local " + std::to_string(e.Version) + " : " + std::to_string(version));
+                if (version >= e.Version) {
+                    found = true;
+                    break;
                 }
             }
         }
+        if (found) {
+            if (!titleStem.empty() && e.RandomAdPoster && !textureExists(F, T)) {
+                dt::Log::info("[补充下载]_btnTexName : " + F + "/" + T);
+                downloads.add(T);
+            }
+            if (!e.IconAdTexName.empty() && e.RandomAd && !textureExists(F, I)) {
+                dt::Log::info("[补充下载]_iconTexName : " + F + "/" + I);
+                downloads.add(I);
+            }
+            if (!e.BigAdTexName.empty() && e.RandomAdPoster && !textureExists(F, P)) {
+                dt::Log::info("[补充下载]_bigAdTexName : " + F + "/" + P);
+                downloads.add(P);
+            }
+        } else {
+            dt::Log::info("[覆盖下载]" + T + "|" + I + "|" + P);
+            if (e.RandomAd) downloads.add(I);
+            if (e.RandomAdPoster) {
+                downloads.add(T);
+                downloads.add(P);
+            }
+        }
     }
+    return downloads;
+}
 
-    const size_t count = downloads.names.size();
-    dt::Log::info("需要下载的文件数量：" + std::to_string(count));
-    for (size_t i = 0; i < count; ++i) {
-        dt::Log::info(std::to_string(i) + "/" + std::to_string(count));
-        co_await DownloadAdTexture(AdCacheKind::AD, S + "Texture/", F, downloads.names[i]);
+// The AIAD feed: the icons of the entries that this app's own entry lists for the build's
+// channel, each fetched unless a cached entry of that app has its version and the icon is on disk.
+DownloadList planAiAd(const AiAdMessage& server, const std::optional<AiAdMessage>& local, const std::string& F) {
+    DownloadList downloads;
+    App* app = App::GetInstance();
+    const AdUnitMessage* own = nullptr;
+    if (app) {
+        for (const AdUnitMessage& u : server.ADUnitMessages)
+            if (u.AppID == app->_AppID) {
+                own = &u;
+                break;
+            }
     }
-    dt::Log::info("-------------------------------------------LoadAdTextureComplete耗时:" +
-                  secondsText(dt::Time::realtimeSinceStartup() - began));
-    writeConfig(saveFolder + "/AD/AdConfig.json", serverBytes);
+    if (!own) return downloads;
+    const std::vector<int32_t>& ids = channelList(*own, app->_ExportType, server.Type != 0);
+    // Entries by id, looked up once per distinct id: a list that repeats an id would only
+    // repeat the same pictures.
+    std::unordered_map<int32_t, std::vector<const AdUnitMessage*>> serverById;
+    for (const AdUnitMessage& u : server.ADUnitMessages) serverById[u.AppID].push_back(&u);
+    std::unordered_map<int32_t, const AdUnitMessage*> firstLocal;
+    if (local)
+        for (const AdUnitMessage& u : local->ADUnitMessages) firstLocal.emplace(u.AppID, &u);
+    std::unordered_set<int32_t> seen;
+    std::vector<const AdUnitMessage*> serverUnits;
+    for (int32_t id : ids) {
+        if (!seen.insert(id).second) continue;
+        if (auto it = serverById.find(id); it != serverById.end())
+            serverUnits.insert(serverUnits.end(), it->second.begin(), it->second.end());
+        dt::Log::info(local ? "AIAD 本地文件存在，需要对比版本号！" : "AIAD 本地文件不存在，需要重新加载！");
+    }
+    dt::Log::info("_unitList : " + std::to_string(serverUnits.size()));
+    for (const AdUnitMessage* u : serverUnits) {
+        const std::string N = u->iconName + ".png";
+        auto match = firstLocal.find(u->AppID);
+        if (match != firstLocal.end()) {
+            const bool exists = textureExists(F, N);
+            dt::Log::info("该路径：" + F + "/" + N + "  是否存在：" + (exists ? "True" : "False"));
+            if (match->second->Version >= u->Version && exists) continue;
+        }
+        dt::Log::info("AIAD覆盖/新增下载" + N);
+        downloads.add(N);
+    }
+    return downloads;
+}
+
+}  // namespace
+
+dt::Routine MgrData::CacheAd() {
+    return CacheFeed(Feed<AdMessage>{
+        .kind = AdCacheKind::AD,
+        .name = "AD",
+        .configFile = "AdConfig.json",
+        .serverUrl = &MgrData::GetAdServerUrl,
+        .startLine = "-------------------------------------------LoadAdTextureComplete:开始缓存",
+        .doneLine = "-------------------------------------------LoadAdTextureComplete耗时:",
+        .noFolderLine = [](const std::string&) { return std::string("AD/Texture文件夹不存在，需要创建新的文件夹"); },
+        .noCachedCopyLine = [](const std::string&) { return std::string("AD/AdConfig 不存在，需要创建新的文件"); },
+        .timedFromReply = false,
+        .listed = &listedNames,
+        .plan = &planAd,
+        .countLine = "需要下载的文件数量：",
+        .logProgress = true,
+    });
 }
 
 dt::Routine MgrData::CacheAiAd() {
+    return CacheFeed(Feed<AiAdMessage>{
+        .kind = AdCacheKind::AIAD,
+        .name = "AIAD",
+        .configFile = "AdTopConfig.json",
+        .serverUrl = &MgrData::GetAdTopServerUrl,
+        .startLine = "---------------------------------------------------LoadAiAdTextureComplete:开始缓存",
+        .doneLine = "---------------------------------------------------LoadAiAdTextureComplete耗时:",
+        .noFolderLine = [](const std::string& folder) { return "不存在AIAD/Texture文件夹，路径：" + folder; },
+        .noCachedCopyLine = [](const std::string& path) { return "不存在AIAD/AdTopConfig.json文件，路径：" + path; },
+        .timedFromReply = true,
+        .listed = &listedNames,
+        .plan = &planAiAd,
+        .countLine = "AIAD Download count : ",
+        .logProgress = false,
+    });
+}
+
+template <class Record> dt::Routine MgrData::CacheFeed(Feed<Record> feed) {
     if (!dt::Web::reachable()) co_return;
-    dt::Log::info("---------------------------------------------------LoadAiAdTextureComplete:开始缓存");
-    const std::string S = GetAdTopServerUrl();
+    const std::string tag = feed.name;
+    dt::Log::info(feed.startLine);
+    const std::string S = (this->*feed.serverUrl)();
     const std::string saveFolder = dt::Files::dataDir().string();
-    dt::Log::info("AIAD服务器地址：" + S);
-    dt::Log::info("AIAD保存路径地址：" + saveFolder);
-    dt::Log::info("AIAD加载本地路径地址：" + LocalCachaUrl);
+    dt::Log::info(tag + "服务器地址：" + S);
+    dt::Log::info(tag + "保存路径地址：" + saveFolder);
+    dt::Log::info(tag + "加载本地路径地址：" + LocalCachaUrl);
     if (S.empty()) {
-        dt::Log::warning("MgrData: no ad server for this store channel; the AIAD cache is not refreshed");
+        dt::Log::warning("MgrData: no ad server for this store channel; the " + tag + " cache is not refreshed");
         co_return;
     }
     if (!dt::Web::instance()) {
-        dt::Log::info("MgrData: no web module; the AIAD cache cannot refresh");
+        dt::Log::info("MgrData: no web module; the " + tag + " cache cannot refresh");
         co_return;
     }
     co_await dt::WaitSeconds{0.1f};
 
-    const std::string configUrl = S + "AdTopConfig.json";
-    std::optional<AiAdMessage> server;
+    const std::string configUrl = S + feed.configFile;
+    std::optional<Record> server;
     std::string serverBytes;
     double began = 0;
     {
         auto req = sendConfigRequest(*this, configUrl, this);
         if (!req) co_return;
         co_await req;
-        began = dt::Time::realtimeSinceStartup();
+        if (feed.timedFromReply) began = dt::Time::realtimeSinceStartup();
         if (req->ok()) {
-            server = AiAdMessage::parse(req->text(), configUrl);
+            server = Record::parse(req->text(), configUrl);
             if (server) serverBytes = req->text();
         } else {
             dt::Log::warning("MgrData: " + configUrl + ": " + req->error());
@@ -602,70 +654,34 @@ dt::Routine MgrData::CacheAiAd() {
     }
     if (!server) co_return;
 
-    const std::string F = LocalCachaUrl + "AIAD/Texture";
+    const std::string F = LocalCachaUrl + tag + "/Texture";
     if (folderMissing(F)) {
-        dt::Log::info("不存在AIAD/Texture文件夹，路径：" + F);
+        dt::Log::info(feed.noFolderLine(F));
         ensureFolder(F);
     }
-    const std::string cachedPath = LocalCachaUrl + "AIAD/AdTopConfig.json";
+    const std::string cachedPath = LocalCachaUrl + tag + "/" + feed.configFile;
     if (std::error_code ec; !fs::exists(cachedPath, ec)) {
-        dt::Log::info("不存在AIAD/AdTopConfig.json文件，路径：" + cachedPath);
+        dt::Log::info(feed.noCachedCopyLine(cachedPath));
         writeConfig(cachedPath, serverBytes);
     }
-    const std::optional<AiAdMessage> local = readCached(cachedPath, *server);
+    const std::optional<Record> local = readCached(cachedPath, *server);
 
-    const auto listed = listedNames(*server);
-    MissingBatch batch(this, AdCacheKind::AIAD);
-    co_await PruneMissing(AdCacheKind::AIAD, listed);
-    for (const std::string& name : GetMissingTextures(AdCacheKind::AIAD)) {
-        co_await DownloadAdTexture(AdCacheKind::AIAD, S + "Texture/", F, name);
+    // Names the server no longer lists are forgotten; the rest are tried first.
+    const std::string serverFolder = S + "Texture/";
+    MissingBatch batch(this, feed.kind);
+    co_await PruneMissing(feed.kind, feed.listed(*server));
+    for (const std::string& name : GetMissingTextures(feed.kind)) {
+        co_await DownloadAdTexture(feed.kind, serverFolder, F, name);
     }
 
-    DownloadList downloads;
-    App* app = App::GetInstance();
-    const AdUnitMessage* own = nullptr;
-    if (app) {
-        for (const AdUnitMessage& u : server->ADUnitMessages)
-            if (u.AppID == app->_AppID) {
-                own = &u;
-                break;
-            }
+    if (!feed.timedFromReply) began = dt::Time::realtimeSinceStartup();
+    const DownloadList downloads = feed.plan(*server, local, F);
+    const size_t count = downloads.names.size();
+    dt::Log::info(feed.countLine + std::to_string(count));
+    for (size_t i = 0; i < count; ++i) {
+        if (feed.logProgress) dt::Log::info(std::to_string(i) + "/" + std::to_string(count));
+        co_await DownloadAdTexture(feed.kind, serverFolder, F, downloads.names[i]);
     }
-    if (own) {
-        const std::vector<int32_t>& ids = channelList(*own, app->_ExportType, server->Type != 0);
-        // Entries by id, looked up once per distinct id: a list that repeats an id would only
-        // repeat the same pictures.
-        std::unordered_map<int32_t, std::vector<const AdUnitMessage*>> serverById;
-        for (const AdUnitMessage& u : server->ADUnitMessages) serverById[u.AppID].push_back(&u);
-        std::unordered_map<int32_t, const AdUnitMessage*> firstLocal;
-        if (local)
-            for (const AdUnitMessage& u : local->ADUnitMessages) firstLocal.emplace(u.AppID, &u);
-        std::unordered_set<int32_t> seen;
-        std::vector<const AdUnitMessage*> serverUnits;
-        for (int32_t id : ids) {
-            if (!seen.insert(id).second) continue;
-            if (auto it = serverById.find(id); it != serverById.end())
-                serverUnits.insert(serverUnits.end(), it->second.begin(), it->second.end());
-            dt::Log::info(local ? "AIAD 本地文件存在，需要对比版本号！" : "AIAD 本地文件不存在，需要重新加载！");
-        }
-        dt::Log::info("_unitList : " + std::to_string(serverUnits.size()));
-        for (const AdUnitMessage* u : serverUnits) {
-            const std::string N = u->iconName + ".png";
-            auto match = firstLocal.find(u->AppID);
-            if (match != firstLocal.end()) {
-                const bool exists = textureExists(F, N);
-                dt::Log::info("该路径：" + F + "/" + N + "  是否存在：" + (exists ? "True" : "False"));
-                if (match->second->Version >= u->Version && exists) continue;
-            }
-            dt::Log::info("AIAD覆盖/新增下载" + N);
-            downloads.add(N);
-        }
-    }
-
-    dt::Log::info("AIAD Download count : " + std::to_string(downloads.names.size()));
-    for (const std::string& name : downloads.names)
-        co_await DownloadAdTexture(AdCacheKind::AIAD, S + "Texture/", F, name);
-    dt::Log::info("---------------------------------------------------LoadAiAdTextureComplete耗时:" +
-                  secondsText(dt::Time::realtimeSinceStartup() - began));
-    writeConfig(LocalCachaUrl + "AIAD/AdTopConfig.json", serverBytes);
+    dt::Log::info(feed.doneLine + secondsText(dt::Time::realtimeSinceStartup() - began));
+    writeConfig(cachedPath, serverBytes);
 }

@@ -127,6 +127,9 @@ private:
     // Forgets the recorded names the server no longer lists; yields now and then, so that a
     // long list never holds up a frame.
     dt::Routine PruneMissing(AdCacheKind kind, std::vector<std::string> listed);
+    // What tells the two feeds apart, and the one refresh over it (both in mgr_data.cpp).
+    template <class Record> struct Feed;
+    template <class Record> dt::Routine CacheFeed(Feed<Record> feed);
     MissingList missing_[2];
     bool requestsAllowed_ = false;
     dt::RoutineHandle adRefresh_;

@@ -30,32 +30,6 @@
 DT_DEFINE_COMPONENT(MgrLevel)
 
 // ---------------------------------------------------------------------------------------------
-// SceneEvent
-
-int SceneEvent::Subscribe(const dt::Object* owner, Fn fn) {
-    int id = nextId_++;
-    subs_.push_back({id, dt::Weak<dt::Object>(const_cast<dt::Object*>(owner)), owner != nullptr, std::move(fn)});
-    return id;
-}
-
-void SceneEvent::Unsubscribe(int id) {
-    std::erase_if(subs_, [id](const Sub& s) { return s.id == id; });
-}
-
-bool SceneEvent::HasSubscribers() const {
-    return std::any_of(subs_.begin(), subs_.end(), [](const Sub& s) { return !s.bound || s.owner.get(); });
-}
-
-void SceneEvent::Invoke(const std::string& scene) {
-    std::erase_if(subs_, [](const Sub& s) { return s.bound && !s.owner.get(); });
-    auto subs = subs_;
-    for (auto& s : subs) {
-        if (s.bound && !s.owner.get()) continue;  // gone during this call
-        if (s.fn) s.fn(scene);
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
 // Manager
 
 namespace {

@@ -21,6 +21,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/fields.h"
+#include "engine/core/handler_list.h"
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
 
@@ -60,21 +61,14 @@ DT_ENUM_NAMES(LoadType, {{"Default", LoadType::Default},
 class SceneEvent {
 public:
     using Fn = std::function<void(const std::string&)>;
-    int Subscribe(const dt::Object* owner, Fn fn);
-    void Unsubscribe(int id);
+    int Subscribe(const dt::Object* owner, Fn fn) { return subs_.add(owner, std::move(fn)); }
+    void Unsubscribe(int id) { subs_.remove(id); }
     void Clear() { subs_.clear(); }
-    bool HasSubscribers() const;
-    void Invoke(const std::string& scene);
+    bool HasSubscribers() const { return subs_.hasLive(); }
+    void Invoke(const std::string& scene) { subs_.invoke(scene); }
 
 private:
-    struct Sub {
-        int id;
-        dt::Weak<dt::Object> owner;
-        bool bound;
-        Fn fn;
-    };
-    std::vector<Sub> subs_;
-    int nextId_ = 1;
+    dt::HandlerList<Fn> subs_;
 };
 
 class MgrLevel : public dt::Component {

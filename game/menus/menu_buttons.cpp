@@ -2,7 +2,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/type_builder.h"
-#include "engine/ui/box_collider.h"
 #include "engine/ui/event_listener.h"
 #include "game/core/app.h"
 #include "game/core/detection.h"
@@ -80,49 +79,12 @@ dt::GameObject* ContactUs::OpenPage(const std::string& name) { return menus::Ope
 // ---- AppUIButton ----
 
 void AppUIButton::describe(dt::TypeBuilder<AppUIButton>& b) {
-    b.field("_Side", &AppUIButton::_Side)
-        .field("_LoadType", &AppUIButton::_LoadType)
-        .field("back", &AppUIButton::back)
+    b.field("_LoadType", &AppUIButton::_LoadType)
         .field("_NextLevel", &AppUIButton::_NextLevel)
-        .field("_Event", &AppUIButton::_Event)
-        .message("OnClick", &AppUIButton::OnClick);
+        .field("_Event", &AppUIButton::_Event);
 }
 
-void AppUIButton::start() {
-    auto* col = getComponent<dt::BoxCollider>();
-    collider_ = col;
-    dt::GameObject* self = gameObject();
-    if (_Side == ButtonSide::TopRight) {
-        if (col) col->center = {-57, -57, col->center.z};
-        self->transform().setLocalPosition({0, 0, 0});
-        if (auto* b = back.get()) b->transform().setLocalPosition({-57, -57, 0});
-        Detection::IfWideScreen([this] { PlaceForWideScreen(); });
-    } else {
-        if (col) col->center = {57, -57, col->center.z};
-        Detection::AdjustForWideScreen(self, Detection::WideScreenKind::Home);
-        if (auto* b = back.get()) b->transform().setLocalPosition({57, -57, 0});
-    }
-    if (MgrTool* tool = App::GetMgrTool()) {
-        dt::Weak<AppUIButton> me(this);
-        tool->DelayCall(this, 1.0f, [me] {
-            if (auto* p = me.get()) p->busy_ = false;
-        });
-    }
-}
-
-void AppUIButton::PlaceForWideScreen() { gameObject()->transform().setLocalPosition({-50, 0, 0}); }
-
-void AppUIButton::OnClick() {
-    if (busy_) return;
-    busy_ = true;
-    MgrTool* tool = App::GetMgrTool();
-    if (tool) {
-        dt::Weak<AppUIButton> me(this);
-        tool->DelayCall(this, 0.5f, [me] {
-            if (auto* p = me.get()) p->busy_ = false;
-        });
-        tool->Bounce(back.get(), 0, true);
-    }
+void AppUIButton::Clicked() {
     if (MgrAudio* a = App::GetMgrAudio()) a->PlayAudio("button_press", false, 1.0f, 1.0f, nullptr, false);
     if (_Event.listenerCount() > 0) {
         _Event.invoke();

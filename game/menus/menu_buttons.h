@@ -10,11 +10,8 @@
 #include "engine/core/fields.h"
 #include "engine/core/game_object.h"
 #include "game/core/mgr_level.h"
+#include "game/menus/corner_button.h"
 #include "game/menus/page_button.h"
-
-namespace dt {
-class BoxCollider;
-}
 
 // An event whose listeners are set in the scene file, each a message by method name to an
 // object of the same file: [{"target": {"ref": "<id>"}, "method": "Name"}, ...]. Code may add
@@ -59,30 +56,18 @@ protected:
     dt::Vec3 WideScreenPlace() const override { return {-125, -49, 0}; }
 };
 
-// A corner button that loads `_NextLevel` (or raises `_Event` when that has a listener). It
-// answers 1 s of game time after its scene started and again 0.5 s after each click.
-class AppUIButton : public dt::Component {
-    DT_COMPONENT(AppUIButton, dt::Component)
+// A corner button that loads `_NextLevel` (or raises `_Event` when that has a listener).
+class AppUIButton : public CornerButton {
+    DT_COMPONENT(AppUIButton, CornerButton)
 public:
-    enum class ButtonSide { TopLeft = 0, TopRight = 1 };
     static void describe(dt::TypeBuilder<AppUIButton>& b);
 
-    ButtonSide _Side = ButtonSide::TopLeft;
     LoadType _LoadType = LoadType::LoadingCacheStreamFadeAsync;
-    dt::Weak<dt::GameObject> back;  // the visible graphic
     std::string _NextLevel;
     MenuEvent _Event;
 
-    void OnClick();
-    void PlaceForWideScreen();
-    bool Busy() const { return busy_; }
-
 protected:
-    void start() override;
-
-private:
-    bool busy_ = true;
-    dt::Weak<dt::BoxCollider> collider_;
+    void Clicked() override;
 };
 
 class PlayView : public dt::Component {
@@ -90,6 +75,3 @@ class PlayView : public dt::Component {
 public:
     static void describe(dt::TypeBuilder<PlayView>&) {}
 };
-
-DT_ENUM_NAMES(AppUIButton::ButtonSide,
-              {{"TopLeft", AppUIButton::ButtonSide::TopLeft}, {"TopRight", AppUIButton::ButtonSide::TopRight}})

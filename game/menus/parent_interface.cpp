@@ -4,7 +4,6 @@
 #include "engine/core/platform.h"
 #include "engine/core/resources.h"
 #include "engine/core/type_builder.h"
-#include "engine/ui/box_collider.h"
 #include "engine/ui/event_listener.h"
 #include "engine/ui/widgets.h"
 #include "game/core/app.h"
@@ -47,45 +46,7 @@ void open(const std::string& url, const char* what) {
 
 // ---- ParentButton ----
 
-void ParentButton::describe(dt::TypeBuilder<ParentButton>& b) {
-    b.field("_Side", &ParentButton::_Side)
-        .field("back", &ParentButton::back)
-        .message("OnClick", &ParentButton::OnClick);
-}
-
-void ParentButton::start() {
-    auto* col = getComponent<dt::BoxCollider>();
-    collider_ = col;
-    dt::GameObject* self = gameObject();
-    if (_Side == CornerSide::TopRight) {
-        if (col) col->center = {-57, -57, col->center.z};
-        self->transform().setLocalPosition({0, 0, 0});
-        if (auto* b = back.get()) b->transform().setLocalPosition({-57, -57, 0});
-        Detection::IfWideScreen([self] { self->transform().setLocalPosition({-50, 0, 0}); });
-    } else {
-        if (col) col->center = {57, -57, col->center.z};
-        Detection::AdjustForWideScreen(self, Detection::WideScreenKind::Home);
-        if (auto* b = back.get()) b->transform().setLocalPosition({57, -57, 0});
-    }
-    if (MgrTool* tool = App::GetMgrTool()) {
-        dt::Weak<ParentButton> me(this);
-        tool->DelayCall(this, 1.0f, [me] {
-            if (auto* p = me.get()) p->busy_ = false;
-        });
-    }
-}
-
-void ParentButton::OnClick() {
-    if (busy_) return;
-    busy_ = true;
-    MgrTool* tool = App::GetMgrTool();
-    if (tool) {
-        dt::Weak<ParentButton> me(this);
-        tool->DelayCall(this, 0.5f, [me] {
-            if (auto* p = me.get()) p->busy_ = false;
-        });
-        tool->Bounce(back.get(), 0, true);
-    }
+void ParentButton::Clicked() {
     clickSound();
     OpenPage(kPage);
 }

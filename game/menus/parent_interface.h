@@ -14,35 +14,19 @@
 #include "engine/core/component.h"
 #include "engine/core/fields.h"
 #include "engine/core/game_object.h"
+#include "game/menus/corner_button.h"
 
-namespace dt {
-class BoxCollider;
-}
-
-class ParentButton : public dt::Component {
-    DT_COMPONENT(ParentButton, dt::Component)
+class ParentButton : public CornerButton {
+    DT_COMPONENT(ParentButton, CornerButton)
 public:
-    enum class CornerSide { TopLeft = 0, TopRight = 1 };
-    static void describe(dt::TypeBuilder<ParentButton>& b);
-
     static constexpr const char* kPage = "ParentInterface";
 
-    CornerSide _Side = CornerSide::TopLeft;
-    dt::Weak<dt::GameObject> back;  // the visible graphic
-
-    void OnClick();
     // Creates the template `name` under the scene's UI root and pushes it on the back-key stack.
     // The page, or null (logged) when there is no such template or no UI root.
     static dt::GameObject* OpenPage(const std::string& name);
 
-    bool Busy() const { return busy_; }
-
 protected:
-    void start() override;
-
-private:
-    bool busy_ = true;
-    dt::Weak<dt::BoxCollider> collider_;
+    void Clicked() override;
 };
 
 class ParentInterface : public dt::Component {
@@ -97,6 +81,3 @@ private:
     void link(void (*opener)());
     bool busy_ = true;
 };
-
-DT_ENUM_NAMES(ParentButton::CornerSide,
-              {{"TopLeft", ParentButton::CornerSide::TopLeft}, {"TopRight", ParentButton::CornerSide::TopRight}})

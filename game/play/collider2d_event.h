@@ -16,6 +16,7 @@
 #include "engine/core/component.h"
 #include "engine/core/fields.h"
 #include "engine/core/game_object.h"
+#include "engine/core/handler_list.h"
 #include "engine/physics/physics.h"
 
 class Collider2DEvent : public dt::Component {
@@ -24,42 +25,8 @@ public:
     using CollisionHandler = std::function<void(dt::GameObject* self, const dt::Collision2D& collision)>;
     using TriggerHandler = std::function<void(dt::GameObject* self, dt::Collider2D* other)>;
 
-    // A multicast list of handlers.
-    template <class Fn> class Handlers {
-    public:
-        // Returns an id for remove(). A null owner keeps the handler as long as the relay.
-        int add(const dt::Object* owner, Fn fn) {
-            list_.push_back({++lastId_,
-                             owner ? dt::Weak<dt::Object>(const_cast<dt::Object*>(owner)) : dt::Weak<dt::Object>(),
-                             owner != nullptr, std::move(fn)});
-            return lastId_;
-        }
-        void remove(int id) {
-            std::erase_if(list_, [id](const Entry& e) { return e.id == id; });
-        }
-        void clear() { list_.clear(); }
-        bool empty() const { return list_.empty(); }
-        size_t size() const { return list_.size(); }
-
-        template <class... A> void invoke(A&&... args) {
-            std::erase_if(list_, [](const Entry& e) { return e.bound && !e.owner.get(); });
-            std::vector<Entry> snapshot = list_;
-            for (Entry& e : snapshot) {
-                if (e.bound && !e.owner.get()) continue;  // destroyed by an earlier handler
-                e.fn(args...);
-            }
-        }
-
-    private:
-        struct Entry {
-            int id;
-            dt::Weak<dt::Object> owner;
-            bool bound;
-            Fn fn;
-        };
-        std::vector<Entry> list_;
-        int lastId_ = 0;
-    };
+    // A multicast list of handlers; a null owner keeps the handler as long as the relay.
+    template <class Fn> using Handlers = dt::HandlerList<Fn>;
 
     static void describe(dt::TypeBuilder<Collider2DEvent>& b);
 

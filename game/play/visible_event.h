@@ -6,11 +6,11 @@
 #pragma once
 
 #include <functional>
-#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/fields.h"
 #include "engine/core/game_object.h"
+#include "engine/core/handler_list.h"
 
 class VisibleEvent : public dt::Component {
     DT_COMPONENT(VisibleEvent, dt::Component)
@@ -19,20 +19,7 @@ public:
     static void describe(dt::TypeBuilder<VisibleEvent>& b);
 
     // A multicast list of actions without arguments, called in the order added.
-    class Handlers {
-    public:
-        void add(const dt::Object* owner, Action fn);
-        void invoke();
-        size_t size() const { return list_.size(); }
-
-    private:
-        struct Entry {
-            dt::Weak<dt::Object> owner;
-            bool bound;
-            Action fn;
-        };
-        std::vector<Entry> list_;
-    };
+    using Handlers = dt::HandlerList<Action>;
 
     Handlers Event_BecameVisible;
     Handlers Event_BecameInvisible;
