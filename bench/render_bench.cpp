@@ -36,7 +36,8 @@ void BM_FrameOfSprites(benchmark::State& state) {
     auto sprite = dt::Sprite::fromTexture(dt::Texture::fromPixels(64, 64, px.data(), "tile"), {0.5f, 0.5f}, 100);
     for (int i = 0; i < state.range(0); ++i) {
         dt::GameObject* g = dt::GameObject::create("s");
-        g->transform().setPosition({-8.0f + (i % 32) * 0.5f, -4.5f + (i / 32 % 18) * 0.5f, 0});
+        g->transform().setPosition(
+            {-8.0f + static_cast<float>(i % 32) * 0.5f, -4.5f + static_cast<float>(i / 32 % 18) * 0.5f, 0});
         auto* r = g->addComponent<dt::SpriteRenderer>();
         r->sprite = sprite;
         r->orderInLayer = i % 7;
@@ -54,7 +55,8 @@ void BM_FrameOfTiledLine(benchmark::State& state) {
     l->textureMode = dt::LineTextureMode::Tile;
     l->textureScale = {4, 1};
     for (int i = 0; i < state.range(0); ++i)
-        l->positions.push_back({-8.0f + 16.0f * i / state.range(0), (i % 2) * 0.3f, 0});
+        l->positions.push_back({-8.0f + 16.0f * static_cast<float>(i) / static_cast<float>(state.range(0)),
+                                static_cast<float>(i % 2) * 0.3f, 0});
     for (auto _ : state) stage.engine->step();
 }
 BENCHMARK(BM_FrameOfTiledLine)->Arg(200)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,8 @@
 # dt_library(<target> [SOURCES <files...>] DEPS <libs...>)
-# A static library from every .cpp in the calling folder and its subfolders (backend code
-# lives in subfolders), or from the SOURCES given (a folder whose subfolders are libraries of
-# their own). Headers are included from the repository root: "engine/core/log.h".
+# A static library from every .cpp in the calling folder and its subfolders (code on an outside
+# library lives in a subfolder named after it: engine/render/sdl/), or from the SOURCES given (a
+# folder whose subfolders are libraries of their own). Headers are included from the repository
+# root: "engine/core/log.h".
 function(dt_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   if(A_SOURCES)

@@ -160,7 +160,8 @@ void runCase(benchmark::State& state, Case c) {
     if (c.walk) {
         auto* input = engine->module<dt::InputSystem>();
         // Lower right of the screen, on the ground ahead of the Dino: it walks while held.
-        input->script().touchDown({options.windowWidth * 0.85f, options.windowHeight * 0.25f});
+        input->script().touchDown(
+            {static_cast<float>(options.windowWidth) * 0.85f, static_cast<float>(options.windowHeight) * 0.25f});
     }
     engine->step(60);
     if (c.walk) {

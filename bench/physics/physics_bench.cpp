@@ -41,12 +41,14 @@ struct Scene {
     static constexpr dt::Vec2 kTriggerSize{0.5f, 3.0f};
     static constexpr dt::Vec2 kLinkSize{0.4f, 0.1f};
     static constexpr dt::Vec2 kAnchor{10.0f, 18.0f};  // the chain's static anchor
-    static dt::Vec2 body(int i) { return {-9.0f + (i % 20) * 0.9f, 1.0f + (i / 20) * 0.9f}; }
+    static dt::Vec2 body(int i) {
+        return {-9.0f + static_cast<float>(i % 20) * 0.9f, 1.0f + static_cast<float>(i / 20) * 0.9f};
+    }
     static bool round(int i) { return i % 2 == 1; }
-    static dt::Vec2 trigger(int i) { return {-9.5f + i * 0.6f, 1.5f}; }
+    static dt::Vec2 trigger(int i) { return {-9.5f + static_cast<float>(i) * 0.6f, 1.5f}; }
     // Links start level, to the right of the anchor, each hinged at its left end.
-    static dt::Vec2 link(int i) { return {kAnchor.x + kLinkSize.x * (i + 0.5f), kAnchor.y}; }
-    static dt::Vec2 hinge(int i) { return {kAnchor.x + kLinkSize.x * i, kAnchor.y}; }
+    static dt::Vec2 link(int i) { return {kAnchor.x + kLinkSize.x * (static_cast<float>(i) + 0.5f), kAnchor.y}; }
+    static dt::Vec2 hinge(int i) { return {kAnchor.x + kLinkSize.x * static_cast<float>(i), kAnchor.y}; }
 };
 
 std::unique_ptr<dt::Engine> buildEngineScene() {

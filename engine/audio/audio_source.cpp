@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "engine/audio/audio.h"
-#include "engine/audio/backend/backend.h"
+#include "engine/audio/backend.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 

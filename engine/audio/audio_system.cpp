@@ -2,7 +2,7 @@
 #include <string_view>
 
 #include "engine/audio/audio.h"
-#include "engine/audio/backend/backend.h"
+#include "engine/audio/backend.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 

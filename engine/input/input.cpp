@@ -124,7 +124,8 @@ void ScriptedInput::drag(Vec2 from, Vec2 to, int frames, int finger, int frame) 
     frames = std::max(1, frames);
     touchDown(from, finger, frame);
     for (int i = 1; i <= frames; ++i)
-        touchMove(i == frames ? to : Vec2::lerp(from, to, static_cast<float>(i) / frames), finger, frame + i);
+        touchMove(i == frames ? to : Vec2::lerp(from, to, static_cast<float>(i) / static_cast<float>(frames)), finger,
+                  frame + i);
     touchUp(finger, frame + frames + 1);
 }
 

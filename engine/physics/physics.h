@@ -39,9 +39,6 @@
 #include "engine/core/math.h"
 #include "engine/core/type_builder.h"
 
-class b2Body;
-class b2Fixture;
-
 namespace dt {
 
 class Collider2D;
@@ -50,7 +47,10 @@ class Rigidbody2D;
 
 namespace physics_detail {
 struct World;
-}
+// The simulation's body and shape: opaque handles outside the backend under box2d/.
+struct SimBody;
+struct SimFixture;
+}  // namespace physics_detail
 
 inline constexpr uint32_t kAllLayers = 0xffffffffu;
 
@@ -223,8 +223,8 @@ public:
     // Enabled colliders attached to this body, in attachment order.
     const std::vector<Collider2D*>& attachedColliders() const { return colliders_; }
 
-    // Internal.
-    b2Body* b2body() const { return body_; }
+    // Internal: the simulation body, or null.
+    physics_detail::SimBody* simBody() const { return body_; }
 
 protected:
     void awake() override;
@@ -239,7 +239,7 @@ private:
     void updateMass();
     void applySettings();
 
-    b2Body* body_ = nullptr;
+    physics_detail::SimBody* body_ = nullptr;
     std::vector<Collider2D*> colliders_;
     uint64_t syncedVersion_ = ~0ull;
     float lastScaleX_ = 1, lastScaleY_ = 1;
@@ -289,8 +289,9 @@ public:
     // Rebuilds the shape from the current fields (subclass setters call it).
     void rebuild();
 
-    // Internal.
-    const std::vector<b2Fixture*>& fixtures() const { return fixtures_; }
+    // Internal: the simulation shapes it is built from, one per convex piece (none while not in the
+    // world or when the outline is degenerate).
+    const std::vector<physics_detail::SimFixture*>& fixtures() const { return fixtures_; }
 
     // Shape outline in the object's own space, before `offset`: each entry is one piece.
     struct Piece {
@@ -331,9 +332,9 @@ private:
     uint64_t relativeVersion() const;
     float autoMassDensity() const;
 
-    b2Body* ownBody_ = nullptr;  // static body when no Rigidbody2D is above
+    physics_detail::SimBody* ownBody_ = nullptr;  // static body when no Rigidbody2D is above
     Rigidbody2D* body_ = nullptr;
-    std::vector<b2Fixture*> fixtures_;
+    std::vector<physics_detail::SimFixture*> fixtures_;
     uint64_t syncedVersion_ = ~0ull;
     Vec3 builtScale_{1, 1, 1};
     int layer_ = 0;

@@ -43,7 +43,7 @@ void DebugDraw::circle(Vec2 center, float radius, Color c) {
     if (!g_enabled) return;
     constexpr int kSegments = 24;
     for (int i = 0; i < kSegments; ++i) {
-        float a0 = 2 * kPi * i / kSegments, a1 = 2 * kPi * (i + 1) / kSegments;
+        float a0 = 2 * kPi * static_cast<float>(i) / kSegments, a1 = 2 * kPi * static_cast<float>(i + 1) / kSegments;
         line(center + Vec2{std::cos(a0), std::sin(a0)} * radius, center + Vec2{std::cos(a1), std::sin(a1)} * radius, c);
     }
 }

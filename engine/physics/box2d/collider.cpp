@@ -53,7 +53,7 @@ void Collider2D::attach() {
         def.type = b2_staticBody;
         def.position = toB2(p.position);
         def.angle = p.angle;
-        ownBody_ = w->b2.CreateBody(&def);
+        ownBody_ = handleOf(w->b2.CreateBody(&def));
     }
     inWorld_ = true;
     layer_ = gameObject()->layer();
@@ -75,7 +75,7 @@ void Collider2D::detach(bool endPairs) {
         body_ = nullptr;
     }
     if (ownBody_) {
-        w->b2.DestroyBody(ownBody_);
+        w->b2.DestroyBody(b2of(ownBody_));
         ownBody_ = nullptr;
     }
     std::erase(w->colliders, this);
@@ -83,7 +83,7 @@ void Collider2D::detach(bool endPairs) {
 }
 
 void Collider2D::destroyFixtures() {
-    for (b2Fixture* f : fixtures_) f->GetBody()->DestroyFixture(f);
+    for (b2Fixture* f : b2of(fixtures_)) f->GetBody()->DestroyFixture(f);
     fixtures_.clear();
 }
 
@@ -142,7 +142,7 @@ void Collider2D::buildFixtures() {
     World* w = currentWorld();
     if (!w) return;
     destroyFixtures();
-    b2Body* b = body_ ? body_->body_ : ownBody_;
+    b2Body* b = b2of(body_ ? body_->body_ : ownBody_);
     if (!b) return;
     // Object space -> body frame: through the world, leaving out the body object's scale.
     const GameObject& bodyObj = body_ ? *body_->gameObject() : *gameObject();
@@ -164,7 +164,7 @@ void Collider2D::buildFixtures() {
     def.userData.pointer = reinterpret_cast<uintptr_t>(this);
     auto add = [&](const b2Shape& s) {
         def.shape = &s;
-        fixtures_.push_back(b->CreateFixture(&def));
+        fixtures_.push_back(handleOf(b->CreateFixture(&def)));
     };
 
     Pieces& ps = g_build.pieces;
@@ -256,7 +256,7 @@ float Collider2D::autoMassDensity() const {
 void Collider2D::setTrigger(bool on) {
     if (on == trigger_) return;
     trigger_ = on;
-    for (b2Fixture* f : fixtures_) {
+    for (b2Fixture* f : b2of(fixtures_)) {
         f->SetSensor(on);
         if (f->GetBody()->GetType() != b2_staticBody) f->GetBody()->SetAwake(true);
     }
@@ -274,18 +274,18 @@ void Collider2D::setDensity(float d) {
 
 void Collider2D::setFriction(float f) {
     friction_ = f;
-    for (b2Fixture* x : fixtures_) x->SetFriction(f);
+    for (b2Fixture* x : b2of(fixtures_)) x->SetFriction(f);
 }
 
 void Collider2D::setBounciness(float b) {
     bounciness_ = b;
-    for (b2Fixture* x : fixtures_) x->SetRestitution(b);
+    for (b2Fixture* x : b2of(fixtures_)) x->SetRestitution(b);
 }
 
 Rigidbody2D* Collider2D::attachedRigidbody() const { return body_; }
 
 bool Collider2D::overlapPoint(Vec2 p) const {
-    for (b2Fixture* f : fixtures_)
+    for (b2Fixture* f : b2of(fixtures_))
         if (f->TestPoint(toB2(p))) return true;
     return false;
 }
@@ -295,9 +295,9 @@ Rect Collider2D::bounds() const {
         Vec3 p = transform().position();
         return {p.x, p.y, 0, 0};
     }
-    b2AABB box;
+    b2AABB box{{0, 0}, {0, 0}};
     bool first = true;
-    for (b2Fixture* f : fixtures_)
+    for (b2Fixture* f : b2of(fixtures_))
         for (int i = 0; i < f->GetShape()->GetChildCount(); ++i) {
             b2AABB a;
             f->GetShape()->ComputeAABB(&a, f->GetBody()->GetTransform(), i);

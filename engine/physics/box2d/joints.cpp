@@ -7,11 +7,7 @@
 namespace dt {
 
 namespace physics_detail {
-// The handle is the Box2D joint itself: it is only ever cast back, never dereferenced as a
-// SimJoint.
-inline SimJoint* handleOf(b2Joint* j) { return reinterpret_cast<SimJoint*>(j); }
-inline b2Joint* b2jointOf(SimJoint* j) { return reinterpret_cast<b2Joint*>(j); }
-template <class T> T& b2jointOf(SimJoint& j) { return *static_cast<T*>(b2jointOf(&j)); }
+template <class T> T& b2jointOf(SimJoint& j) { return *static_cast<T*>(b2of(&j)); }
 
 struct JointEnds {
     b2Body* own;                  // the body of the joint's object
@@ -56,7 +52,7 @@ void Joint2D::onDisable() {
 
 void Joint2D::destroyJoint() {
     World* w = currentWorld();
-    if (joint_ && w) w->b2.DestroyJoint(b2jointOf(joint_));
+    if (joint_ && w) w->b2.DestroyJoint(b2of(joint_));
     joint_ = nullptr;
 }
 
@@ -69,22 +65,22 @@ bool Joint2D::realize() {
     World* w = currentWorld();
     if (!w || !isActiveAndEnabled()) return false;
     Rigidbody2D* own = body();
-    if (!own || !own->b2body()) return false;
+    if (!own || !own->simBody()) return false;
     b2Body* other = w->ground;
     const Transform* otherT = nullptr;
     if (!connected_.empty()) {
         Rigidbody2D* cb = connected_.get();
-        if (!cb || !cb->b2body() || cb == own) return false;
-        other = cb->b2body();
+        if (!cb || !cb->simBody() || cb == own) return false;
+        other = b2of(cb->simBody());
         otherT = &cb->transform();
     }
     Vec2 ownWorld = transform().transformPoint(Vec3(anchor_)).xy();
     if (autoConnected_ && !firstMade_)
         connectedAnchor_ = otherT ? otherT->inverseTransformPoint(Vec3(ownWorld)).xy() : ownWorld;
     Vec2 otherWorld = otherT ? otherT->transformPoint(Vec3(connectedAnchor_)).xy() : connectedAnchor_;
-    joint_ = create(JointEnds{own->b2body(), other, ownWorld, otherWorld});
+    joint_ = create(JointEnds{b2of(own->simBody()), other, ownWorld, otherWorld});
     if (!joint_) return false;
-    b2jointOf(joint_)->GetUserData().pointer = reinterpret_cast<uintptr_t>(this);
+    b2of(joint_)->GetUserData().pointer = reinterpret_cast<uintptr_t>(this);
     firstMade_ = true;
     tune(*joint_);
     return true;
@@ -93,14 +89,14 @@ bool Joint2D::realize() {
 void Joint2D::changed() {
     if (!joint_) return;
     tune(*joint_);
-    b2jointOf(joint_)->GetBodyA()->SetAwake(true);
-    b2jointOf(joint_)->GetBodyB()->SetAwake(true);
+    b2of(joint_)->GetBodyA()->SetAwake(true);
+    b2of(joint_)->GetBodyB()->SetAwake(true);
 }
 
 void Joint2D::remake() {
     if (joint_) {
-        b2Body* a = b2jointOf(joint_)->GetBodyA();
-        b2Body* b = b2jointOf(joint_)->GetBodyB();
+        b2Body* a = b2of(joint_)->GetBodyA();
+        b2Body* b = b2of(joint_)->GetBodyB();
         destroyJoint();
         a->SetAwake(a->GetType() != b2_staticBody);
         b->SetAwake(b->GetType() != b2_staticBody);
@@ -119,10 +115,10 @@ void Joint2D::setAutoConfigureConnectedAnchor(bool on) {
 }
 
 Vec2 Joint2D::reactionForce() const {
-    return joint_ ? fromB2(b2jointOf(joint_)->GetReactionForce(1.0f / Engine::kFixedStep)) : Vec2{};
+    return joint_ ? fromB2(b2of(joint_)->GetReactionForce(1.0f / Engine::kFixedStep)) : Vec2{};
 }
 float Joint2D::reactionTorque() const {
-    return joint_ ? b2jointOf(joint_)->GetReactionTorque(1.0f / Engine::kFixedStep) : 0;
+    return joint_ ? b2of(joint_)->GetReactionTorque(1.0f / Engine::kFixedStep) : 0;
 }
 
 namespace {

@@ -62,7 +62,7 @@ void Rigidbody2D::createBody() {
     def.fixedRotation = freezeRotation_;
     def.enabled = simulated_;
     def.userData.pointer = reinterpret_cast<uintptr_t>(this);
-    body_ = w->b2.CreateBody(&def);
+    body_ = handleOf(w->b2.CreateBody(&def));
     syncedVersion_ = transform().chainVersion();
     Vec3 s = transform().lossyScale();
     lastScaleX_ = s.x;
@@ -83,8 +83,8 @@ void Rigidbody2D::destroyBody() {
         body_ = nullptr;
         return;
     }
-    startVelocity_ = fromB2(body_->GetLinearVelocity());
-    startAngularVelocity_ = body_->GetAngularVelocity() * kRad2Deg;
+    startVelocity_ = fromB2(b2of(body_)->GetLinearVelocity());
+    startAngularVelocity_ = b2of(body_)->GetAngularVelocity() * kRad2Deg;
     // Colliders that stay in the world join the next body above, or a static body of their own,
     // once this body is gone; the others end their contacts now.
     std::vector<Weak<Collider2D>> list(colliders_.begin(), colliders_.end());
@@ -95,7 +95,7 @@ void Rigidbody2D::destroyBody() {
         if (c && c->body_ == this) c->detach(leaving.back());
     }
     colliders_.clear();
-    w->b2.DestroyBody(body_);  // joints on it say goodbye
+    w->b2.DestroyBody(b2of(body_));  // joints on it say goodbye
     body_ = nullptr;
     std::erase(w->bodies, this);
     for (size_t i = 0; i < list.size(); ++i)
@@ -103,10 +103,10 @@ void Rigidbody2D::destroyBody() {
 }
 
 void Rigidbody2D::updateMass() {
-    if (!body_ || body_->GetType() != b2_dynamicBody) return;
-    body_->ResetMassData();
+    if (!body_ || b2of(body_)->GetType() != b2_dynamicBody) return;
+    b2of(body_)->ResetMassData();
     b2MassData md;
-    body_->GetMassData(&md);
+    b2of(body_)->GetMassData(&md);
     float iCenter = md.I - md.mass * b2Dot(md.center, md.center);
     if (!autoMass_) {
         float m = std::max(mass_, 1e-4f);
@@ -122,16 +122,16 @@ void Rigidbody2D::updateMass() {
     }
     // Without shapes there is nothing to turn: no rotational inertia (the body keeps its angle).
     md.I = freezeRotation_ || !(iCenter > 1e-7f) ? 0 : iCenter + md.mass * b2Dot(md.center, md.center);
-    body_->SetMassData(&md);
+    b2of(body_)->SetMassData(&md);
 }
 
 void Rigidbody2D::setBodyType(RigidbodyType2D t) {
     if (t == type_) return;
     type_ = t;
     if (!body_) return;
-    body_->SetType(b2Type(t));
+    b2of(body_)->SetType(b2Type(t));
     updateMass();
-    if (t != RigidbodyType2D::Static) body_->SetAwake(true);
+    if (t != RigidbodyType2D::Static) b2of(body_)->SetAwake(true);
 }
 
 void Rigidbody2D::setSimulated(bool on) {
@@ -141,11 +141,11 @@ void Rigidbody2D::setSimulated(bool on) {
     if (!on)
         if (World* w = currentWorld())
             for (Collider2D* c : colliders_) w->endPairsOf(c, quietTeardown(this));
-    if (body_) body_->SetEnabled(on);
+    if (body_) b2of(body_)->SetEnabled(on);
 }
 
 float Rigidbody2D::mass() const {
-    if (autoMass_ && body_ && body_->GetType() == b2_dynamicBody) return body_->GetMass();
+    if (autoMass_ && body_ && b2of(body_)->GetType() == b2_dynamicBody) return b2of(body_)->GetMass();
     return mass_;
 }
 
@@ -159,13 +159,13 @@ void Rigidbody2D::setMass(float kg) {
 void Rigidbody2D::setUseAutoMass(bool on) {
     autoMass_ = on;
     for (Collider2D* c : colliders_)
-        for (b2Fixture* f : c->fixtures_) f->SetDensity(c->autoMassDensity());
+        for (b2Fixture* f : b2of(c->fixtures_)) f->SetDensity(c->autoMassDensity());
     updateMass();
 }
 
 Vec2 Rigidbody2D::centerOfMass() const {
     if (customCenter_ || !body_) return center_;
-    b2Vec2 c = body_->GetLocalCenter();
+    b2Vec2 c = b2of(body_)->GetLocalCenter();
     Vec3 s = transform().lossyScale();
     return {s.x != 0 ? c.x / s.x : 0, s.y != 0 ? c.y / s.y : 0};
 }
@@ -177,116 +177,118 @@ void Rigidbody2D::setCenterOfMass(Vec2 local) {
 }
 
 Vec2 Rigidbody2D::worldCenterOfMass() const {
-    if (body_) return fromB2(body_->GetWorldCenter());
+    if (body_) return fromB2(b2of(body_)->GetWorldCenter());
     return transform().transformPoint(Vec3(center_)).xy();
 }
 
 float Rigidbody2D::inertia() const {
-    return body_ ? body_->GetInertia() - body_->GetMass() * b2Dot(body_->GetLocalCenter(), body_->GetLocalCenter()) : 0;
+    if (!body_) return 0;
+    const b2Body* b = b2of(body_);
+    return b->GetInertia() - b->GetMass() * b2Dot(b->GetLocalCenter(), b->GetLocalCenter());
 }
 
 void Rigidbody2D::setGravityScale(float s) {
     gravityScale_ = s;
     if (body_) {
-        body_->SetGravityScale(s);
-        body_->SetAwake(body_->GetType() != b2_staticBody);
+        b2of(body_)->SetGravityScale(s);
+        b2of(body_)->SetAwake(b2of(body_)->GetType() != b2_staticBody);
     }
 }
 
-Vec2 Rigidbody2D::velocity() const { return body_ ? fromB2(body_->GetLinearVelocity()) : startVelocity_; }
+Vec2 Rigidbody2D::velocity() const { return body_ ? fromB2(b2of(body_)->GetLinearVelocity()) : startVelocity_; }
 
 void Rigidbody2D::setVelocity(Vec2 v) {
     if (body_)
-        body_->SetLinearVelocity(toB2(v));
+        b2of(body_)->SetLinearVelocity(toB2(v));
     else
         startVelocity_ = v;
 }
 
 float Rigidbody2D::angularVelocity() const {
-    return body_ ? body_->GetAngularVelocity() * kRad2Deg : startAngularVelocity_;
+    return body_ ? b2of(body_)->GetAngularVelocity() * kRad2Deg : startAngularVelocity_;
 }
 
 void Rigidbody2D::setAngularVelocity(float dps) {
     if (body_)
-        body_->SetAngularVelocity(dps * kDeg2Rad);
+        b2of(body_)->SetAngularVelocity(dps * kDeg2Rad);
     else
         startAngularVelocity_ = dps;
 }
 
 void Rigidbody2D::setDrag(float d) {
     drag_ = std::max(0.0f, d);
-    if (body_) body_->SetLinearDamping(drag_);
+    if (body_) b2of(body_)->SetLinearDamping(drag_);
 }
 
 void Rigidbody2D::setAngularDrag(float d) {
     angularDrag_ = std::max(0.0f, d);
-    if (body_) body_->SetAngularDamping(angularDrag_);
+    if (body_) b2of(body_)->SetAngularDamping(angularDrag_);
 }
 
 void Rigidbody2D::setFreezeRotation(bool on) {
     freezeRotation_ = on;
     if (!body_) return;
-    body_->SetFixedRotation(on);
+    b2of(body_)->SetFixedRotation(on);
     updateMass();
 }
 
 void Rigidbody2D::addForce(Vec2 f, ForceMode2D mode) {
     if (!body_) return;
     if (mode == ForceMode2D::Impulse)
-        body_->ApplyLinearImpulseToCenter(toB2(f), true);
+        b2of(body_)->ApplyLinearImpulseToCenter(toB2(f), true);
     else
-        body_->ApplyForceToCenter(toB2(f), true);
+        b2of(body_)->ApplyForceToCenter(toB2(f), true);
 }
 
 void Rigidbody2D::addRelativeForce(Vec2 local, ForceMode2D mode) {
     if (!body_) return;
-    addForce(fromB2(body_->GetWorldVector(toB2(local))), mode);
+    addForce(fromB2(b2of(body_)->GetWorldVector(toB2(local))), mode);
 }
 
 void Rigidbody2D::addForceAtPosition(Vec2 f, Vec2 p, ForceMode2D mode) {
     if (!body_) return;
     if (mode == ForceMode2D::Impulse)
-        body_->ApplyLinearImpulse(toB2(f), toB2(p), true);
+        b2of(body_)->ApplyLinearImpulse(toB2(f), toB2(p), true);
     else
-        body_->ApplyForce(toB2(f), toB2(p), true);
+        b2of(body_)->ApplyForce(toB2(f), toB2(p), true);
 }
 
 void Rigidbody2D::addTorque(float t, ForceMode2D mode) {
     if (!body_) return;
     if (mode == ForceMode2D::Impulse)
-        body_->ApplyAngularImpulse(t, true);
+        b2of(body_)->ApplyAngularImpulse(t, true);
     else
-        body_->ApplyTorque(t, true);
+        b2of(body_)->ApplyTorque(t, true);
 }
 
-bool Rigidbody2D::isAwake() const { return body_ && body_->IsAwake(); }
+bool Rigidbody2D::isAwake() const { return body_ && b2of(body_)->IsAwake(); }
 void Rigidbody2D::sleep() {
-    if (body_) body_->SetAwake(false);
+    if (body_) b2of(body_)->SetAwake(false);
 }
 void Rigidbody2D::wakeUp() {
-    if (body_ && body_->GetType() != b2_staticBody) body_->SetAwake(true);
+    if (body_ && b2of(body_)->GetType() != b2_staticBody) b2of(body_)->SetAwake(true);
 }
 
-Vec2 Rigidbody2D::position() const { return body_ ? fromB2(body_->GetPosition()) : transform().position().xy(); }
+Vec2 Rigidbody2D::position() const { return body_ ? fromB2(b2of(body_)->GetPosition()) : transform().position().xy(); }
 
 void Rigidbody2D::setPosition(Vec2 p) {
     Transform& t = transform();
     t.setPosition({p.x, p.y, t.position().z});
     if (!body_) return;
-    body_->SetTransform(toB2(p), body_->GetAngle());
+    b2of(body_)->SetTransform(toB2(p), b2of(body_)->GetAngle());
     wakeUp();
     syncedVersion_ = t.chainVersion();
 }
 
 float Rigidbody2D::rotation() const {
-    return body_ ? body_->GetAngle() * kRad2Deg : poseOf(*gameObject()).angle * kRad2Deg;
+    return body_ ? b2of(body_)->GetAngle() * kRad2Deg : poseOf(*gameObject()).angle * kRad2Deg;
 }
 
 void Rigidbody2D::setRotation(float degrees) {
     Transform& t = transform();
     t.setRotation(Quat::axisAngle({0, 0, 1}, degrees));
     if (!body_) return;
-    body_->SetTransform(body_->GetPosition(), degrees * kDeg2Rad);
+    b2of(body_)->SetTransform(b2of(body_)->GetPosition(), degrees * kDeg2Rad);
     wakeUp();
     syncedVersion_ = t.chainVersion();
 }

@@ -30,7 +30,7 @@ PairKey keyOf(const Collider2D* x, const Collider2D* y) {
 Rigidbody2D* nearestBody(GameObject* g) {
     for (; g; g = g->parent())
         for (auto& c : g->components())
-            if (auto* rb = dynamic_cast<Rigidbody2D*>(c.get()); rb && rb->b2body()) return rb;
+            if (auto* rb = dynamic_cast<Rigidbody2D*>(c.get()); rb && rb->simBody()) return rb;
     return nullptr;
 }
 
@@ -136,7 +136,7 @@ void World::SayGoodbye(b2Joint* j) {
 }
 
 void World::refilter(Collider2D* c) {
-    for (b2Fixture* f : c->fixtures_) {
+    for (b2Fixture* f : b2of(c->fixtures_)) {
         f->Refilter();
         if (f->GetBody()->GetType() != b2_staticBody) f->GetBody()->SetAwake(true);
     }
@@ -167,14 +167,14 @@ void World::sync() {
         GameObject* g = rb->gameObject();
         uint64_t v = g->transform().chainVersion();
         if (v == rb->syncedVersion_) {
-            rb->fromX_ = rb->body_->GetPosition().x;
-            rb->fromY_ = rb->body_->GetPosition().y;
-            rb->fromAngle_ = rb->body_->GetAngle();
+            rb->fromX_ = b2of(rb->body_)->GetPosition().x;
+            rb->fromY_ = b2of(rb->body_)->GetPosition().y;
+            rb->fromAngle_ = b2of(rb->body_)->GetAngle();
             continue;
         }
         rb->syncedVersion_ = v;
         Pose p = poseOf(*g);
-        b2Body* b = rb->body_;
+        b2Body* b = b2of(rb->body_);
         if (b->GetPosition() != toB2(p.position) || b->GetAngle() != p.angle) {
             b->SetTransform(toB2(p.position), p.angle);
             if (b->GetType() != b2_staticBody)
@@ -214,9 +214,9 @@ void World::sync() {
         if (c->ownBody_) {
             c->syncedVersion_ = v;
             Pose p = poseOf(*g);
-            c->ownBody_->SetTransform(toB2(p.position), p.angle);
+            b2of(c->ownBody_)->SetTransform(toB2(p.position), p.angle);
             if (!(c->builtScale_ == c->transform().lossyScale())) c->buildFixtures();
-            wakeAround(b2, c->ownBody_);
+            wakeAround(b2, b2of(c->ownBody_));
         } else if (nearestBody(g) != c->body_) {
             c->detach(false);  // re-parented under another body
             c->attach();
@@ -234,7 +234,7 @@ void World::writeBack() {
     order.clear();
     deep.clear();
     for (Rigidbody2D* rb : bodies) {
-        b2Body* b = rb->body_;
+        b2Body* b = b2of(rb->body_);
         if (b->GetType() == b2_staticBody || !b->IsEnabled()) continue;
         int depth = 0;
         for (GameObject* g = rb->gameObject()->parent(); g; g = g->parent()) ++depth;
@@ -247,7 +247,7 @@ void World::writeBack() {
         for (auto& d : deep)
             if (d.first == depth) order.push_back(d);
     for (auto& [depth, rb] : order) {
-        b2Body* b = rb->body_;
+        b2Body* b = b2of(rb->body_);
         b2Vec2 p = b->GetPosition();
         float a = b->GetAngle();
         // A body the step did not move leaves its object alone (it may be riding on a parent
@@ -321,8 +321,8 @@ void World::mark(Collider2D* a, Collider2D* b, b2Contact* contact) {
         p.now.points.clear();
         p.contacts.clear();
         if (!p.trigger) {
-            b2Body* ba = a->fixtures_.empty() ? nullptr : a->fixtures_[0]->GetBody();
-            b2Body* bb = b->fixtures_.empty() ? nullptr : b->fixtures_[0]->GetBody();
+            b2Body* ba = a->fixtures_.empty() ? nullptr : b2of(a->fixtures_[0])->GetBody();
+            b2Body* bb = b->fixtures_.empty() ? nullptr : b2of(b->fixtures_[0])->GetBody();
             if (a->instanceId() != key.a) std::swap(ba, bb);
             p.now.relativeVelocity = bodyVelocity(ba) - bodyVelocity(bb);
         }
@@ -334,7 +334,7 @@ void World::scanKinematicTriggers() {
     // The simulation makes no contacts between two non-dynamic bodies; trigger overlaps of a
     // kinematic body with static or kinematic ones are tested here.
     for (Rigidbody2D* rb : bodies) {
-        b2Body* body = rb->body_;
+        b2Body* body = b2of(rb->body_);
         if (body->GetType() != b2_kinematicBody || !body->IsEnabled()) continue;
         for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
             Collider2D* a = colliderOf(f);
@@ -425,12 +425,12 @@ void World::updateContacts() {
     // Every event is worked out before any handler runs; handlers may then change the world.
     // Pairs whose objects answer none of the messages due are skipped, and contact points are
     // read only for pairs whose collision messages someone answers.
-    std::vector<Event> events;
-    events.swap(this->events);  // keeps its capacity from step to step
-    events.clear();
-    for (Event& e : changed) events.push_back(std::move(e));
+    std::vector<Event> due;
+    due.swap(events);  // keeps its capacity from step to step
+    due.clear();
+    for (Event& e : changed) due.push_back(std::move(e));
     changed.clear();
-    size_t flips = events.size();
+    size_t flips = due.size();
     for (auto it = pairs.begin(); it != pairs.end();) {
         Pair& p = it->second;
         bool ongoing = p.seen == stamp;
@@ -442,20 +442,20 @@ void World::updateContacts() {
                 readManifold(c, colliderOf(c->GetFixtureA())->instanceId() != it->first.a, p.now.points);
         p.contacts.clear();
         if (ongoing) {
-            if (wanted) events.push_back({it->first, kind, p.trigger, p.a, p.b, {}});
+            if (wanted) due.push_back({it->first, kind, p.trigger, p.a, p.b, {}});
             p.fresh = false;
             ++it;
         } else {
-            if (wanted) events.push_back({it->first, 2, p.trigger, p.a, p.b, std::move(p.now)});
+            if (wanted) due.push_back({it->first, 2, p.trigger, p.a, p.b, std::move(p.now)});
             it = erasePair(it);
         }
     }
     // Kind flips first, then every pair in creation order of its colliders.
-    std::sort(events.begin() + static_cast<long>(flips), events.end(),
+    std::sort(due.begin() + static_cast<long>(flips), due.end(),
               [](const Event& x, const Event& y) { return x.key < y.key; });
-    for (auto& e : events) deliver(e);
-    events.clear();
-    if (this->events.capacity() < events.capacity()) this->events.swap(events);
+    for (auto& e : due) deliver(e);
+    due.clear();
+    if (events.capacity() < due.capacity()) events.swap(due);
 }
 
 namespace {
@@ -873,7 +873,7 @@ void Physics2D::sceneUnloading(Scene&) {}
 void Physics2D::drawShapes(const std::function<void(Vec2, Vec2, Color)>& fn) const {
     for (Collider2D* c : world_->colliders) {
         Color col = c->isTrigger() ? Color{0.9f, 0.8f, 0.2f, 1} : Color{0.3f, 0.9f, 0.4f, 1};
-        for (b2Fixture* f : c->fixtures()) {
+        for (b2Fixture* f : b2of(c->fixtures())) {
             const b2Transform& xf = f->GetBody()->GetTransform();
             const b2Shape* s = f->GetShape();
             if (s->GetType() == b2Shape::e_polygon) {
@@ -886,7 +886,8 @@ void Physics2D::drawShapes(const std::function<void(Vec2, Vec2, Color)>& fn) con
                 Vec2 ctr = fromB2(b2Mul(xf, p->m_p));
                 const int n = 16;
                 for (int i = 0; i < n; ++i) {
-                    float a0 = 2 * kPi * i / n, a1 = 2 * kPi * (i + 1) / n;
+                    float a0 = 2 * kPi * static_cast<float>(i) / static_cast<float>(n),
+                          a1 = 2 * kPi * static_cast<float>(i + 1) / static_cast<float>(n);
                     fn(ctr + Vec2{std::cos(a0), std::sin(a0)} * p->m_radius,
                        ctr + Vec2{std::cos(a1), std::sin(a1)} * p->m_radius, col);
                 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <ranges>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -16,6 +17,19 @@
 #include "engine/physics/physics.h"
 
 namespace dt::physics_detail {
+
+// The opaque handles of the public headers are the Box2D objects themselves: they are only ever
+// cast back, never dereferenced as handles.
+inline SimBody* handleOf(b2Body* b) { return reinterpret_cast<SimBody*>(b); }
+inline b2Body* b2of(SimBody* b) { return reinterpret_cast<b2Body*>(b); }
+inline SimFixture* handleOf(b2Fixture* f) { return reinterpret_cast<SimFixture*>(f); }
+inline b2Fixture* b2of(SimFixture* f) { return reinterpret_cast<b2Fixture*>(f); }
+inline SimJoint* handleOf(b2Joint* j) { return reinterpret_cast<SimJoint*>(j); }
+inline b2Joint* b2of(SimJoint* j) { return reinterpret_cast<b2Joint*>(j); }
+// A collider's fixtures, as Box2D's.
+inline auto b2of(const std::vector<SimFixture*>& fixtures) {
+    return fixtures | std::views::transform([](SimFixture* f) { return b2of(f); });
+}
 
 inline b2Vec2 toB2(Vec2 v) { return {v.x, v.y}; }
 inline Vec2 fromB2(b2Vec2 v) { return {v.x, v.y}; }

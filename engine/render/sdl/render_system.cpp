@@ -44,22 +44,22 @@ SDL_RWops* memWriter(MemWriter& m) {
         return static_cast<Sint64>(static_cast<MemWriter*>(c->hidden.unknown.data1)->bytes.size());
     };
     rw->seek = [](SDL_RWops* c, Sint64 off, int whence) -> Sint64 {
-        auto* m = static_cast<MemWriter*>(c->hidden.unknown.data1);
+        auto* w = static_cast<MemWriter*>(c->hidden.unknown.data1);
         Sint64 base = whence == RW_SEEK_SET   ? 0
-                      : whence == RW_SEEK_CUR ? static_cast<Sint64>(m->pos)
-                                              : static_cast<Sint64>(m->bytes.size());
+                      : whence == RW_SEEK_CUR ? static_cast<Sint64>(w->pos)
+                                              : static_cast<Sint64>(w->bytes.size());
         Sint64 p = base + off;
         if (p < 0) return -1;
-        m->pos = static_cast<size_t>(p);
+        w->pos = static_cast<size_t>(p);
         return p;
     };
     rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
     rw->write = [](SDL_RWops* c, const void* data, size_t size, size_t n) -> size_t {
-        auto* m = static_cast<MemWriter*>(c->hidden.unknown.data1);
+        auto* w = static_cast<MemWriter*>(c->hidden.unknown.data1);
         size_t len = size * n;
-        if (m->pos + len > m->bytes.size()) m->bytes.resize(m->pos + len);
-        std::memcpy(m->bytes.data() + m->pos, data, len);
-        m->pos += len;
+        if (w->pos + len > w->bytes.size()) w->bytes.resize(w->pos + len);
+        std::memcpy(w->bytes.data() + w->pos, data, len);
+        w->pos += len;
         return n;
     };
     rw->close = [](SDL_RWops* c) -> int {
@@ -177,7 +177,8 @@ void RenderSystem::render() {
             DebugDraw::flush([&](Vec2 a, Vec2 b, Color c) {
                 Vec2 sa = ctx.toScreen({a, 0}), sb = ctx.toScreen({b, 0});
                 SDL_SetRenderDrawColor(renderer_, byte(c.r), byte(c.g), byte(c.b), byte(c.a));
-                SDL_RenderDrawLineF(renderer_, sa.x, height_ - sa.y, sb.x, height_ - sb.y);
+                const auto h = static_cast<float>(height_);
+                SDL_RenderDrawLineF(renderer_, sa.x, h - sa.y, sb.x, h - sb.y);
             });
             SDL_RenderSetClipRect(renderer_, nullptr);
         } else {
@@ -316,8 +317,8 @@ Vec2 Screen::fromWindow(float x, float y) {
         int ww = 0, wh = 0;
         SDL_GetWindowSize(g_system->sdlWindow(), &ww, &wh);
         if (ww > 0 && wh > 0) {
-            sx = static_cast<float>(g_system->width()) / ww;
-            sy = static_cast<float>(g_system->height()) / wh;
+            sx = static_cast<float>(g_system->width()) / static_cast<float>(ww);
+            sy = static_cast<float>(g_system->height()) / static_cast<float>(wh);
         }
     }
     return {x * sx, static_cast<float>(height()) - y * sy};

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "engine/audio/backend/backend.h"
+#include "engine/audio/backend.h"
 #include "engine/core/log.h"
 
 namespace dt::audio_detail {

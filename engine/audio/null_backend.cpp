@@ -3,7 +3,7 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "engine/audio/backend/backend.h"
+#include "engine/audio/backend.h"
 
 namespace dt::audio_detail {
 namespace {
