@@ -1,4 +1,4 @@
-// The event camera's hit finding: one UICamera::Raycast at a point covered by N overlapping
+// The event camera's hit finding: one UICameraSystem::Raycast at a point covered by N overlapping
 // objects, through box colliders and toolkit depths (UI_3D) or 2D colliders and sprite sorting
 // (Sprite_2D). The frame step runs one of these per touch, the mouse at most every 0.02 s.
 #include <benchmark/benchmark.h>
@@ -10,7 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
-#include "game/core/ui_camera.h"
+#include "engine/ui/ui_camera.h"
 #include "game/runtime.h"
 
 namespace {
@@ -35,23 +35,22 @@ std::string sceneText(bool sprites, int count) {
 
 void runRaycast(benchmark::State& state, bool sprites) {
     dt::Log::setTerminalSink(false);
-    UICamera::ResetState();
     auto engine = std::make_unique<dt::Engine>();
     RegisterGame();
     dt::InputConfig input;
     input.useSdl = false;
     engine->addModule(std::make_unique<dt::InputSystem>(input));
     engine->addModule(std::make_unique<dt::Physics2D>());
+    auto* events = engine->addModule(std::make_unique<dt::UICameraSystem>());
     const std::string text = sceneText(sprites, static_cast<int>(state.range(0)));
     engine->scenes().setSceneSource([text](const std::string&) {
         return std::optional<std::pair<std::string, std::string>>({text, "bench"});
     });
     engine->scenes().loadScene("bench");
     engine->step(2);
-    for (auto _ : state) benchmark::DoNotOptimize(UICamera::Raycast({640, 360, 0}));
-    if (!UICamera::hoveredObject.get()) state.SkipWithError("nothing was hit");
+    for (auto _ : state) benchmark::DoNotOptimize(events->Raycast({640, 360, 0}));
+    if (!events->hoveredObject.get()) state.SkipWithError("nothing was hit");
     engine.reset();
-    UICamera::ResetState();
     dt::Log::setTerminalSink(true);
 }
 

@@ -11,10 +11,12 @@
 #include "engine/render/render.h"
 #include "engine/terrain/terrain.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/ui_camera.h"
 #include "engine/ui/widgets.h"
 
 #include "engine/core/layers.h"
 #include "game/ads/ads.h"
+#include "game/core/app.h"
 #include "game/core/core.h"
 #include "game/menus/menus.h"
 #include "game/play/play.h"
@@ -47,6 +49,10 @@ void InstallModules(dt::Engine& engine, const RuntimeOptions& options) {
     if (options.headless) audio.output = dt::AudioOutput::Null;
     engine.addModule(std::make_unique<dt::AudioSystem>(audio));
     engine.addModule(std::make_unique<dt::Physics2D>());
+    // The event cameras' shared state; phones and tablets take touches only.
+    dt::UICameraConfig events;
+    events.touchOnly = App::CurrentPlatform == App::Platform::Android || App::CurrentPlatform == App::Platform::IPhone;
+    engine.addModule(std::make_unique<dt::UICameraSystem>(events));
 }
 
 void RegisterGame() {

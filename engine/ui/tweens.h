@@ -122,7 +122,7 @@ public:
     }
     Vec3 from{1, 1, 1}, to{1, 1, 1};
     Vec3 current() const;
-    void begin(float duration) { restart(duration); }
+    void begin(float seconds) { restart(seconds); }
 
 protected:
     void onApply(float t) override;
@@ -140,7 +140,7 @@ public:
     Vec3 from, to;
     bool worldSpace = false;
     Vec3 current() const;
-    void begin(float duration) { restart(duration); }
+    void begin(float seconds) { restart(seconds); }
 
 protected:
     void onApply(float t) override;
@@ -157,7 +157,7 @@ public:
     }
     Vec3 from, to;
     Vec3 current() const;
-    void begin(float duration) { restart(duration); }
+    void begin(float seconds) { restart(seconds); }
 
 protected:
     void onApply(float t) override;
@@ -174,7 +174,7 @@ public:
     }
     float from = 1, to = 1;
     float current() const;
-    void begin(float duration) { restart(duration); }
+    void begin(float seconds) { restart(seconds); }
 
 protected:
     void onApply(float t) override;

@@ -6,4 +6,5 @@
 #include "engine/ui/event_listener.h"
 #include "engine/ui/scroll_view.h"
 #include "engine/ui/tweens.h"
+#include "engine/ui/ui_camera.h"
 #include "engine/ui/widgets.h"

@@ -315,8 +315,8 @@ bool UITexture::setTextureFromBytes(const void* data, size_t size, const std::st
 void UITexture::MakePixelPerfect() {
     if (!mainTexture) return;
     float scale = mainTexture->rasterScale() > 0 ? mainTexture->rasterScale() : 1.0f;
-    width = static_cast<int>(std::lround(mainTexture->width() * uvRect.w / scale));
-    height = static_cast<int>(std::lround(mainTexture->height() * uvRect.h / scale));
+    width = static_cast<int>(std::lround(static_cast<float>(mainTexture->width()) * uvRect.w / scale));
+    height = static_cast<int>(std::lround(static_cast<float>(mainTexture->height()) * uvRect.h / scale));
 }
 
 bool UITexture::content(const Texture*& texture, Rect& uv, Rect&) {

@@ -10,7 +10,6 @@
 #include "game/core/managers.h"
 #include "game/core/quit_app.h"
 #include "game/core/sprite_animation.h"
-#include "game/core/ui_camera.h"
 #include "game/core/view_base.h"
 
 namespace {
@@ -23,7 +22,6 @@ void RegisterCore() {
     add<AE_Audio>();
     add<FadeScene>();
     add<SpriteAnimation>();
-    add<UICamera>();
     add<TestConsole, TestConsole::MyDebug, ShowFPS>();
     add<QuickTest, Restart, Menu, MyBrixCompoment, FireBaseAnalytic, FireBaseLog, HideAndroidButtons, TestUilabe>();
     add<Detection, QuitApp, ConfirmView>();

@@ -13,10 +13,10 @@
 #include "engine/render/camera.h"
 #include "engine/render/renderers.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/ui_camera.h"
 #include "game/core/app.h"
 #include "game/core/mgr_audio.h"
 #include "game/core/mgr_tool.h"
-#include "game/core/ui_camera.h"
 #include "game/play/camera_follow.h"
 #include "game/play/pointer_drag.h"
 #include "game/play/tortoise.h"
@@ -493,8 +493,9 @@ void Dino::endDrag() {
 void Dino::OnFingerDown(const Finger& finger) {
     if (m_ControlLocked) return;
     if (m_State != State::Stop && m_State != State::Walk && m_State != State::FadeToStop) return;
-    UICamera::ProcessInputNow();
-    if (GameObject* hovered = UICamera::hoveredObject.get()) {
+    UICameraSystem* events = UICameraSystem::get();
+    if (events) events->ProcessInputNow();
+    if (GameObject* hovered = events ? events->hoveredObject.get() : nullptr) {
         const std::string& tag = hovered->tag();
         if (tag == "Dino" || tag == "Prop" || tag == "UI") {
             for (HeldFinger& h : m_HeldFingers)

@@ -47,19 +47,21 @@ void DragObject::SetSortingOrder(int order) {
 }
 
 void DragObject::OnPress(bool pressed) {
-    if (m_HandedOff) return;
+    // The event context of the press; without event cameras no pointer is being delivered.
+    UICameraSystem* events = UICameraSystem::get();
+    if (m_HandedOff || !events) return;
     if (pressed) {
         if (m_Pressed) return;  // a second finger cannot take the item over
         m_Dragged = false;
         m_Pressed = true;
-        m_TouchId = UICamera::currentTouchID;
-        Camera* cam = UICamera::currentCamera.get();
+        m_TouchId = events->currentTouchID;
+        Camera* cam = events->currentCamera.get();
         Vec3 normal = cam ? cam->transform().rotation().rotate({0, 0, -1}) : Vec3{0, 0, -1};
         m_DragPlane.normal = normal;
-        m_DragPlane.distance = -Vec3::dot(normal, UICamera::lastWorldPosition);
+        m_DragPlane.distance = -Vec3::dot(normal, events->lastWorldPosition);
         return;
     }
-    if (!m_Pressed || UICamera::currentTouchID != m_TouchId) return;
+    if (!m_Pressed || events->currentTouchID != m_TouchId) return;
     m_Pressed = false;
     if (Rigidbody2D* rb = body()) {
         rb->setBodyType(RigidbodyType2D::Dynamic);
@@ -69,11 +71,12 @@ void DragObject::OnPress(bool pressed) {
 }
 
 void DragObject::OnDrag(Vec2) {
-    if (m_HandedOff || !m_Pressed || UICamera::currentTouchID != m_TouchId || !enabled()) return;
+    UICameraSystem* events = UICameraSystem::get();
+    if (!events || m_HandedOff || !m_Pressed || events->currentTouchID != m_TouchId || !enabled()) return;
     if (Collider2D* c = collider()) c->setEnabled(false);
-    UICamera::PointerState* touch = UICamera::currentTouch;
+    UICamera::PointerState* touch = events->currentTouch;
     if (touch) touch->clickNotification = UICamera::ClickMode::BasedOnDelta;
-    Camera* cam = UICamera::currentCamera.get();
+    Camera* cam = events->currentCamera.get();
     if (!cam || !touch) return;
     Ray ray = cam->screenPointToRay({touch->position.x, touch->position.y, 0});
     float enter = 0;

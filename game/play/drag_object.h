@@ -16,7 +16,7 @@
 #include "engine/core/fields.h"
 #include "engine/core/math.h"
 #include "engine/render/renderers.h"
-#include "game/core/ui_camera.h"
+#include "engine/ui/ui_camera.h"
 
 namespace dt {
 class Collider2D;
@@ -58,7 +58,7 @@ protected:
         m_Pressed = false;
     }
 
-    UICamera::Plane m_DragPlane;
+    dt::UICamera::Plane m_DragPlane;
     bool m_Pressed = false;
     bool m_Dragged = false;
     bool m_HandedOff = false;

@@ -1,7 +1,7 @@
 #include "game/play/pointer_drag.h"
 
 #include "engine/render/camera.h"
-#include "game/core/ui_camera.h"
+#include "engine/ui/ui_camera.h"
 
 using namespace dt;
 
@@ -11,7 +11,8 @@ void PointerDrag::describe(TypeBuilder<PointerDrag>& b) { b.message("OnDrag", &P
 
 void PointerDrag::OnDrag(Vec2 delta) {
     if (!enabled()) return;
-    Camera* cam = UICamera::currentCamera.get();
+    UICameraSystem* events = UICameraSystem::get();
+    Camera* cam = events ? events->currentCamera.get() : nullptr;
     if (!cam) cam = Camera::main();
     if (!cam) return;
     Vec3 a = cam->screenToWorld({0, 0, 10});

@@ -9,10 +9,10 @@
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/ui_camera.h"
 #include "game/core/app.h"
 #include "game/core/mgr_audio.h"
 #include "game/core/mgr_tool.h"
-#include "game/core/ui_camera.h"
 #include "game/play/dino.h"
 
 using namespace dt;
@@ -127,8 +127,9 @@ void Tortoise::fixedUpdate() {
 
 void Tortoise::OnFingerDown(const Finger& finger) {
     if (m_State != TortoiseState::Walk && m_State != TortoiseState::WalkIdle) return;
-    UICamera::ProcessInputNow();
-    if (GameObject* hovered = UICamera::hoveredObject.get())
+    UICameraSystem* events = UICameraSystem::get();
+    if (events) events->ProcessInputNow();
+    if (GameObject* hovered = events ? events->hoveredObject.get() : nullptr)
         if (hovered->tag() == "Dino" || hovered->tag() == "Prop") return;
     Camera* cam = Camera::main();
     float ownX = cam ? cam->worldToScreen(transform().position()).x : 0;

@@ -6,11 +6,11 @@
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
 #include "engine/render/render.h"
+#include "engine/ui/ui_camera.h"
 #include "engine/ui/widgets.h"
 #include "game/ads/ad_button.h"
 #include "game/ads/ad_view.h"
 #include "game/core/app.h"
-#include "game/core/ui_camera.h"
 #include "tests/game/adviews/views_fixture.h"
 
 using namespace dt;
@@ -31,6 +31,7 @@ protected:
         c.useSdl = false;
         c.screenSize = [] { return Vec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height())); };
         input = engine->addModule(std::make_unique<InputSystem>(c));
+        engine->addModule(std::make_unique<UICameraSystem>());
         boot();
         uiRoot->setLayer(5);
         Camera* cam = uiRoot->getComponentInChildren<Camera>();

@@ -11,7 +11,6 @@
 #include "game/ads/ai_ad_panel.h"
 #include "game/core/app.h"
 #include "game/core/quit_app.h"
-#include "game/core/ui_camera.h"
 
 using namespace dt;
 using nlohmann::json;
@@ -20,7 +19,6 @@ void AdViewsTest::SetUp() {
     AdServerTest::SetUp();
     AdView::ResetShared();
     AiAdPanel::AdUrl.clear();
-    UICamera::ResetState();
     App::Overrides().exportType = ExportType::GooglePaid;
     App::Overrides().useKidLock = false;
     Platform::setUrlOpener([this](const std::string& url) {
@@ -33,7 +31,6 @@ void AdViewsTest::TearDown() {
     AdServerTest::TearDown();
     AdView::ResetShared();
     Platform::setUrlOpener(nullptr);
-    UICamera::ResetState();
 }
 
 void AdViewsTest::boot() {

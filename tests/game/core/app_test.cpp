@@ -6,6 +6,7 @@
 #include "engine/core/time.h"
 #include "engine/gestures/gesture_controller.h"
 #include "engine/net/web.h"
+#include "engine/ui/ui_camera.h"
 #include "game/ads/mgr_data.h"
 #include "game/core/app.h"
 #include "game/core/managers.h"
@@ -149,6 +150,7 @@ TEST_F(AppTest, GesturesAreBackOnAfterEverySceneLoad) {
     ASSERT_NE(gc, nullptr);
     App::GetMgrTool()->DisableGestures(true);
     EXPECT_FALSE(gc->enabled());
+    engine->addModule(std::make_unique<UICameraSystem>());  // for the scene's event camera
     engine->scenes().loadScene("Start");
     step();
     EXPECT_TRUE(gc->enabled());

@@ -12,6 +12,7 @@
 #include "engine/core/resources.h"
 #include "engine/net/web.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/ui_camera.h"
 #include "game/core/app.h"
 #include "game/core/mgr_bundle.h"
 #include "tests/support/game_fixture.h"
@@ -29,8 +30,9 @@ protected:
         MgrBundle::SetStreamingAssetsPath(root / "StreamingAssets");
         engine->addModule(std::make_unique<Web>());
         engine->addModule(std::make_unique<TweenSystem>());
-        App::Overrides().exportModel = ExportModel::Debug;     // keeps the log on
-        App::Overrides().exportType = ExportType::GooglePaid;  // no ad caches: nothing goes out
+        engine->addModule(std::make_unique<UICameraSystem>());  // the scenes' event cameras
+        App::Overrides().exportModel = ExportModel::Debug;      // keeps the log on
+        App::Overrides().exportType = ExportType::GooglePaid;   // no ad caches: nothing goes out
     }
     void TearDown() override {
         GameTest::TearDown();

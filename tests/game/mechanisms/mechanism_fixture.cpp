@@ -5,7 +5,6 @@
 #include "engine/core/random.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
-#include "game/core/ui_camera.h"
 #include "game/play/camera_follow.h"
 #include "game/runtime.h"
 
@@ -24,7 +23,6 @@ const char* kLevelHead = R"({"objects": [
 
 void MechanismTest::SetUp() {
     GameTest::SetUp();
-    UICamera::ResetState();
     Random::seed(7);
     RuntimeOptions o;
     o.headless = true;
@@ -34,7 +32,6 @@ void MechanismTest::SetUp() {
 
 void MechanismTest::TearDown() {
     GameTest::TearDown();
-    UICamera::ResetState();
     CameraFollow::SetHeldQuery(nullptr);
 }
 

@@ -10,15 +10,16 @@
 #include "engine/render/camera.h"
 #include "engine/render/render.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/ui_camera.h"
 #include "game/core/app.h"
 #include "game/core/mgr_level.h"
-#include "game/core/ui_camera.h"
 
 using namespace dt;
 
 void MenusTest::SetUp() {
     GameTest::SetUp();
-    UICamera::ResetState();
+    // Before any scene: a test may load one before start() adds the other modules.
+    engine->addModule(std::make_unique<UICameraSystem>());
     Platform::setUrlOpener([this](const std::string& url) {
         opened.push_back(url);
         return true;
@@ -30,7 +31,6 @@ void MenusTest::SetUp() {
 void MenusTest::TearDown() {
     GameTest::TearDown();
     Platform::setUrlOpener(nullptr);
-    UICamera::ResetState();
 }
 
 void MenusTest::start(const std::string& scene, int width, int height) {

@@ -3,7 +3,6 @@
 #include "engine/core/engine.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
-#include "game/core/ui_camera.h"
 #include "game/play/camera_follow.h"
 #include "game/runtime.h"
 
@@ -11,7 +10,6 @@ using namespace dt;
 
 void DinoLevelTest::SetUp() {
     GameTest::SetUp();
-    UICamera::ResetState();
     RuntimeOptions o;
     o.headless = true;
     o.draw = false;  // no test here reads the picture
@@ -29,7 +27,6 @@ void DinoLevelTest::SetUp() {
 
 void DinoLevelTest::TearDown() {
     GameTest::TearDown();
-    UICamera::ResetState();
     CameraFollow::SetHeldQuery(nullptr);
 }
 

@@ -1,10 +1,10 @@
-// The event camera: class-wide state, the camera list, hit finding, message sending and the
-// selection. Touch, mouse, key and controller processing live in ui_camera_input.cpp.
-#include "game/core/ui_camera.h"
+// The event camera: the component and its module, the camera list, hit finding, message
+// sending and the selection. Touch, mouse, key and controller processing live in
+// ui_camera_input.cpp.
+#include "engine/ui/ui_camera.h"
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 #include "engine/core/component_type.h"
 #include "engine/core/log.h"
@@ -16,9 +16,8 @@
 #include "engine/render/render.h"
 #include "engine/render/renderers.h"
 #include "engine/ui/widgets.h"
-#include "game/core/app.h"
 
-using namespace dt;
+namespace dt {
 
 DT_DEFINE_COMPONENT(UICamera)
 
@@ -38,113 +37,21 @@ bool defaultOverEngineGui() {
 }
 }  // namespace
 
-// ---- class-wide state
+// ---- the module
 
-std::vector<Weak<UICamera>> UICamera::list;
-Weak<UICamera> UICamera::current;
-Weak<Camera> UICamera::currentCamera;
-UICamera::InputScheme UICamera::currentScheme = UICamera::InputScheme::Controller;
-int UICamera::currentTouchID = -100;
-KeyCode UICamera::currentKey = KeyCode::None;
-UICamera::PointerState* UICamera::currentTouch = nullptr;
-bool UICamera::inputHasFocus = false;
-Weak<GameObject> UICamera::fallThrough;
-Weak<GameObject> UICamera::hoveredObject;
-bool UICamera::isDragging = false;
-Vec2 UICamera::lastTouchPosition;
-Vec3 UICamera::lastWorldPosition;
-UICamera::Hit UICamera::lastHit;
-bool UICamera::showTooltips = true;
-UICamera::PointerState UICamera::controller;
-std::vector<std::shared_ptr<UICamera::PointerState>> UICamera::activeTouches;
-std::vector<int> UICamera::activeTouchIds;
-std::array<UICamera::PointerState, 3> UICamera::mouseStates;
-Weak<GameObject> UICamera::mouseHover;
-Weak<GameObject> UICamera::selection;
-Weak<GameObject> UICamera::genericListener;
-float UICamera::nextAxisTime = 0;
-int UICamera::screenWidth = 0;
-int UICamera::screenHeight = 0;
-int UICamera::notifyDepth = 0;
-bool UICamera::touchesSeen = true;
-UICamera::Plane UICamera::groundPlane;
-std::vector<UICamera::HitEntry> UICamera::hitList;
+UICameraSystem::UICameraSystem(UICameraConfig cfg)
+    : config(cfg),
+      GetKeyDown(defaultKeyDown),
+      GetKeyUp(defaultKeyUp),
+      GetKey(defaultKey),
+      GetAxis(defaultAxis),
+      IsOverEngineGui(defaultOverEngineGui) {}
 
-std::function<bool(KeyCode)> UICamera::GetKeyDown = defaultKeyDown;
-std::function<bool(KeyCode)> UICamera::GetKeyUp = defaultKeyUp;
-std::function<bool(KeyCode)> UICamera::GetKey = defaultKey;
-std::function<float(std::string_view)> UICamera::GetAxis = defaultAxis;
-std::function<int()> UICamera::GetInputTouchCount;
-std::function<UICamera::TouchRecord(int)> UICamera::GetInputTouch;
-std::function<bool()> UICamera::IsOverEngineGui = defaultOverEngineGui;
-
-UICameraCallback<> UICamera::onCustomInput;
-UICameraCallback<> UICamera::onScreenResize;
-UICameraCallback<GameObject*> UICamera::onClick, UICamera::onDoubleClick, UICamera::onDragStart, UICamera::onDragEnd,
-    UICamera::onLongPress;
-UICameraCallback<GameObject*, bool> UICamera::onHover, UICamera::onPress, UICamera::onSelect, UICamera::onTooltip;
-UICameraCallback<GameObject*, float> UICamera::onScroll;
-UICameraCallback<GameObject*, Vec2> UICamera::onDrag;
-UICameraCallback<GameObject*, GameObject*> UICamera::onDragOver, UICamera::onDragOut, UICamera::onDrop;
-UICameraCallback<GameObject*, KeyCode> UICamera::onKey;
-UICameraCallback<Vec2> UICamera::onMouseMove;
-
-Weak<GameObject> UICamera::tooltipObject_;
-float UICamera::tooltipTime_ = 0;
-float UICamera::nextRaycastTime_ = 0;
-uint64_t UICamera::endedFrame_ = ~0ull;
-std::vector<int> UICamera::endedIds_;
-
-void UICamera::ResetState() {
-    list.clear();
-    current.reset();
-    currentCamera.reset();
-    currentScheme = InputScheme::Controller;
-    currentTouchID = -100;
-    currentKey = KeyCode::None;
-    currentTouch = nullptr;
-    inputHasFocus = false;
-    fallThrough.reset();
-    hoveredObject.reset();
-    isDragging = false;
-    lastTouchPosition = {};
-    lastWorldPosition = {};
-    lastHit = {};
-    showTooltips = true;
-    controller = PointerState{};
-    activeTouches.clear();
-    activeTouchIds.clear();
-    mouseStates = {};
-    mouseHover.reset();
-    selection.reset();
-    genericListener.reset();
-    nextAxisTime = 0;
-    screenWidth = screenHeight = 0;
-    notifyDepth = 0;
-    touchesSeen = true;
-    groundPlane = Plane{};
-    hitList.clear();
-    GetKeyDown = defaultKeyDown;
-    GetKeyUp = defaultKeyUp;
-    GetKey = defaultKey;
-    GetAxis = defaultAxis;
-    GetInputTouchCount = nullptr;
-    GetInputTouch = nullptr;
-    IsOverEngineGui = defaultOverEngineGui;
-    for (auto* c : {&onCustomInput, &onScreenResize}) c->clear();
-    for (auto* c : {&onClick, &onDoubleClick, &onDragStart, &onDragEnd, &onLongPress}) c->clear();
-    for (auto* c : {&onHover, &onPress, &onSelect, &onTooltip}) c->clear();
-    onScroll.clear();
-    onDrag.clear();
-    for (auto* c : {&onDragOver, &onDragOut, &onDrop}) c->clear();
-    onKey.clear();
-    onMouseMove.clear();
-    tooltipObject_.reset();
-    tooltipTime_ = 0;
-    nextRaycastTime_ = 0;
-    endedFrame_ = ~0ull;
-    endedIds_.clear();
+UICameraSystem* UICameraSystem::get() {
+    return Engine::exists() ? Engine::current().module<UICameraSystem>() : nullptr;
 }
+
+UICameraSystem* UICamera::system() { return UICameraSystem::get(); }
 
 // ---- editor fields
 
@@ -197,25 +104,64 @@ Camera* UICamera::CachedCamera() const {
     return c;
 }
 
-// ---- life cycle
+bool UICamera::IsEventHandler() const {
+    UICameraSystem* s = system();
+    return s && s->GetEventHandler() == this;
+}
+
+// ---- life cycle: the component's hooks hand over to its engine's module
 
 void UICamera::awake() {
+    if (UICameraSystem* s = system())
+        s->awake(*this);
+    else
+        Log::error("UICamera on \"" + gameObject()->name() +
+                   "\": the engine has no UICameraSystem; no events are sent");
+}
+
+void UICamera::onEnable() {
+    if (UICameraSystem* s = system()) s->onEnable(*this);
+}
+
+void UICamera::onDisable() {
+    if (UICameraSystem* s = system()) s->onDisable(*this);
+}
+
+void UICamera::start() {
+    if (UICameraSystem* s = system()) s->start(*this);
+}
+
+void UICamera::update() {
+    if (UICameraSystem* s = system()) s->update(*this);
+}
+
+void UICamera::lateUpdate() {
+    if (UICameraSystem* s = system()) s->lateUpdate(*this);
+}
+
+void UICamera::onDestroy() {
+    if (debugSource_) DebugDraw::removeSource(*debugSource_);
+    debugSource_.reset();
+}
+
+void UICameraSystem::awake(UICamera& cam) {
     screenWidth = Screen::width();
     screenHeight = Screen::height();
-    if (App::CurrentPlatform == App::Platform::Android || App::CurrentPlatform == App::Platform::IPhone) {
-        useMouse = false;
-        useTouch = true;
-        useKeyboard = false;
-        useController = false;
+    if (config.touchOnly) {
+        cam.useMouse = false;
+        cam.useTouch = true;
+        cam.useKeyboard = false;
+        cam.useController = false;
     }
     Vec2 mouse = Input::mousePosition();
     for (PointerState& m : mouseStates) m.position = mouse;
     lastTouchPosition = mouse;
 }
 
-void UICamera::onEnable() {
-    std::erase_if(list, [this](const Weak<UICamera>& w) { return !w.get() || w.get() == this; });
-    list.push_back(this);
+void UICameraSystem::onEnable(UICamera& cam) {
+    UICamera* self = &cam;
+    std::erase_if(list, [self](const Weak<UICamera>& w) { return !w.get() || w.get() == self; });
+    list.push_back(self);
     std::stable_sort(list.begin(), list.end(), [](const Weak<UICamera>& a, const Weak<UICamera>& b) {
         Camera* ca = a.get() ? a->CachedCamera() : nullptr;
         Camera* cb = b.get() ? b->CachedCamera() : nullptr;
@@ -225,13 +171,14 @@ void UICamera::onEnable() {
     });
 }
 
-void UICamera::onDisable() {
-    std::erase_if(list, [this](const Weak<UICamera>& w) { return !w.get() || w.get() == this; });
+void UICameraSystem::onDisable(UICamera& cam) {
+    UICamera* self = &cam;
+    std::erase_if(list, [self](const Weak<UICamera>& w) { return !w.get() || w.get() == self; });
 }
 
 // Events over empty space go to the nearest UI root on or above the camera, else to the
 // camera's parent, else to the camera's own object.
-void UICamera::findFallThrough(UICamera& cam) {
+void UICameraSystem::findFallThrough(UICamera& cam) {
     if (fallThrough.alive()) return;
     GameObject* go = cam.gameObject();
     if (UIRoot* root = go->getComponentInParent<UIRoot>())
@@ -242,28 +189,25 @@ void UICamera::findFallThrough(UICamera& cam) {
         fallThrough = go;
 }
 
-void UICamera::start() {
+void UICameraSystem::start(UICamera& cam) {
     // Our cameras are always orthographic and send no pointer events of their own: only the
     // fall-through object and the hit-finding debug are left to set up here.
-    findFallThrough(*this);
-    if (debug && IsEventHandler()) {
+    findFallThrough(cam);
+    if (cam.debug && cam.IsEventHandler()) {
         DebugDraw::setEnabled(true);
-        Weak<UICamera> self(this);
-        debugSource_ = DebugDraw::addSource([self] {
-            if (UICamera* c = self.get(); c && c->debug && c->IsEventHandler()) c->drawHitDebug();
+        Weak<UICamera> self(&cam);
+        cam.debugSource_ = DebugDraw::addSource([self] {
+            UICamera* c = self.get();
+            UICameraSystem* s = UICameraSystem::get();
+            if (c && s && c->debug && c->IsEventHandler()) s->drawHitDebug(*c);
         });
     }
 }
 
-void UICamera::onDestroy() {
-    if (debugSource_) DebugDraw::removeSource(*debugSource_);
-    debugSource_.reset();
-}
-
 // The hit-finding debug: a cross on the last world position the hit finding found (magenta)
 // and a circle on the object it found (yellow), sized to the handler's view.
-void UICamera::drawHitDebug() const {
-    const Camera* cam = CachedCamera();
+void UICameraSystem::drawHitDebug(const UICamera& uc) const {
+    const Camera* cam = uc.CachedCamera();
     const float r = 0.04f * (cam ? cam->orthographicSize : 5.0f);
     const Vec2 p{lastWorldPosition.x, lastWorldPosition.y};
     const Color hit{1, 0.2f, 0.8f, 1};
@@ -275,8 +219,8 @@ void UICamera::drawHitDebug() const {
     }
 }
 
-void UICamera::lateUpdate() {
-    if (!IsEventHandler()) return;
+void UICameraSystem::lateUpdate(UICamera& cam) {
+    if (GetEventHandler() != &cam) return;
     int w = Screen::width(), h = Screen::height();
     if (w == screenWidth && h == screenHeight) return;
     screenWidth = w;
@@ -287,18 +231,18 @@ void UICamera::lateUpdate() {
 
 // ---- queries
 
-UICamera* UICamera::GetEventHandler() {
+UICamera* UICameraSystem::GetEventHandler() const {
     for (auto& w : list)
         if (UICamera* c = w.get(); c && c->isActiveAndEnabled()) return c;
     return nullptr;
 }
 
-Camera* UICamera::EventHandlerCamera() {
+Camera* UICameraSystem::EventHandlerCamera() const {
     UICamera* h = GetEventHandler();
     return h ? h->CachedCamera() : nullptr;
 }
 
-UICamera* UICamera::FindCameraForLayer(int layer) {
+UICamera* UICameraSystem::FindCameraForLayer(int layer) const {
     for (auto& w : list) {
         UICamera* c = w.get();
         Camera* cam = c ? c->CachedCamera() : nullptr;
@@ -307,15 +251,15 @@ UICamera* UICamera::FindCameraForLayer(int layer) {
     return nullptr;
 }
 
-Ray UICamera::CurrentRay() {
+Ray UICameraSystem::CurrentRay() const {
     Camera* cam = currentCamera.get();
     if (!cam || !currentTouch) return Ray{{0, 0, 0}, {0, 0, 0}};
     return cam->screenPointToRay({currentTouch->position.x, currentTouch->position.y, 0});
 }
 
-GameObject* UICamera::SelectedObject() { return selection.get(); }
+GameObject* UICameraSystem::SelectedObject() const { return selection.get(); }
 
-bool UICamera::IsHighlighted(const GameObject* go) {
+bool UICameraSystem::IsHighlighted(const GameObject* go) const {
     if (!go) return false;
     switch (currentScheme) {
         case InputScheme::Mouse: return hoveredObject.get() == go;
@@ -325,7 +269,7 @@ bool UICamera::IsHighlighted(const GameObject* go) {
     return false;
 }
 
-bool UICamera::IsPressed(const GameObject* go) {
+bool UICameraSystem::IsPressed(const GameObject* go) const {
     if (!go) return false;
     for (auto& m : mouseStates)
         if (m.pressedObject.get() == go) return true;
@@ -334,7 +278,7 @@ bool UICamera::IsPressed(const GameObject* go) {
     return controller.pressedObject.get() == go;
 }
 
-int UICamera::PressedPointerCount() {
+int UICameraSystem::PressedPointerCount() const {
     int n = 0;
     for (auto& m : mouseStates)
         if (m.pressedObject.get()) ++n;
@@ -344,7 +288,7 @@ int UICamera::PressedPointerCount() {
     return n;
 }
 
-std::shared_ptr<UICamera::PointerState> UICamera::touchRecord(int id) {
+std::shared_ptr<UICamera::PointerState> UICameraSystem::touchRecord(int id) {
     for (size_t i = 0; i < activeTouchIds.size(); ++i)
         if (activeTouchIds[i] == id) return activeTouches[i];
     auto rec = std::make_shared<PointerState>();
@@ -354,12 +298,12 @@ std::shared_ptr<UICamera::PointerState> UICamera::touchRecord(int id) {
     return rec;
 }
 
-UICamera::PointerState* UICamera::GetTouch(int id) {
+UICamera::PointerState* UICameraSystem::GetTouch(int id) {
     if (id < 0) return id >= -3 ? &mouseStates[static_cast<size_t>(-1 - id)] : nullptr;
     return touchRecord(id).get();
 }
 
-void UICamera::RemoveTouch(int id) {
+void UICameraSystem::RemoveTouch(int id) {
     for (size_t i = 0; i < activeTouchIds.size(); ++i)
         if (activeTouchIds[i] == id) {
             activeTouchIds.erase(activeTouchIds.begin() + static_cast<std::ptrdiff_t>(i));
@@ -372,7 +316,7 @@ void UICamera::RemoveTouch(int id) {
 
 // Nothing is sent past kMaxNotifyDepth nested deliveries, nor to a missing or inactive object.
 // The generic listener gets a copy of every message sent to another object.
-void UICamera::Notify(GameObject* go, const std::string& message, const MessageArg& arg) {
+void UICameraSystem::Notify(GameObject* go, const std::string& message, const MessageArg& arg) {
     if (notifyDepth > kMaxNotifyDepth || !go || !go->activeInHierarchy()) return;
     Weak<GameObject> target = go;
     ++notifyDepth;
@@ -384,7 +328,7 @@ void UICamera::Notify(GameObject* go, const std::string& message, const MessageA
 
 // For messages whose argument is an object: the listener's copy carries the object only while
 // it is still alive after the receiver's handlers ran.
-void UICamera::notifyObject(GameObject* go, const std::string& message, GameObject* argObject) {
+void UICameraSystem::notifyObject(GameObject* go, const std::string& message, GameObject* argObject) {
     if (notifyDepth > kMaxNotifyDepth || !go || !go->activeInHierarchy()) return;
     Weak<GameObject> target = go;
     Weak<GameObject> arg = argObject;
@@ -399,7 +343,7 @@ void UICamera::notifyObject(GameObject* go, const std::string& message, GameObje
 
 // A widget passes when it is drawn and its hit test (if any) accepts the point; an object
 // without a widget fails only under a fully transparent widget or panel.
-bool UICamera::candidate(const GameObject* go, Vec3 point) {
+bool UICameraSystem::candidate(const GameObject* go, Vec3 point) {
     if (auto* w = go->getComponent<UIWidget>()) return w->isWidgetVisible() && (!w->hitCheck || w->hitCheck(point));
     for (const GameObject* g = go; g; g = g->parent()) {
         if (auto* w = g->getComponent<UIWidget>()) return w->finalAlpha() >= 0.001f;
@@ -408,7 +352,7 @@ bool UICamera::candidate(const GameObject* go, Vec3 point) {
     return true;
 }
 
-int64_t UICamera::UIRaycastDepth(const GameObject* go) {
+int64_t UICameraSystem::UIRaycastDepth(const GameObject* go) {
     if (auto* w = go->getComponent<UIWidget>()) return w->raycastDepth();
     int64_t best = kNoDepth;
     go->visit(false, [&](const GameObject& g) {
@@ -422,12 +366,11 @@ int64_t UICamera::UIRaycastDepth(const GameObject* go) {
 
 // Sprites rank by the draw position of their sorting layer, then their order in it, so that the
 // sprite drawn on top is the one hit. 64-bit, so no order can wrap into another layer's range.
-int64_t UICamera::SpriteRaycastDepth(const GameObject* go) {
-    auto depthOf = [](const SpriteRenderer* r) {
+int64_t UICameraSystem::SpriteRaycastDepth(const GameObject* go) {
+    auto depthOf = [this](const SpriteRenderer* r) {
         // Such an order reaches into the next layer's range. Said once per renderer, not at
         // every hit finding; the depth is used all the same.
-        static std::unordered_set<uint64_t> warned;
-        if (r->orderInLayer >= 10000 && warned.insert(r->instanceId()).second)
+        if (r->orderInLayer >= 10000 && warnedOrders_.insert(r->instanceId()).second)
             Log::warning("UICamera: sprites used with the event system need a sorting order below 9999 (" +
                          r->gameObject()->name() + ", order " + std::to_string(r->orderInLayer) + ")");
         return static_cast<int64_t>(r->sortingLayerOrder()) * 10000 + r->orderInLayer;
@@ -464,19 +407,14 @@ void sortByDepthDescending(std::vector<UICamera::HitEntry>& v) {
     for (size_t i = 1; i < v.size(); ++i)
         for (size_t k = i; k > 0 && v[k].depth > v[k - 1].depth; --k) std::swap(v[k], v[k - 1]);
 }
-
-// Hits of the running hit finding, kept from call to call so that it allocates nothing.
-std::vector<RaycastHit> g_hits3d;
-std::vector<Collider2D*> g_hits2d;
 }  // namespace
 
-// One camera's turn of the hit finding; true when it found the object.
-bool UICamera::castThrough(Camera& cam, Vec2 pos) {
+bool UICameraSystem::castThrough(UICamera& uc, Camera& cam, Vec2 pos) {
     Ray ray = cam.screenPointToRay({pos.x, pos.y, 0});
-    uint32_t mask = cam.cullingMask & eventReceiverMask;
-    float dist = rangeDistance > 0 ? rangeDistance : cam.farClip - cam.nearClip;
+    uint32_t mask = cam.cullingMask & uc.eventReceiverMask;
+    float dist = uc.rangeDistance > 0 ? uc.rangeDistance : cam.farClip - cam.nearClip;
 
-    switch (eventType) {
+    switch (uc.eventType) {
         case RaycastMode::World_3D: {
             RaycastHit hit;
             if (!BoxCollider::raycastFirst(ray, hit, dist, mask)) {
@@ -486,11 +424,11 @@ bool UICamera::castThrough(Camera& cam, Vec2 pos) {
             lastHit = {hit.collider, hit.distance, hit.point};
             lastWorldPosition = hit.point;
             GameObject* go = hit.collider->gameObject();
-            hoveredObject = eventsGoToColliders ? go : bodyObjectAbove(go);
+            hoveredObject = uc.eventsGoToColliders ? go : bodyObjectAbove(go);
             return true;
         }
         case RaycastMode::UI_3D: {
-            std::vector<RaycastHit>& hits = g_hits3d;
+            std::vector<RaycastHit>& hits = hits3d_;
             BoxCollider::raycastAll(ray, dist, mask, hits);
             if (hits.size() > 1) {
                 for (const RaycastHit& h : hits) {
@@ -532,7 +470,7 @@ bool UICamera::castThrough(Camera& cam, Vec2 pos) {
             if (!c) return false;
             lastWorldPosition = point;
             GameObject* go = c->gameObject();
-            hoveredObject = eventsGoToColliders ? go : bodyObjectAbove(go);
+            hoveredObject = uc.eventsGoToColliders ? go : bodyObjectAbove(go);
             return true;
         }
         case RaycastMode::UI_2D:
@@ -540,10 +478,10 @@ bool UICamera::castThrough(Camera& cam, Vec2 pos) {
             float enter = 0;
             if (!groundPlane.raycast(ray, enter)) return false;
             lastWorldPosition = ray.at(enter);
-            std::vector<Collider2D*>& hits = g_hits2d;
+            std::vector<Collider2D*>& hits = hits2d_;
             Physics2D::overlapPointAll(lastWorldPosition.xy(), mask, hits);
             if (hits.size() > 1) {
-                bool sprites = eventType == RaycastMode::Sprite_2D;
+                bool sprites = uc.eventType == RaycastMode::Sprite_2D;
                 for (Collider2D* c : hits) {
                     GameObject* go = c->gameObject();
                     if (!candidate(go, lastWorldPosition)) continue;
@@ -575,7 +513,7 @@ bool UICamera::castThrough(Camera& cam, Vec2 pos) {
     return false;
 }
 
-bool UICamera::Raycast(Vec3 screenPos) {
+bool UICameraSystem::Raycast(Vec3 screenPos) {
     Vec2 pos = screenPos.xy();
     // By index, without a copy: a widget's hit test is outside code and may enable or disable
     // a camera, which changes the list.
@@ -590,7 +528,7 @@ bool UICamera::Raycast(Vec3 screenPos) {
         if ((uc->eventType == RaycastMode::UI_2D || uc->eventType == RaycastMode::Sprite_2D) && IsOverEngineGui &&
             IsOverEngineGui())
             return false;
-        if (uc->castThrough(*cam, pos)) return true;
+        if (castThrough(*uc, *cam, pos)) return true;
     }
     return false;
 }
@@ -600,12 +538,12 @@ bool UICamera::Raycast(Vec3 screenPos) {
 namespace {
 bool hasTextInput(const GameObject* go) {
     // The toolkit's text input widget, when one is registered.
-    static const ComponentType* input = ComponentRegistry::find("UIInput");
+    const ComponentType* input = ComponentRegistry::find("UIInput");
     return input && go->getComponent(*input);
 }
 }  // namespace
 
-void UICamera::SetSelectedObject(GameObject* go) {
+void UICameraSystem::SetSelectedObject(GameObject* go) {
     if (selection.get() == go) return;
     Weak<GameObject> target = go;
     bool reset = currentTouch == nullptr;
@@ -637,9 +575,11 @@ void UICamera::SetSelectedObject(GameObject* go) {
     }
 }
 
-void UICamera::ShowTooltip(bool show) {
+void UICameraSystem::ShowTooltip(bool show) {
     tooltipTime_ = 0;
     if (onTooltip) onTooltip(tooltipObject_.get(), show);
     Notify(tooltipObject_.get(), "OnTooltip", show);
     if (!show) tooltipObject_.reset();
 }
+
+}  // namespace dt

@@ -1,9 +1,11 @@
-#include "tests/game/uicamera/uicamera_fixture.h"
+#include "tests/engine/ui/ui_camera_fixture.h"
 
 #include <cmath>
 
 #include "engine/core/component_type.h"
 #include "engine/core/time.h"
+#include "engine/render/render.h"
+#include "engine/ui/widgets.h"
 
 using namespace dt;
 
@@ -48,7 +50,9 @@ void Probe::OnDrag(Vec2 d) {
 void Probe::OnScroll(float v) { record("OnScroll", std::to_string(static_cast<int>(std::lround(v)))); }
 
 void Probe::record(const std::string& msg, const std::string& arg) {
-    log().push_back({gameObject()->name() + ":" + msg + "(" + arg + ")", UICamera::currentTouchID, Time::frameCount()});
+    UICameraSystem* events = UICameraSystem::get();
+    log().push_back({gameObject()->name() + ":" + msg + "(" + arg + ")", events ? events->currentTouchID : -100,
+                     Time::frameCount()});
     auto it = on.find(msg);
     if (it != on.end()) {
         auto fn = it->second;  // a reaction may change `on`
@@ -57,20 +61,27 @@ void Probe::record(const std::string& msg, const std::string& arg) {
 }
 
 void UICameraTest::SetUp() {
-    GameTest::SetUp();
-    UICamera::ResetState();
-    Probe::clear();
+    EngineTest::SetUp();
+    registerUiComponents();
+    registerRenderComponents();
+    registerPhysicsComponents();
     ComponentRegistry::add(Probe::staticType());
+    Probe::clear();
     InputConfig c;
     c.useSdl = false;
     input = engine->addModule(std::make_unique<InputSystem>(c));
     engine->addModule(std::make_unique<Physics2D>());
+    events = engine->addModule(std::make_unique<UICameraSystem>());
 }
 
 void UICameraTest::TearDown() {
-    GameTest::TearDown();
-    UICamera::ResetState();
+    EngineTest::TearDown();
     Probe::clear();
+}
+
+void UICameraTest::restart() {
+    TearDown();
+    SetUp();
 }
 
 void UICameraTest::load(const std::string& sceneText) {

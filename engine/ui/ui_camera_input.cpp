@@ -1,7 +1,7 @@
 // The event camera's frame step: touches, the mouse, the per-pointer press / drag / release
 // state machine and its messages, then keys, the controller, scrolling and tooltips.
 //
-// Message order per pointer (all through UICamera::Notify, each after its optional listener):
+// Message order per pointer (all through UICameraSystem::Notify, each after its optional listener):
 //   press    "OnPress" false to a still-pressed object (its drag ended first), "OnPress" true,
 //            then the selection change ("OnSelect" false / true);
 //   drag     "OnDragStart", "OnDragOver" / "OnDragOut" as the pointer crosses objects, "OnDrag";
@@ -13,9 +13,9 @@
 #include <cmath>
 
 #include "engine/core/time.h"
-#include "game/core/ui_camera.h"
+#include "engine/ui/ui_camera.h"
 
-using namespace dt;
+namespace dt {
 
 namespace {
 constexpr float kDoubleClickTime = 0.35f;  // seconds between two clicks of a double click
@@ -30,7 +30,7 @@ KeyCode mouseKey(int button) { return static_cast<KeyCode>(static_cast<int>(KeyC
 
 // ---- touches
 
-void UICamera::ProcessTouches() {
+void UICameraSystem::ProcessTouches(UICamera& cam) {
     const uint64_t frame = frameNow();
     if (endedFrame_ != frame) {
         endedFrame_ = frame;
@@ -47,12 +47,12 @@ void UICamera::ProcessTouches() {
             Touch e = Input::touch(i);
             t = {e.fingerId, e.phase, e.position, e.tapCount};
         }
-        const int id = allowMultiTouch ? t.id : 1;
+        const int id = cam.allowMultiTouch ? t.id : 1;
         bool released = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
         // A release already delivered this frame (by an earlier run) is not delivered again, and
         // must not make a new record either.
         if (released && std::find(endedIds_.begin(), endedIds_.end(), id) != endedIds_.end()) {
-            if (!allowMultiTouch) break;
+            if (!cam.allowMultiTouch) break;
             continue;
         }
         // The record stays alive through this touch's messages even if a receiver's nested
@@ -63,7 +63,7 @@ void UICamera::ProcessTouches() {
             keep = touchRecord(id);
             rec = keep.get();
         } else if (!(rec = GetTouch(id))) {
-            if (!allowMultiTouch) break;
+            if (!cam.allowMultiTouch) break;
             continue;
         }
         currentTouchID = id;
@@ -98,7 +98,7 @@ void UICamera::ProcessTouches() {
 
         if (t.tapCount > 1) rec->clickTime = now();
 
-        ProcessTouch(pressed, released);
+        ProcessTouch(cam, pressed, released);
 
         if (released) {
             RemoveTouch(id);
@@ -107,21 +107,21 @@ void UICamera::ProcessTouches() {
         rec->lastObject.reset();
         currentTouch = nullptr;
 
-        if (!allowMultiTouch) break;
+        if (!cam.allowMultiTouch) break;
     }
 
     if (count > 0) {
         touchesSeen = true;
     } else if (touchesSeen) {
         touchesSeen = false;  // the frame right after the last touch ends processes no mouse
-    } else if (useMouse) {
-        ProcessMouse();
+    } else if (cam.useMouse) {
+        ProcessMouse(cam);
     }
 }
 
 // ---- mouse
 
-void UICamera::ProcessMouse() {
+void UICameraSystem::ProcessMouse(UICamera& cam) {
     const uint64_t frame = frameNow();
     bool down[3], up[3];
     bool isPressed = false, justPressed = false;
@@ -170,9 +170,9 @@ void UICamera::ProcessMouse() {
 
     if (isPressed) {
         tooltipTime_ = 0;
-    } else if (posChanged && (!stickyTooltip || highlightChanged)) {
+    } else if (posChanged && (!cam.stickyTooltip || highlightChanged)) {
         if (tooltipTime_ != 0)
-            tooltipTime_ = t + tooltipDelay;
+            tooltipTime_ = t + cam.tooltipDelay;
         else if (tooltipObject_.get())
             ShowTooltip(false);
     }
@@ -202,13 +202,13 @@ void UICamera::ProcessMouse() {
             currentCamera = m.pressCamera;
         }
         if (up[b]) m.releaseFrame_ = frame;
-        ProcessTouch(down[b], up[b]);
+        ProcessTouch(cam, down[b], up[b]);
         currentKey = KeyCode::None;
     }
 
     if (!isPressed && highlightChanged) {
         currentScheme = InputScheme::Mouse;
-        tooltipTime_ = t + tooltipDelay;
+        tooltipTime_ = t + cam.tooltipDelay;
         mouseHover = left.currentObject;
         currentTouch = &left;
         currentTouchID = -1;
@@ -223,12 +223,12 @@ void UICamera::ProcessMouse() {
 
 // ---- one pointer
 
-void UICamera::ProcessTouch(bool pressed, bool released) {
+void UICameraSystem::ProcessTouch(UICamera& cam, bool pressed, bool released) {
     PointerState* t = currentTouch;
     if (!t) return;
     const bool mouse = currentScheme == InputScheme::Mouse;
-    const float drag = mouse ? mouseDragThreshold : touchDragThreshold;
-    const float click = mouse ? mouseClickThreshold : touchClickThreshold;
+    const float drag = mouse ? cam.mouseDragThreshold : cam.touchDragThreshold;
+    const float click = mouse ? cam.mouseClickThreshold : cam.touchClickThreshold;
     const float drag2 = drag * drag, click2 = click * click;
 
     if (t->pressedObject.get()) {
@@ -237,9 +237,9 @@ void UICamera::ProcessTouch(bool pressed, bool released) {
         // A finger resting on what it pressed turns into a long press, once per press.
         GameObject* pressedGo = t->pressedObject.get();
         if (pressedGo && t->pressedObject == t->currentObject && t->clickNotification != ClickMode::None &&
-            !t->dragActive && t->TimeSincePress() > tooltipDelay) {
+            !t->dragActive && t->TimeSincePress() > cam.tooltipDelay) {
             t->clickNotification = ClickMode::None;
-            if (longPressTooltip) {
+            if (cam.longPressTooltip) {
                 tooltipObject_ = t->pressedObject;
                 ShowTooltip(true);
             }
@@ -252,14 +252,14 @@ void UICamera::ProcessTouch(bool pressed, bool released) {
     }
 }
 
-void UICamera::sendDragEnd(PointerState& t) {
+void UICameraSystem::sendDragEnd(PointerState& t) {
     if (onDragOut) onDragOut(t.lastObject.get(), t.draggedObject.get());
     notifyObject(t.lastObject.get(), "OnDragOut", t.draggedObject.get());
     if (onDragEnd) onDragEnd(t.draggedObject.get());
     Notify(t.draggedObject.get(), "OnDragEnd");
 }
 
-void UICamera::ProcessPress(bool pressed, float click2, float drag2) {
+void UICameraSystem::ProcessPress(bool pressed, float click2, float drag2) {
     PointerState* t = currentTouch;
     if (!t) return;
 
@@ -337,7 +337,7 @@ void UICamera::ProcessPress(bool pressed, float click2, float drag2) {
         t->clickNotification = ClickMode::None;
 }
 
-void UICamera::ProcessRelease(bool isMouse, float drag2) {
+void UICameraSystem::ProcessRelease(bool isMouse, float drag2) {
     PointerState* t = currentTouch;
     if (!t) return;
     t->pressActive = false;
@@ -377,9 +377,9 @@ void UICamera::ProcessRelease(bool isMouse, float drag2) {
     t->draggedObject.reset();
 }
 
-// ---- class-wide entry
+// ---- processing on demand
 
-void UICamera::ProcessInputNow() {
+void UICameraSystem::ProcessInputNow() {
     Camera* cam = EventHandlerCamera();
     UICamera* handler = cam ? cam->getComponent<UICamera>() : nullptr;
     if (!handler) return;
@@ -390,9 +390,9 @@ void UICamera::ProcessInputNow() {
     Weak<Camera> savedCamera = currentCamera;
     bool savedDragging = isDragging;
     if (handler->useTouch)
-        handler->ProcessTouches();
+        ProcessTouches(*handler);
     else if (handler->useMouse)
-        handler->ProcessMouse();
+        ProcessMouse(*handler);
     currentTouch = savedTouch;
     currentTouchID = savedId;
     currentKey = savedKey;
@@ -402,19 +402,19 @@ void UICamera::ProcessInputNow() {
 
 // ---- keys, controller, scroll and tooltips
 
-int UICamera::GetDirection(KeyCode up, KeyCode down) {
+int UICameraSystem::GetDirection(KeyCode up, KeyCode down) const {
     if (GetKeyDown(up)) return 1;
     if (GetKeyDown(down)) return -1;
     return 0;
 }
 
-int UICamera::GetDirection(KeyCode up0, KeyCode up1, KeyCode down0, KeyCode down1) {
+int UICameraSystem::GetDirection(KeyCode up0, KeyCode up1, KeyCode down0, KeyCode down1) const {
     if (GetKeyDown(up0) || GetKeyDown(up1)) return 1;
     if (GetKeyDown(down0) || GetKeyDown(down1)) return -1;
     return 0;
 }
 
-int UICamera::GetAxisStep(const std::string& axisName) {
+int UICameraSystem::GetAxisStep(const std::string& axisName) {
     const float t = now();
     if (t < nextAxisTime || axisName.empty()) return 0;
     float v = GetAxis(axisName);
@@ -429,17 +429,17 @@ int UICamera::GetAxisStep(const std::string& axisName) {
     return 0;
 }
 
-void UICamera::ProcessKeysAndController() {
+void UICameraSystem::ProcessKeysAndController(UICamera& cam) {
     currentTouchID = -100;
     currentTouch = &controller;
 
     bool submitDown = false, submitUp = false;
-    for (KeyCode k : {submitKey0, submitKey1})
+    for (KeyCode k : {cam.submitKey0, cam.submitKey1})
         if (k != KeyCode::None && GetKeyDown(k)) {
             currentKey = k;
             submitDown = true;
         }
-    for (KeyCode k : {submitKey0, submitKey1})
+    for (KeyCode k : {cam.submitKey0, cam.submitKey1})
         if (k != KeyCode::None && GetKeyUp(k)) {
             currentKey = k;
             submitUp = true;
@@ -449,12 +449,12 @@ void UICamera::ProcessKeysAndController() {
         currentScheme = InputScheme::Controller;
         controller.lastObject = controller.currentObject;
         controller.currentObject = selection;
-        ProcessTouch(submitDown, submitUp);
+        ProcessTouch(cam, submitDown, submitUp);
         controller.lastObject.reset();
     }
 
     int vertical = 0, horizontal = 0;
-    if (useKeyboard) {
+    if (cam.useKeyboard) {
         if (inputHasFocus) {
             vertical = GetDirection(KeyCode::UpArrow, KeyCode::DownArrow);
             horizontal = GetDirection(KeyCode::RightArrow, KeyCode::LeftArrow);
@@ -463,12 +463,12 @@ void UICamera::ProcessKeysAndController() {
             horizontal = GetDirection(KeyCode::D, KeyCode::RightArrow, KeyCode::A, KeyCode::LeftArrow);
         }
     }
-    if (useController) {
-        if (!verticalAxisName.empty()) vertical += GetAxisStep(verticalAxisName);
-        if (!horizontalAxisName.empty()) horizontal += GetAxisStep(horizontalAxisName);
+    if (cam.useController) {
+        if (!cam.verticalAxisName.empty()) vertical += GetAxisStep(cam.verticalAxisName);
+        if (!cam.horizontalAxisName.empty()) horizontal += GetAxisStep(cam.horizontalAxisName);
     }
 
-    auto sendKey = [](KeyCode k) {
+    auto sendKey = [this](KeyCode k) {
         if (onKey) onKey(selection.get(), k);
         Notify(selection.get(), "OnKey", k);
     };
@@ -480,12 +480,12 @@ void UICamera::ProcessKeysAndController() {
         currentScheme = InputScheme::Controller;
         sendKey(horizontal > 0 ? KeyCode::RightArrow : KeyCode::LeftArrow);
     }
-    if (useKeyboard && GetKeyDown(KeyCode::Tab)) {
+    if (cam.useKeyboard && GetKeyDown(KeyCode::Tab)) {
         currentKey = KeyCode::Tab;
         currentScheme = InputScheme::Controller;
         sendKey(KeyCode::Tab);
     }
-    for (KeyCode k : {cancelKey0, cancelKey1})
+    for (KeyCode k : {cam.cancelKey0, cam.cancelKey1})
         if (k != KeyCode::None && GetKeyDown(k)) {
             currentKey = k;
             currentScheme = InputScheme::Controller;
@@ -496,21 +496,21 @@ void UICamera::ProcessKeysAndController() {
     currentKey = KeyCode::None;
 }
 
-void UICamera::update() {
-    if (!IsEventHandler()) return;
-    current = this;
+void UICameraSystem::update(UICamera& cam) {
+    if (GetEventHandler() != &cam) return;
+    current = &cam;
     // The fall-through object went with its scene: find it again from the handler.
-    if (!fallThrough.alive()) findFallThrough(*this);
+    if (!fallThrough.alive()) findFallThrough(cam);
 
-    if (useTouch)
-        ProcessTouches();
-    else if (useMouse)
-        ProcessMouse();
+    if (cam.useTouch)
+        ProcessTouches(cam);
+    else if (cam.useMouse)
+        ProcessMouse(cam);
 
     if (onCustomInput) onCustomInput();
 
-    if (useMouse && selection.get()) {
-        for (KeyCode k : {cancelKey0, cancelKey1})
+    if (cam.useMouse && selection.get()) {
+        for (KeyCode k : {cam.cancelKey0, cam.cancelKey1})
             if (k != KeyCode::None && GetKeyDown(k)) {
                 currentScheme = InputScheme::Controller;
                 currentKey = k;
@@ -527,11 +527,11 @@ void UICamera::update() {
         inputHasFocus = false;
     }
 
-    if ((useKeyboard || useController) && selection.get()) ProcessKeysAndController();
+    if ((cam.useKeyboard || cam.useController) && selection.get()) ProcessKeysAndController(cam);
 
-    if (useMouse && mouseHover.get()) {
-        if (!scrollAxisName.empty()) {
-            float v = GetAxis(scrollAxisName);
+    if (cam.useMouse && mouseHover.get()) {
+        if (!cam.scrollAxisName.empty()) {
+            float v = GetAxis(cam.scrollAxisName);
             if (v != 0) {
                 if (onScroll) onScroll(mouseHover.get(), v);
                 Notify(mouseHover.get(), "OnScroll", v);
@@ -550,3 +550,5 @@ void UICamera::update() {
     current.reset();
     currentTouchID = -100;
 }
+
+}  // namespace dt

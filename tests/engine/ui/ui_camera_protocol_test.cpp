@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/time.h"
-#include "tests/game/uicamera/uicamera_fixture.h"
+#include "tests/engine/ui/ui_camera_fixture.h"
 
 using namespace dt;
 using Texts = std::vector<std::string>;
@@ -22,10 +22,10 @@ TEST_F(UICameraTest, ATapPressesReleasesAndClicksTheSameObject) {
     script().tap(px(-200, 0));
     step(3);
     EXPECT_EQ(Probe::texts(), (Texts{"A:OnPress(true)", "A:OnSelect(true)", "A:OnPress(false)", "A:OnClick()"}));
-    EXPECT_EQ(UICamera::selection.get(), obj("A"));
-    EXPECT_TRUE(UICamera::activeTouches.empty());  // the record went with its touch
-    EXPECT_EQ(UICamera::currentTouch, nullptr);
-    EXPECT_EQ(UICamera::currentTouchID, -100);
+    EXPECT_EQ(events->selection.get(), obj("A"));
+    EXPECT_TRUE(events->activeTouches.empty());  // the record went with its touch
+    EXPECT_EQ(events->currentTouch, nullptr);
+    EXPECT_EQ(events->currentTouchID, -100);
 
     // A touch that moves 30 pixels stays a tap.
     stepSeconds(1);  // not a second tap of a double tap
@@ -70,7 +70,7 @@ TEST_F(UICameraTest, AFiftyPixelDragEndsWithoutClickAndDropsOnlyOnAnotherObject)
         EXPECT_EQ(Texts(all.end() - static_cast<std::ptrdiff_t>(c.endsWith.size()), all.end()), c.endsWith);
         EXPECT_TRUE(Probe::texts("OnClick").empty());
         EXPECT_EQ(Probe::texts("OnDrop").size(), c.to == px(200, 0) ? 1u : 0u);
-        EXPECT_FALSE(UICamera::isDragging);
+        EXPECT_FALSE(events->isDragging);
     }
 }
 
@@ -97,8 +97,8 @@ TEST_F(UICameraTest, ALongPressCancelsTheClick) {
 
     // A receiver may cancel the click itself while the finger is down.
     Probe::clear();
-    probe("B")->on["OnPress"] = [] {
-        if (UICamera::currentTouch) UICamera::currentTouch->clickNotification = UICamera::ClickMode::None;
+    probe("B")->on["OnPress"] = [this] {
+        if (events->currentTouch) events->currentTouch->clickNotification = UICamera::ClickMode::None;
     };
     script().tap(px(200, 0));
     step(3);
@@ -111,8 +111,8 @@ TEST_F(UICameraTest, TheMouseHoversClicksAndDoubleClicks) {
     script().mouseMove(px(-200, 0));
     step();
     EXPECT_EQ(Probe::texts(), (Texts{"A:OnHover(true)"}));
-    EXPECT_EQ(UICamera::mouseHover.get(), obj("A"));
-    EXPECT_EQ(UICamera::currentScheme, UICamera::InputScheme::Mouse);
+    EXPECT_EQ(events->mouseHover.get(), obj("A"));
+    EXPECT_EQ(events->currentScheme, UICamera::InputScheme::Mouse);
 
     Probe::clear();
     for (int i = 0; i < 2; ++i) {  // two clicks 4 frames apart
@@ -135,7 +135,7 @@ TEST_F(UICameraTest, TheMouseHoversClicksAndDoubleClicks) {
     script().mouseMove(px(0, 200));
     step();
     EXPECT_EQ(Probe::texts("OnHover").back(), "A:OnHover(false)");
-    EXPECT_EQ(UICamera::hoveredObject.get(), obj("UI Root"));  // empty space falls through
+    EXPECT_EQ(events->hoveredObject.get(), obj("UI Root"));  // empty space falls through
 }
 
 TEST_F(UICameraTest, ADoubleClickTakesTwoClicks) {
@@ -214,16 +214,16 @@ TEST_F(UICameraTest, ANewPressOnADraggingRecordEndsTheDragFirst) {
         {{0, TouchPhase::Ended, px(-100, 0), 1}},
     };
     int frame = -1;
-    UICamera::GetInputTouchCount = [&] { return static_cast<int>(frames[frame].size()); };
-    UICamera::GetInputTouch = [&](int i) { return frames[frame][static_cast<size_t>(i)]; };
+    events->GetInputTouchCount = [&] { return static_cast<int>(frames[frame].size()); };
+    events->GetInputTouch = [&](int i) { return frames[frame][static_cast<size_t>(i)]; };
     for (frame = 0; frame < 4; ++frame) step();
     EXPECT_EQ(Probe::texts(), (Texts{"A:OnPress(true)", "A:OnSelect(true)", "A:OnDragStart()", "A:OnDragOver(A)",
                                      "A:OnDragOut(A)", "B:OnDragOver(A)", "A:OnDrag(400,0)",
                                      // the second press: the drag ends before the old press does
                                      "B:OnDragOut(A)", "A:OnDragEnd()", "A:OnPress(false)", "C:OnPress(true)",
                                      "A:OnSelect(false)", "C:OnSelect(true)", "C:OnPress(false)", "C:OnClick()"}));
-    UICamera::GetInputTouchCount = nullptr;
-    UICamera::GetInputTouch = nullptr;
+    events->GetInputTouchCount = nullptr;
+    events->GetInputTouch = nullptr;
 }
 
 TEST_F(UICameraTest, ATouchFirstReportedAfterItsBeginningStillPresses) {
@@ -239,14 +239,14 @@ TEST_F(UICameraTest, ATouchFirstReportedAfterItsBeginningStillPresses) {
             {{3, TouchPhase::Ended, px(-195, 0), 1}},
         };
         int frame = -1;
-        UICamera::GetInputTouchCount = [&] { return static_cast<int>(frames[frame].size()); };
-        UICamera::GetInputTouch = [&](int i) { return frames[frame][static_cast<size_t>(i)]; };
+        events->GetInputTouchCount = [&] { return static_cast<int>(frames[frame].size()); };
+        events->GetInputTouch = [&](int i) { return frames[frame][static_cast<size_t>(i)]; };
         for (frame = 0; frame < 3; ++frame) step();
-        UICamera::GetInputTouchCount = nullptr;
-        UICamera::GetInputTouch = nullptr;
+        events->GetInputTouchCount = nullptr;
+        events->GetInputTouch = nullptr;
         EXPECT_EQ(Probe::texts(), (Texts{"A:OnPress(true)", "A:OnSelect(true)", "A:OnPress(false)", "A:OnClick()"}));
         for (const auto& e : Probe::log()) EXPECT_EQ(e.touchId, 3) << e.text;
-        EXPECT_TRUE(UICamera::activeTouches.empty());
+        EXPECT_TRUE(events->activeTouches.empty());
     }
 }
 
@@ -312,7 +312,7 @@ TEST_F(UICameraTest, ATouchDoubleTapNeedsThePlatformsTapCount) {
 }
 
 namespace {
-// Calls UICamera::ProcessInputNow from its update, as the Dino's finger-down handler does,
+// Calls UICameraSystem::ProcessInputNow from its update, as the Dino's finger-down handler does,
 // and keeps what it saw.
 class EarlyReader : public Component {
     DT_COMPONENT(EarlyReader, Component)
@@ -323,8 +323,9 @@ public:
 protected:
     void update() override {
         if (!active || Input::touchCount() == 0 || Input::touch(0).phase != TouchPhase::Began) return;
-        UICamera::ProcessInputNow();
-        GameObject* h = UICamera::hoveredObject.get();
+        UICameraSystem* events = UICameraSystem::get();
+        events->ProcessInputNow();
+        GameObject* h = events->hoveredObject.get();
         seen.push_back(h ? h->name() : "-");
     }
 };
@@ -335,7 +336,7 @@ TEST_F(UICameraTest, ProcessingOnDemandDoesNotRepeatAPressOrAReleaseInTheSameFra
     // The reader's update runs before the frame step (made first) or after it (made later).
     for (bool before : {true, false}) {
         SCOPED_TRACE(before);
-        UICamera::ResetState();
+        restart();
         EarlyReader* reader = nullptr;
         if (before) {
             GameObject* g = GameObject::create("Reader");
@@ -362,12 +363,12 @@ TEST_F(UICameraTest, ProcessingOnDemandDoesNotRepeatAPressOrAReleaseInTheSameFra
     int idInside = 0;
     UICamera::PointerState* touchInside = nullptr;
     probe("A")->on["OnPress"] = [&] {
-        UICamera::PointerState* before = UICamera::currentTouch;
-        UICamera::ProcessInputNow();
-        idInside = UICamera::currentTouchID;
-        touchInside = UICamera::currentTouch == before ? before : nullptr;
+        UICamera::PointerState* before = events->currentTouch;
+        events->ProcessInputNow();
+        idInside = events->currentTouchID;
+        touchInside = events->currentTouch == before ? before : nullptr;
     };
-    probe("A")->on["OnClick"] = [] { UICamera::ProcessInputNow(); };
+    probe("A")->on["OnClick"] = [this] { events->ProcessInputNow(); };
     stepSeconds(1);
     Probe::clear();
     script().tap(px(-200, 0));
@@ -392,10 +393,10 @@ TEST_F(UICameraTest, ReceiversMayDestroyObjectsWhileAMessageIsDelivered) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.message) + " destroys " + c.victim);
-        UICamera::ResetState();
+        restart();
         load(uiScene(widget("A", -200, 0, 100, 100) + ", " + widget("C", -100, 0, 100, 100) + ", " +
                      widget("B", 200, 0, 100, 100) + R"(, {"name": "Listener", "components": [{"type": "Probe"}]})"));
-        UICamera::genericListener = obj("Listener");
+        events->genericListener = obj("Listener");
         Weak<GameObject> victim = obj(c.victim);
         bool immediate = c.immediate;
         std::string victimName = c.victim;
@@ -423,8 +424,8 @@ TEST_F(UICameraTest, ReceiversMayDestroyObjectsWhileAMessageIsDelivered) {
                 EXPECT_NE(e.text.rfind(victimName + ":", 0), 0u) << e.text;
             }
         }
-        EXPECT_TRUE(UICamera::activeTouches.empty());
-        EXPECT_EQ(UICamera::notifyDepth, 0);
+        EXPECT_TRUE(events->activeTouches.empty());
+        EXPECT_EQ(events->notifyDepth, 0);
     }
 }
 
@@ -432,16 +433,16 @@ TEST_F(UICameraTest, MessagesStopTenLevelsDeepAndSkipInactiveObjects) {
     load(threeButtons());
     GameObject* listener = GameObject::create("Listener");
     listener->addComponent<Probe>();
-    UICamera::genericListener = listener;
+    events->genericListener = listener;
     // A receiver that answers a click by clicking itself again.
-    probe("A")->on["OnClick"] = [this] { UICamera::Notify(obj("A"), "OnClick"); };
-    UICamera::Notify(obj("A"), "OnClick");
+    probe("A")->on["OnClick"] = [this] { events->Notify(obj("A"), "OnClick"); };
+    events->Notify(obj("A"), "OnClick");
     EXPECT_EQ(Probe::texts("OnClick").size(), 2u * 11u);  // levels 0 to 10, each with the listener's copy
-    EXPECT_EQ(UICamera::notifyDepth, 0);
+    EXPECT_EQ(events->notifyDepth, 0);
 
     Probe::clear();
     obj("B")->setActive(false);
-    UICamera::Notify(obj("B"), "OnClick");
-    UICamera::Notify(nullptr, "OnClick");
+    events->Notify(obj("B"), "OnClick");
+    events->Notify(nullptr, "OnClick");
     EXPECT_TRUE(Probe::texts().empty());
 }

@@ -1,11 +1,10 @@
 // The frame step beyond pointers: submit and cancel keys on the selection, direction keys and
 // the controller stick, scrolling, mouse tooltips, the selection's lifetime, phones, and the
-// class-wide references once their objects are gone.
+// shared references once their objects are gone.
 #include <gtest/gtest.h>
 
 #include "engine/render/render.h"
-#include "game/core/app.h"
-#include "tests/game/uicamera/uicamera_fixture.h"
+#include "tests/engine/ui/ui_camera_fixture.h"
 
 using namespace dt;
 using Texts = std::vector<std::string>;
@@ -20,10 +19,10 @@ std::string twoButtons(const std::string& eventFields = "") {
 
 TEST_F(UICameraTest, ReturnPressesReleasesAndClicksTheSelectedButton) {
     load(twoButtons());
-    UICamera::SetSelectedObject(obj("A"));
+    events->SetSelectedObject(obj("A"));
     EXPECT_EQ(Probe::texts(), (Texts{"A:OnSelect(true)"}));
-    EXPECT_EQ(UICamera::currentTouch, nullptr);  // the context set up for the change is gone again
-    EXPECT_FALSE(UICamera::current);
+    EXPECT_EQ(events->currentTouch, nullptr);  // the context set up for the change is gone again
+    EXPECT_FALSE(events->current);
     Probe::clear();
     script().keyDown(KeyCode::Return);
     step();
@@ -32,14 +31,14 @@ TEST_F(UICameraTest, ReturnPressesReleasesAndClicksTheSelectedButton) {
     step();
     EXPECT_EQ(Probe::texts(), (Texts{"A:OnPress(true)", "A:OnPress(false)", "A:OnClick()"}));
     for (auto& e : Probe::log()) EXPECT_EQ(e.touchId, -100) << e.text;
-    EXPECT_EQ(UICamera::currentScheme, UICamera::InputScheme::Controller);
+    EXPECT_EQ(events->currentScheme, UICamera::InputScheme::Controller);
 }
 
 TEST_F(UICameraTest, PressingChangesTheSelectionAndADestroyedSelectionIsDroppedSilently) {
     load(twoButtons());
     GameObject* listener = GameObject::create("Listener");
     listener->addComponent<Probe>();
-    UICamera::genericListener = listener;
+    events->genericListener = listener;
     script().tap(px(-200, 0));
     step(3);
     Probe::clear();
@@ -61,10 +60,10 @@ TEST_F(UICameraTest, PressingChangesTheSelectionAndADestroyedSelectionIsDroppedS
     step(2);
     EXPECT_EQ(Probe::texts().back(), "Listener:OnClick()");
     step(2);
-    EXPECT_EQ(UICamera::selection.get(), nullptr);
-    EXPECT_EQ(UICamera::SelectedObject(), nullptr);
+    EXPECT_EQ(events->selection.get(), nullptr);
+    EXPECT_EQ(events->SelectedObject(), nullptr);
     EXPECT_TRUE(Probe::texts("OnSelect").empty());
-    EXPECT_FALSE(UICamera::inputHasFocus);
+    EXPECT_FALSE(events->inputHasFocus);
 }
 
 TEST_F(UICameraTest, DirectionTabAndCancelKeysGoToTheSelection) {
@@ -86,7 +85,7 @@ TEST_F(UICameraTest, DirectionTabAndCancelKeysGoToTheSelection) {
     load(twoButtons(R"("useMouse": false, "useController": false)"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        UICamera::SetSelectedObject(obj("A"));
+        events->SetSelectedObject(obj("A"));
         Probe::clear();
         for (KeyCode k : c.keys) script().keyPress(k);
         step(3);
@@ -96,7 +95,7 @@ TEST_F(UICameraTest, DirectionTabAndCancelKeysGoToTheSelection) {
         EXPECT_EQ(got, c.want);
     }
     // Nothing selected: keys do nothing.
-    UICamera::SetSelectedObject(nullptr);
+    events->SetSelectedObject(nullptr);
     Probe::clear();
     script().keyPress(KeyCode::UpArrow);
     step(2);
@@ -105,17 +104,17 @@ TEST_F(UICameraTest, DirectionTabAndCancelKeysGoToTheSelection) {
 
 TEST_F(UICameraTest, TheCancelKeyClearsTheSelectionWhileTheMouseIsOn) {
     load(twoButtons());
-    UICamera::SetSelectedObject(obj("A"));
+    events->SetSelectedObject(obj("A"));
     Probe::clear();
     script().keyPress(KeyCode::Escape);
     step(2);
     EXPECT_EQ(Probe::texts(), (Texts{"A:OnSelect(false)"}));
-    EXPECT_EQ(UICamera::SelectedObject(), nullptr);
+    EXPECT_EQ(events->SelectedObject(), nullptr);
 }
 
 TEST_F(UICameraTest, AHeldStickStepsAtOnceAndEveryQuarterSecond) {
     load(twoButtons(R"("useKeyboard": false)"));
-    UICamera::SetSelectedObject(obj("A"));
+    events->SetSelectedObject(obj("A"));
     Probe::clear();
     InputEvent up;
     up.kind = InputEvent::Kind::JoystickAxis;
@@ -158,12 +157,12 @@ TEST_F(UICameraTest, TheHoveredObjectScrollsAndShowsItsTooltipAfterResting) {
 }
 
 TEST_F(UICameraTest, PhonesProcessOnlyTouches) {
-    App::CurrentPlatform = App::Platform::Android;
+    events->config.touchOnly = true;  // a phone
     load(twoButtons());
     UICamera* cam = obj("Camera")->getComponent<UICamera>();
     EXPECT_FALSE(cam->useMouse || cam->useKeyboard || cam->useController);
     EXPECT_TRUE(cam->useTouch);
-    UICamera::SetSelectedObject(obj("A"));
+    events->SetSelectedObject(obj("A"));
     Probe::clear();
     script().mouseMove(px(200, 0));
     script().mouseButton(0, true, 1);
@@ -175,37 +174,36 @@ TEST_F(UICameraTest, PhonesProcessOnlyTouches) {
     script().tap(px(200, 0));
     step(3);
     EXPECT_EQ(Probe::texts("OnClick"), (Texts{"B:OnClick()"}));
-    App::CurrentPlatform = App::Platform::Desktop;
 }
 
-TEST_F(UICameraTest, ClassWideReferencesReadAsMissingOnceTheirObjectIsGone) {
+TEST_F(UICameraTest, SharedReferencesReadAsMissingOnceTheirObjectIsGone) {
     load(twoButtons());
     GameObject* decoy = GameObject::create("Decoy");
     decoy->addComponent<Probe>();
-    UICamera::fallThrough = decoy;
-    UICamera::hoveredObject = decoy;
-    UICamera::selection = decoy;
-    UICamera::mouseHover = decoy;
-    UICamera::genericListener = decoy;
-    UICamera::mouseStates[0].pressedObject = decoy;
+    events->fallThrough = decoy;
+    events->hoveredObject = decoy;
+    events->selection = decoy;
+    events->mouseHover = decoy;
+    events->genericListener = decoy;
+    events->mouseStates[0].pressedObject = decoy;
     destroy(decoy);
     step(2);
-    EXPECT_EQ(UICamera::hoveredObject.get(), nullptr);
-    EXPECT_EQ(UICamera::fallThrough.get(), obj("UI Root"));  // found again
-    EXPECT_EQ(UICamera::selection.get(), nullptr);
-    EXPECT_EQ(UICamera::mouseHover.get(), nullptr);
-    EXPECT_EQ(UICamera::genericListener.get(), nullptr);
-    EXPECT_EQ(UICamera::PressedPointerCount(), 0);
+    EXPECT_EQ(events->hoveredObject.get(), nullptr);
+    EXPECT_EQ(events->fallThrough.get(), obj("UI Root"));  // found again
+    EXPECT_EQ(events->selection.get(), nullptr);
+    EXPECT_EQ(events->mouseHover.get(), nullptr);
+    EXPECT_EQ(events->genericListener.get(), nullptr);
+    EXPECT_EQ(events->PressedPointerCount(), 0);
     // Empty space now reaches the found fall-through object.
     script().tap(px(0, 300));
     step(3);
-    EXPECT_EQ(UICamera::hoveredObject.get(), obj("UI Root"));
+    EXPECT_EQ(events->hoveredObject.get(), obj("UI Root"));
 }
 
 TEST_F(UICameraTest, AScreenSizeChangeReplacesAnchorsOnceAndTellsTheListener) {
     load(twoButtons());
     int resized = 0;
-    UICamera::onScreenResize.set(nullptr, [&] { ++resized; });
+    events->onScreenResize.set(nullptr, [&] { ++resized; });
     step(2);
     EXPECT_EQ(resized, 0);
     // The output becomes 640 x 360 pixels.
@@ -216,12 +214,12 @@ TEST_F(UICameraTest, AScreenSizeChangeReplacesAnchorsOnceAndTellsTheListener) {
     step(3);
     EXPECT_EQ(resized, 1);
     EXPECT_EQ(Probe::texts("UpdateAnchors"), (Texts{"A:UpdateAnchors()", "B:UpdateAnchors()"}));
-    EXPECT_EQ(UICamera::screenWidth, 640);
-    EXPECT_EQ(UICamera::screenHeight, 360);
+    EXPECT_EQ(events->screenWidth, 640);
+    EXPECT_EQ(events->screenHeight, 360);
 
     // A listener bound to an object ends with it.
     GameObject* owner = GameObject::create("Owner");
-    UICamera::onScreenResize.set(owner, [&] { ++resized; });
+    events->onScreenResize.set(owner, [&] { ++resized; });
     destroyImmediate(owner);
-    EXPECT_FALSE(UICamera::onScreenResize);
+    EXPECT_FALSE(events->onScreenResize);
 }

@@ -7,7 +7,7 @@
 
 #include "engine/render/debug_draw.h"
 #include "engine/ui/widgets.h"
-#include "tests/game/uicamera/uicamera_fixture.h"
+#include "tests/engine/ui/ui_camera_fixture.h"
 
 using namespace dt;
 
@@ -46,34 +46,34 @@ TEST_F(UICameraTest, TheDeepestCameraHandlesEventsAndIsAskedFirst) {
         cameraObject("Low camera", 1, 1u << 0, "") + ", " + cameraObject("High camera", 5, 1u << 5, "") + ", " +
         widget("Low", 0, 0, 100, 100) + ", " +
         R"({"name": "High", "layer": 5, "components": [{"type": "UISprite"}, {"type": "BoxCollider", "fields": {"size": [100, 100, 0]}}, {"type": "Probe"}]})"));
-    ASSERT_EQ(UICamera::list.size(), 2u);
+    ASSERT_EQ(events->list.size(), 2u);
     UICamera* high = obj("High camera")->getComponent<UICamera>();
-    EXPECT_EQ(UICamera::GetEventHandler(), high);
+    EXPECT_EQ(events->GetEventHandler(), high);
     EXPECT_TRUE(high->IsEventHandler());
-    EXPECT_EQ(UICamera::EventHandlerCamera(), obj("High camera")->getComponent<Camera>());
-    EXPECT_EQ(UICamera::FindCameraForLayer(0), obj("Low camera")->getComponent<UICamera>());
+    EXPECT_EQ(events->EventHandlerCamera(), obj("High camera")->getComponent<Camera>());
+    EXPECT_EQ(events->FindCameraForLayer(0), obj("Low camera")->getComponent<UICamera>());
     Camera* pressCamera = nullptr;
-    probe("High")->on["OnPress"] = [&] { pressCamera = UICamera::currentCamera.get(); };
+    probe("High")->on["OnPress"] = [&] { pressCamera = events->currentCamera.get(); };
     EXPECT_EQ(pressedBy(*this, px(0, 0)), "High");
     EXPECT_EQ(pressCamera, obj("High camera")->getComponent<Camera>());
 
     // Without it, the other camera takes over.
     high->setEnabled(false);
-    EXPECT_EQ(UICamera::list.size(), 1u);
+    EXPECT_EQ(events->list.size(), 1u);
     stepSeconds(1);
     EXPECT_EQ(pressedBy(*this, px(0, 0)), "Low");
-    EXPECT_EQ(UICamera::hoveredObject.get(), obj("Low"));
+    EXPECT_EQ(events->hoveredObject.get(), obj("Low"));
 }
 
 TEST_F(UICameraTest, APositionOutsideEveryViewportFallsThrough) {
     load(uiScene(widget("A", 0, 0, 100, 100), R"("rect": [0, 0, 0.5, 1])"));  // the left half of the screen
-    EXPECT_FALSE(UICamera::Raycast({1000, 360, 0}));
-    EXPECT_TRUE(UICamera::Raycast({320, 360, 0}));  // the centre of the left half
-    EXPECT_EQ(UICamera::hoveredObject.get(), obj("A"));
+    EXPECT_FALSE(events->Raycast({1000, 360, 0}));
+    EXPECT_TRUE(events->Raycast({320, 360, 0}));  // the centre of the left half
+    EXPECT_EQ(events->hoveredObject.get(), obj("A"));
     script().tap({1000, 360});
     step(3);
-    EXPECT_EQ(UICamera::hoveredObject.get(), obj("UI Root"));
-    EXPECT_EQ(UICamera::fallThrough.get(), obj("UI Root"));
+    EXPECT_EQ(events->hoveredObject.get(), obj("UI Root"));
+    EXPECT_EQ(events->fallThrough.get(), obj("UI Root"));
     EXPECT_TRUE(Probe::texts("OnPress").empty());
 }
 
@@ -126,25 +126,25 @@ TEST_F(UICameraTest, BoxHitsRankByWidgetAndPanelDepthAndRespectClippingAndAlpha)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        UICamera::ResetState();
+        restart();
         load(uiScene(c.scene));
         EXPECT_EQ(pressedBy(*this, px(0, 0)), c.winner);
         if (std::string(c.winner) == "-") {
-            EXPECT_EQ(UICamera::hoveredObject.get(), obj("UI Root"));
+            EXPECT_EQ(events->hoveredObject.get(), obj("UI Root"));
         }
-        EXPECT_TRUE(UICamera::hitList.empty());
+        EXPECT_TRUE(events->hitList.empty());
         stepSeconds(1);
     }
 
     // A widget's own hit test may refuse the point (a round button's corner).
-    UICamera::ResetState();
+    restart();
     load(uiScene(widget("Bottom", 0, 0, 100, 100, 1) + ", " + widget("Top", 0, 0, 100, 100, 5)));
     obj("Top")->getComponent<UIWidget>()->hitCheck = [](Vec3 p) { return p.x > 20; };
     EXPECT_EQ(pressedBy(*this, px(0, 0)), "Bottom");
     stepSeconds(1);
     EXPECT_EQ(pressedBy(*this, px(30, 0)), "Top");
-    EXPECT_NEAR(UICamera::lastWorldPosition.x, 30, 1e-3f);
-    EXPECT_EQ(UICamera::lastHit.collider.get(), obj("Top")->getComponent<BoxCollider>());
+    EXPECT_NEAR(events->lastWorldPosition.x, 30, 1e-3f);
+    EXPECT_EQ(events->lastHit.collider.get(), obj("Top")->getComponent<BoxCollider>());
 }
 
 TEST_F(UICameraTest, ACameraThatFindsOnlyATransparentRectangleLetsTheNextCameraAnswer) {
@@ -167,13 +167,14 @@ TEST_F(UICameraTest, SpritesRankByTheirDrawOrder) {
         const char* name;
         Sprite first, second;  // made in this order, at the same place
         const char* winner;
+        int warnings = 0;  // of a sorting order beyond the layer's range
     };
     const Case cases[] = {
         {"order 7 over order 3", {"P", "Default", 3}, {"Q", "Default", 7}, "Q"},
         {"order 7 over order 3, made first", {"P", "Default", 7}, {"Q", "Default", 3}, "P"},
         {"equal orders: the query's first", {"P", "Default", 5}, {"Q", "Default", 5}, "P"},
         {"a layer drawn later wins whatever its identifier", {"P", "Default", 0}, {"Q", "Background", 0}, "P"},
-        {"a huge order does not wrap", {"P", "Default", 0}, {"Q", "UI", 2147480000}, "Q"},
+        {"a huge order does not wrap", {"P", "Default", 0}, {"Q", "UI", 2147480000}, "Q", 1},
         {"no renderer at all counts as depth 0", {"P", "Background", -1}, {"Q", "Default", 0, false}, "Q"},
         {"only disabled child sprites: never hit", {"P", "Background", -1}, {"Q", "Front", 9, false, true}, "P"},
     };
@@ -190,14 +191,15 @@ TEST_F(UICameraTest, SpritesRankByTheirDrawOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        UICamera::ResetState();
+        restart();
         load(uiScene(sprite(c.first) + ", " + sprite(c.second), "", R"("eventType": "Sprite_2D")"));
         EXPECT_EQ(pressedBy(*this, px(0, 0)), c.winner);
-        EXPECT_NEAR(UICamera::lastWorldPosition.x, 0, 1e-3f);
-        EXPECT_NEAR(UICamera::lastWorldPosition.z, 0, 1e-3f);
+        EXPECT_NEAR(events->lastWorldPosition.x, 0, 1e-3f);
+        EXPECT_NEAR(events->lastWorldPosition.z, 0, 1e-3f);
+        // Once, though hit finding ran at the press and at the release.
+        EXPECT_EQ(log->count("sorting order below 9999"), c.warnings);
         stepSeconds(1);
     }
-    EXPECT_EQ(log->count("sorting order below 9999"), 1);  // once, though hit finding ran more often
 }
 
 TEST_F(UICameraTest, WorldModesReportTheBodyAboveUnlessTheCastingCameraSendsEventsToColliders) {
@@ -216,7 +218,7 @@ TEST_F(UICameraTest, WorldModesReportTheBodyAboveUnlessTheCastingCameraSendsEven
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.mode) + (c.backToColliders ? " to colliders" : " to bodies"));
-        UICamera::ResetState();
+        restart();
         auto ev = [&](bool toColliders) {
             return R"("eventType": ")" + std::string(c.mode) + R"(", "eventsGoToColliders": )" +
                    (toColliders ? "true" : "false");
@@ -227,20 +229,20 @@ TEST_F(UICameraTest, WorldModesReportTheBodyAboveUnlessTheCastingCameraSendsEven
             R"(, {"name": "Body", "components": [{"type": "Rigidbody2D", "fields": {"bodyType": "Static"}}, {"type": "Probe"}],
                         "children": [{"name": "Part", "components": [)" +
             c.collider + R"(, {"type": "Probe"}]}]})"));
-        ASSERT_TRUE(UICamera::Raycast({640, 360, 0}));
-        EXPECT_EQ(UICamera::hoveredObject.get(), obj(c.hovered));
-        EXPECT_EQ(UICamera::currentCamera.get(), obj("Back")->getComponent<Camera>());
+        ASSERT_TRUE(events->Raycast({640, 360, 0}));
+        EXPECT_EQ(events->hoveredObject.get(), obj(c.hovered));
+        EXPECT_EQ(events->currentCamera.get(), obj("Back")->getComponent<Camera>());
     }
 }
 
 TEST_F(UICameraTest, TwoDimensionalUiFindsNothingWhileTheEngineGuiHasThePointer) {
     load(root(cameraObject("Front", 5, 1u << 5, R"("eventType": "UI_2D")") + ", " +
               cameraObject("Back", 1, 1u << 0, "") + ", " + widget("Behind", 0, 0, 100, 100)));
-    UICamera::IsOverEngineGui = [] { return true; };
-    EXPECT_FALSE(UICamera::Raycast({640, 360, 0}));  // not even the camera behind is asked
-    UICamera::IsOverEngineGui = [] { return false; };
-    EXPECT_TRUE(UICamera::Raycast({640, 360, 0}));
-    EXPECT_EQ(UICamera::hoveredObject.get(), obj("Behind"));
+    events->IsOverEngineGui = [] { return true; };
+    EXPECT_FALSE(events->Raycast({640, 360, 0}));  // not even the camera behind is asked
+    events->IsOverEngineGui = [] { return false; };
+    EXPECT_TRUE(events->Raycast({640, 360, 0}));
+    EXPECT_EQ(events->hoveredObject.get(), obj("Behind"));
 }
 
 TEST_F(UICameraTest, PointerRecordsByIdAndWhatTheyPress) {
@@ -249,36 +251,36 @@ TEST_F(UICameraTest, PointerRecordsByIdAndWhatTheyPress) {
         int id;
         UICamera::PointerState* want;
     };
-    const Case cases[] = {{-1, &UICamera::mouseStates[0]},
-                          {-2, &UICamera::mouseStates[1]},
-                          {-3, &UICamera::mouseStates[2]},
+    const Case cases[] = {{-1, &events->mouseStates[0]},
+                          {-2, &events->mouseStates[1]},
+                          {-3, &events->mouseStates[2]},
                           {-4, nullptr},
                           {-100, nullptr},
                           {-2147483647 - 1, nullptr}};
-    for (const Case& c : cases) EXPECT_EQ(UICamera::GetTouch(c.id), c.want) << c.id;
-    EXPECT_TRUE(UICamera::activeTouches.empty());
+    for (const Case& c : cases) EXPECT_EQ(events->GetTouch(c.id), c.want) << c.id;
+    EXPECT_TRUE(events->activeTouches.empty());
 
-    UICamera::PointerState* five = UICamera::GetTouch(5);
+    UICamera::PointerState* five = events->GetTouch(5);
     ASSERT_NE(five, nullptr);
     EXPECT_TRUE(five->firstSighting);
-    EXPECT_EQ(UICamera::GetTouch(5), five);
-    EXPECT_EQ(UICamera::activeTouchIds, std::vector<int>{5});
-    UICamera::RemoveTouch(99);
-    EXPECT_EQ(UICamera::activeTouchIds.size(), 1u);
-    UICamera::RemoveTouch(5);
-    EXPECT_TRUE(UICamera::activeTouches.empty());
+    EXPECT_EQ(events->GetTouch(5), five);
+    EXPECT_EQ(events->activeTouchIds, std::vector<int>{5});
+    events->RemoveTouch(99);
+    EXPECT_EQ(events->activeTouchIds.size(), 1u);
+    events->RemoveTouch(5);
+    EXPECT_TRUE(events->activeTouches.empty());
 
     // A finger holding A presses it through one record.
     script().touchDown(px(0, 0));
     step(2);
-    EXPECT_TRUE(UICamera::IsPressed(obj("A")));
-    EXPECT_EQ(UICamera::PressedPointerCount(), 1);
-    EXPECT_FALSE(UICamera::IsHighlighted(obj("A")));  // touches highlight nothing
+    EXPECT_TRUE(events->IsPressed(obj("A")));
+    EXPECT_EQ(events->PressedPointerCount(), 1);
+    EXPECT_FALSE(events->IsHighlighted(obj("A")));  // touches highlight nothing
     script().touchUp();
     step(2);
-    EXPECT_FALSE(UICamera::IsPressed(obj("A")));
-    EXPECT_EQ(UICamera::PressedPointerCount(), 0);
-    EXPECT_EQ(UICamera::CurrentRay().direction, Vec3(0, 0, 0));  // no event being delivered
+    EXPECT_FALSE(events->IsPressed(obj("A")));
+    EXPECT_EQ(events->PressedPointerCount(), 0);
+    EXPECT_EQ(events->CurrentRay().direction, Vec3(0, 0, 0));  // no event being delivered
 }
 
 TEST_F(UICameraTest, TheHandlersDebugMarksTheLastHitWithTheEngineDebugDrawing) {

@@ -1,6 +1,7 @@
-// Event-camera tests: a game engine with scripted input and 2D physics, scenes built from
-// scene-file text (a UI root with its camera, widgets with box colliders, sprites with 2D
-// colliders) and a Probe component that records every message the event camera sends.
+// Event-camera tests: an engine with the event-camera module, scripted input and 2D physics,
+// scenes built from scene-file text (a UI root with its camera, widgets with box colliders,
+// sprites with 2D colliders) and a Probe component that records every message the event camera
+// sends.
 //
 // The test camera sits at z = -10 and sees 720 units high, so below a root of manual height 720
 // one unit is one pixel: world (x, y) is screen pixel (640 + x, 360 + y).
@@ -16,8 +17,8 @@
 #include "engine/core/type_builder.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
-#include "game/core/ui_camera.h"
-#include "tests/support/game_fixture.h"
+#include "engine/ui/ui_camera.h"
+#include "tests/support/engine_fixture.h"
 
 // Records the messages its object receives as "<object>:<message>(<argument>)"; `on` runs a
 // reaction after a message is recorded.
@@ -28,7 +29,7 @@ public:
 
     struct Event {
         std::string text;
-        int touchId;     // UICamera::currentTouchID during the message
+        int touchId;     // UICameraSystem::currentTouchID during the message
         uint64_t frame;  // the engine frame it came in
     };
     static std::vector<Event>& log();
@@ -59,7 +60,7 @@ private:
     void record(const std::string& msg, const std::string& arg = "");
 };
 
-class UICameraTest : public dt::test::GameTest {
+class UICameraTest : public dt::test::EngineTest {
 public:
     // Builds the scene from scene-file text ({"objects": [...]}) and runs its first frame (in which
     // the event camera, having seen no touches yet, processes nothing).
@@ -78,9 +79,13 @@ public:
     Probe* probe(const std::string& name) const;
     dt::ScriptedInput& script() { return input->script(); }
 
+    // A fresh engine, and with it a fresh event-camera state, for the next case of a test.
+    void restart();
+
     dt::InputSystem* input = nullptr;
-    using GameTest::step;
-    using GameTest::stepSeconds;
+    dt::UICameraSystem* events = nullptr;
+    using EngineTest::step;
+    using EngineTest::stepSeconds;
 
 protected:
     void SetUp() override;
