@@ -1,10 +1,15 @@
-# dt_library(<target> DEPS <libs...>)
+# dt_library(<target> [SOURCES <files...>] DEPS <libs...>)
 # A static library from every .cpp in the calling folder and its subfolders (code on an outside
-# library lives in a subfolder named after it: engine/render/sdl/). Headers are included from
-# the repository root: "engine/core/log.h".
+# library lives in a subfolder named after it: engine/render/sdl/), or from the SOURCES given (a
+# folder whose subfolders are libraries of their own). Headers are included from the repository
+# root: "engine/core/log.h".
 function(dt_library name)
-  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  if(A_SOURCES)
+    set(srcs ${A_SOURCES})
+  else()
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_DEPS})

@@ -6,12 +6,12 @@ add_compile_options(-Wnon-virtual-dtor)
 
 set(DT_CLEAN_FOR_SHADOW
     engine_core engine_render engine_input engine_gestures engine_ui engine_tween engine_gui engine_audio
-    engine_net engine_physics engine_anim engine_terrain dinotrek dt_soundgen dt_bundlepack bench_game
-    bench_physics bench_alloc bench_frames)
+    engine_net engine_physics engine_anim engine_terrain game_core game_play game_ads game_menus game dinotrek
+    dt_soundgen dt_bundlepack bench_game bench_physics bench_alloc bench_frames)
 set(DT_CLEAN_FOR_CONVERSION
     engine_core engine_render engine_input engine_gestures engine_ui engine_tween engine_gui engine_audio
-    engine_net engine_physics engine_anim engine_terrain dinotrek dt_soundgen dt_bundlepack bench_game
-    bench_physics bench_alloc bench_frames)
+    engine_net engine_physics engine_anim engine_terrain game_core game_play game_ads game_menus game dinotrek
+    dt_soundgen dt_bundlepack bench_game bench_physics bench_alloc bench_frames)
 
 # Every test target (the support libraries and each test executable) builds clean with -Wshadow;
 # tests/CMakeLists.txt puts it on them as it defines them.

@@ -14,44 +14,12 @@
 #include "engine/ui/ui_camera.h"
 #include "engine/ui/widgets.h"
 
-#include "engine/core/component_type.h"
 #include "engine/core/layers.h"
 #include "game/ads/ads.h"
-#include "game/core/ae_audio.h"
 #include "game/core/app.h"
-#include "game/core/debug_console.h"
-#include "game/core/debug_tools.h"
-#include "game/core/fade_scene.h"
-#include "game/core/managers.h"
-#include "game/core/sprite_animation.h"
-#include "game/core/view_base.h"
+#include "game/core/core.h"
 #include "game/menus/menus.h"
-#include "game/play/camera_follow.h"
-#include "game/play/car.h"
-#include "game/play/collider2d_event.h"
-#include "game/play/dino.h"
-#include "game/play/double_door.h"
-#include "game/play/drag.h"
-#include "game/play/drag_object.h"
-#include "game/play/floating_object.h"
-#include "game/play/food.h"
-#include "game/play/mechanisms.h"
-#include "game/play/player_control.h"
-#include "game/play/pointer_drag.h"
-#include "game/play/rope_control.h"
-#include "game/play/rope_cutter.h"
-#include "game/play/runtime_rope.h"
-#include "game/play/spring_bridge.h"
-#include "game/play/stone_and_wood.h"
-#include "game/play/stone_fall.h"
-#include "game/play/tortoise.h"
-#include "game/play/up_water.h"
-#include "game/play/use_line_renderer.h"
-#include "game/play/water.h"
-
-namespace {
-template <class... T> void add() { (dt::ComponentRegistry::add(T::staticType()), ...); }
-}  // namespace
+#include "game/play/play.h"
 
 void InstallModules(dt::Engine& engine, const RuntimeOptions& options) {
     dt::RenderOptions render;
@@ -110,21 +78,9 @@ void RegisterGame() {
     dt::Layers::setName(12, "Water Ignore");
     dt::Layers::setName(13, "Ground");
 
-    // Application object and managers.
-    add<App, MgrScene, MgrTool, MgrLanguage, MgrData, MgrResource, MgrBundle, MgrAudio, MgrPrefab, MgrLevel,
-        MgrActivities>();
-    add<ViewBase>();
-    add<AE_Audio>();
-    add<FadeScene>();
-    add<SpriteAnimation, CameraFollow>();
-    add<TestConsole, TestConsole::MyDebug, ShowFPS>();
-    add<QuickTest, Restart, Menu, MyBrixCompoment, FireBaseAnalytic, FireBaseLog, HideAndroidButtons, TestUilabe>();
-    add<Collider2DEvent>();
-    add<Dino, PointerDrag, DragObject, Food, GuanMu, Apple>();
-    add<Water, WaterDetector, WaterParticleDepth, FloatingObject, Tortoise, UpWater>();
-    add<Car, SpringBridge, StoneAndWood, DoubleDoor, RollStone, BoneFall, UseLineRenderer, Breakable>();
-    add<PlayerControl, RopeControl, Drag, RopeCutter, RuntimeRope>();
-    RegisterMechanisms();
-    RegisterMenus();
+    // The game's four libraries, each registering its own components, lowest first.
+    RegisterCore();
+    RegisterPlay();
     RegisterAds();
+    RegisterMenus();
 }

@@ -12,11 +12,11 @@
 #include "game/ads/ad_view.h"
 #include "game/ads/mgr_data.h"
 #include "game/core/app.h"
+#include "game/core/detection.h"
 #include "game/core/mgr_prefab.h"
 #include "game/core/mgr_tool.h"
-#include "game/menus/detection.h"
-#include "game/menus/quit_app.h"
-#include "game/menus/ui_roots.h"
+#include "game/core/quit_app.h"
+#include "game/core/ui_roots.h"
 
 DT_DEFINE_COMPONENT(AdButton)
 
@@ -216,7 +216,7 @@ void AdButton::OnClick() {
     } else if (!AdView::Message) {
         dt::Log::info("AdButton: no ad configuration yet; the more-apps view does not open");
     } else if (auto t = dt::Resources::loadTemplate(AdView::kTemplate)) {
-        dt::GameObject* root = menus::SceneUIRoot();
+        dt::GameObject* root = SceneUIRoot();
         dt::GameObject* go = root ? MgrPrefab::OpenOnce(root, *t) : dt::instantiate(*t);
         if (!go) {
             startRoutine(ReenableClick());  // the view is open already (or failed, logged)

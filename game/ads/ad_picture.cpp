@@ -143,7 +143,7 @@ void OpenStoreLink(const std::string& google, const std::string& amazon, const s
 }
 
 void ShuffleToFront(std::vector<int32_t>& list, int32_t times) {
-    const int32_t n = std::min<int64_t>(std::max(0, times), static_cast<int64_t>(list.size()));
+    const auto n = static_cast<int32_t>(std::min<int64_t>(std::max(0, times), static_cast<int64_t>(list.size())));
     for (int32_t k = 0; k < n; ++k) {
         const int i = dt::Random::range(0, static_cast<int>(list.size()));
         std::rotate(list.begin(), list.begin() + i, list.begin() + i + 1);

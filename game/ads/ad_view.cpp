@@ -11,9 +11,9 @@
 #include "game/ads/ad_picture.h"
 #include "game/ads/poster_move.h"
 #include "game/core/app.h"
+#include "game/core/detection.h"
 #include "game/core/mgr_prefab.h"
 #include "game/core/mgr_tool.h"
-#include "game/menus/detection.h"
 
 DT_DEFINE_COMPONENT(AdView)
 DT_DEFINE_COMPONENT(AdItem)
@@ -162,13 +162,14 @@ dt::Routine AdView::IE_ShowIcons(std::vector<int32_t> list) {
             dt::GameObject* go = grid ? dt::addChild(grid, *t) : nullptr;
             if (!go) co_return;
             if (AdItem* item = go->getComponent<AdItem>()) item->LoadTexture(entry);
-            go->transform().setLocalPosition(_IconOrigin + dt::Vec3{c * _IconSpace.x, -r * _IconSpace.y, 0});
+            go->transform().setLocalPosition(
+                _IconOrigin + dt::Vec3{static_cast<float>(c) * _IconSpace.x, static_cast<float>(-r) * _IconSpace.y, 0});
             ++k;
             co_await dt::WaitSeconds{0.06f};
         }
     }
     if (dt::GameObject* down = _Down.get()) {
-        const float d = _IconOrigin.y - (r + 1) * _IconSpace.y - 10;
+        const float d = _IconOrigin.y - static_cast<float>(r + 1) * _IconSpace.y - 10;
         const float H = windowHeight();
         down->transform().setLocalPosition({0, H < -d ? d + 1 : 1 - H, 0});
     }

@@ -10,8 +10,8 @@
 #include "game/ads/ad_picture.h"
 #include "game/ads/mgr_data.h"
 #include "game/core/app.h"
+#include "game/core/detection.h"
 #include "game/core/mgr_tool.h"
-#include "game/menus/detection.h"
 
 DT_DEFINE_COMPONENT(AiAdPanel)
 DT_DEFINE_COMPONENT(AiAdIcon)

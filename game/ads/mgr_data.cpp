@@ -20,7 +20,7 @@
 #include "game/ads/ad_config.h"
 #include "game/core/app.h"
 #include "game/core/mgr_language.h"
-#include "game/menus/privacy.h"
+#include "game/core/privacy_consent.h"
 
 DT_DEFINE_COMPONENT(MgrData)
 
@@ -292,7 +292,7 @@ void MgrData::StartCacheAiAd() {
 bool MgrData::RequestsAllowed() const {
     App* app = App::GetInstance();
     if (!app || app->_ExportType != ExportType::HuaWeiFree) return true;
-    return requestsAllowed_ || PrivacyView::HasConsent();
+    return requestsAllowed_ || PrivacyConsent::Has();
 }
 
 bool MgrData::IsCaching(AdCacheKind kind) const {

@@ -22,8 +22,6 @@ namespace {
 // Class-wide slots. Handles: a destroyed manager reads as missing.
 dt::Weak<App> s_instance;
 dt::Weak<MgrTool> s_tool;
-dt::Weak<MgrData> s_data;
-dt::Weak<MgrActivities> s_activities;
 dt::Weak<MgrLanguage> s_language;
 dt::Weak<MgrResource> s_resource;
 dt::Weak<MgrBundle> s_bundle;
@@ -31,6 +29,7 @@ dt::Weak<MgrAudio> s_audio;
 dt::Weak<MgrPrefab> s_prefab;
 dt::Weak<MgrLevel> s_level;
 dt::Weak<MgrScene> s_scene;
+App::AdsLayer s_ads;
 }  // namespace
 
 void App::describe(dt::TypeBuilder<App>& b) {
@@ -57,6 +56,8 @@ void App::describe(dt::TypeBuilder<App>& b) {
         .field("_SiteHostChina", &App::_SiteHostChina)
         .field("_UseLogoScene", &App::_UseLogoScene);
 }
+
+void App::InstallAdsLayer(const AdsLayer& layer) { s_ads = layer; }
 
 App::BuildOverrides& App::Overrides() {
     static BuildOverrides o;
@@ -94,8 +95,8 @@ App* App::GetInstance() {
 bool App::CheckInstance() { return GetInstance() != nullptr; }
 
 MgrTool* App::GetMgrTool() { return CheckInstance(), s_tool.get(); }
-MgrData* App::GetMgrData() { return CheckInstance(), s_data.get(); }
-MgrActivities* App::GetMgrActivities() { return CheckInstance(), s_activities.get(); }
+MgrData* App::GetMgrData() { return CheckInstance(), s_ads.data ? s_ads.data() : nullptr; }
+MgrActivities* App::GetMgrActivities() { return CheckInstance(), s_ads.activities ? s_ads.activities() : nullptr; }
 MgrLanguage* App::GetMgrLanguage() { return CheckInstance(), s_language.get(); }
 MgrResource* App::GetMgrResource() { return CheckInstance(), s_resource.get(); }
 MgrBundle* App::GetMgrBundle() { return CheckInstance(), s_bundle.get(); }
@@ -159,20 +160,8 @@ void App::awake() {
     Log("<color=#ff0000>RELEASE</color>");
 }
 
-template <class T> T* App::GetOrCreateManager(dt::GameObject* parent) {
-    if (T* existing = gameObject()->getComponentInChildren<T>(false)) return existing;
-    dt::GameObject* g = dt::GameObject::create(T::staticType().name());
-    T* m = g->addComponent<T>();
-    g->setParent(parent);
-    return m;
-}
-
 void App::InitManagers() {
     dt::GameObject* self = gameObject();
-    if (dt::Transform* d = self->transform().find("MgrData"))
-        s_data = d->gameObject().getComponent<MgrData>();
-    else
-        dt::Log::error("App: the template has no child \"MgrData\"");
     if (dt::Transform* l = self->transform().find("MgrLanguage"))
         s_language = l->gameObject().getComponent<MgrLanguage>();
     else
@@ -183,7 +172,7 @@ void App::InitManagers() {
     s_audio = GetOrCreateManager<MgrAudio>(self);
     s_prefab = GetOrCreateManager<MgrPrefab>(self);
     s_level = GetOrCreateManager<MgrLevel>(self);
-    s_activities = GetOrCreateManager<MgrActivities>(self);
+    if (s_ads.initManagers) s_ads.initManagers(*this);
     // After every scene load the touch gestures are switched back on.
     dt::Engine::current().scenes().onSceneLoaded(dt::Weak<dt::Object>(this), [](dt::Scene&) {
         if (MgrTool* t = s_tool.get()) t->EnableGestures(true);
@@ -239,12 +228,7 @@ void App::ApplyExportModel() {
 
 void App::start() {
     if (!registered_) return;
-    if (_ExportType == ExportType::GoogleFree || _ExportType == ExportType::AmazonFree) {
-        if (MgrData* d = s_data.get()) {
-            d->StartCacheAd();
-            d->StartCacheAiAd();
-        }
-    }
+    if (s_ads.start) s_ads.start(*this);
 }
 
 void App::onDestroy() {

@@ -1,9 +1,10 @@
 // The application object and the base of the per-scene scripts.
 //
 // `App` lives on the object built from the template "Prefabs/App" and survives every scene
-// change. It holds the build settings and one class-wide slot per manager; every other
-// component reaches a manager only through the class-wide accessors below, which create the
-// application object on first use. Main thread only.
+// change. It holds the build settings and one class-wide slot per core manager (the ads layer
+// keeps the slots of its two, see AdsLayer); every other component reaches a manager only
+// through the class-wide accessors below, which create the application object on first use.
+// Main thread only.
 #pragma once
 
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/fields.h"
+#include "engine/core/game_object.h"
 
 class MgrTool;
 class MgrData;
@@ -77,6 +79,7 @@ public:
     static App* GetInstance();
     static bool CheckInstance();
     static MgrTool* GetMgrTool();
+    // The ads layer's two managers (null until that layer is installed, see AdsLayer).
     static MgrData* GetMgrData();
     static MgrActivities* GetMgrActivities();
     static MgrLanguage* GetMgrLanguage();
@@ -110,13 +113,34 @@ public:
     enum class Platform { Desktop, Android, IPhone };
     static Platform CurrentPlatform;
 
+    // The ads layer's part in the application object, installed by that layer when it registers
+    // its components (the application object sits below it and knows its managers only by
+    // name). For the registered application object, `initManagers` runs at the end of the manager
+    // step of awake and `start` in start; `data` and `activities` answer GetMgrData and
+    // GetMgrActivities. A later install replaces an earlier one.
+    struct AdsLayer {
+        void (*initManagers)(App& app) = nullptr;
+        void (*start)(App& app) = nullptr;
+        MgrData* (*data)() = nullptr;
+        MgrActivities* (*activities)() = nullptr;
+    };
+    static void InstallAdsLayer(const AdsLayer& layer);
+
+    // The first T on `parent` or below it, else a new T on a new child of `parent` named after T.
+    template <class T> static T* GetOrCreateManager(dt::GameObject* parent) {
+        if (T* existing = parent->getComponentInChildren<T>(false)) return existing;
+        dt::GameObject* g = dt::GameObject::create(T::staticType().name());
+        T* m = g->addComponent<T>();
+        g->setParent(parent);
+        return m;
+    }
+
 protected:
     void awake() override;
     void start() override;
     void onDestroy() override;
 
 private:
-    template <class T> T* GetOrCreateManager(dt::GameObject* parent);
     void InitManagers();
     void SetFrameRate();
     void CheckFirstRun();

@@ -1,8 +1,7 @@
-// Every manager of the application object, for code that needs several.
+// Every manager of the core layer on the application object, for code that needs several. The
+// ads layer's two managers have their own headers (game/ads/mgr_data.h, mgr_activities.h).
 #pragma once
 
-#include "game/ads/mgr_activities.h"
-#include "game/ads/mgr_data.h"
 #include "game/core/mgr_audio.h"
 #include "game/core/mgr_bundle.h"
 #include "game/core/mgr_language.h"

@@ -4,8 +4,8 @@
 #include "engine/core/type_builder.h"
 #include "engine/ui/event_listener.h"
 #include "game/core/app.h"
+#include "game/core/detection.h"
 #include "game/core/managers.h"
-#include "game/menus/detection.h"
 #include "game/menus/popups.h"
 
 DT_DEFINE_COMPONENT(ContactUs)

@@ -1,30 +1,23 @@
 #include "game/menus/menus.h"
 
 #include "engine/core/component_type.h"
-#include "game/menus/detection.h"
 #include "game/menus/menu_buttons.h"
 #include "game/menus/num_lock_view.h"
 #include "game/menus/parent_interface.h"
 #include "game/menus/privacy.h"
-#include "game/menus/quit_app.h"
 #include "game/menus/rate.h"
 #include "game/menus/scene_scripts.h"
 #include "game/menus/select_intro.h"
 #include "game/menus/start_screen.h"
-#include "game/play/apply_custom_shader.h"
-#include "game/play/home.h"
-#include "game/play/meet.h"
-#include "game/play/particle_depth.h"
-#include "game/play/visible_event.h"
-#include "game/play/visible_range.h"
+#include "game/play/dino.h"
 
 namespace {
 template <class... T> void add() { (dt::ComponentRegistry::add(T::staticType()), ...); }
 }  // namespace
 
 void RegisterMenus() {
-    add<Detection, QuitApp, ConfirmView, NumLockView, ParentButton, ParentInterface>();
+    add<NumLockView, ParentButton, ParentInterface>();
     add<StartScreen, SplashScreen, MS_Logo, MS_Title, MS_Select, MS_Exp>();
     add<PrivacyButton, PrivacyPolicy, PrivacyView, Rate, CenterRate, ContactUs, AppUIButton, PlayView, SelDino>();
-    add<Destination, Meet, Home, VisibleEvent, VisibleRange, ParticleDepth, ApplyCustomShader>();
+    Dino::SetLevelDinoQuery(&MS_Exp::LevelDino);
 }

@@ -7,10 +7,10 @@
 #include "engine/ui/event_listener.h"
 #include "engine/ui/widgets.h"
 #include "game/core/app.h"
+#include "game/core/detection.h"
 #include "game/core/managers.h"
-#include "game/menus/detection.h"
-#include "game/menus/quit_app.h"
-#include "game/menus/ui_roots.h"
+#include "game/core/quit_app.h"
+#include "game/core/ui_roots.h"
 
 DT_DEFINE_COMPONENT(ParentButton)
 DT_DEFINE_COMPONENT(ParentInterface)
@@ -58,7 +58,7 @@ dt::GameObject* ParentButton::OpenPage(const std::string& name) {
         dt::Log::warning("ParentButton: no template \"" + name + "\"");
         return nullptr;
     }
-    dt::GameObject* root = menus::SceneUIRoot();
+    dt::GameObject* root = SceneUIRoot();
     if (!root) {
         dt::Log::warning("ParentButton: the scene has no UI root for \"" + name + "\"");
         return nullptr;

@@ -7,8 +7,8 @@
 #include "game/ads/mgr_data.h"
 #include "game/core/app.h"
 #include "game/core/managers.h"
-#include "game/menus/quit_app.h"
-#include "game/menus/ui_roots.h"
+#include "game/core/quit_app.h"
+#include "game/core/ui_roots.h"
 
 namespace menus {
 

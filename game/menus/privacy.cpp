@@ -3,13 +3,12 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/platform.h"
-#include "engine/core/prefs.h"
 #include "engine/core/time.h"
 #include "engine/core/type_builder.h"
 #include "engine/ui/event_listener.h"
 #include "game/core/app.h"
+#include "game/core/detection.h"
 #include "game/core/managers.h"
-#include "game/menus/detection.h"
 #include "game/menus/popups.h"
 
 DT_DEFINE_COMPONENT(PrivacyButton)
@@ -85,14 +84,9 @@ void PrivacyView::describe(dt::TypeBuilder<PrivacyView>& b) {
         .field("m_ChildUrl", &PrivacyView::m_ChildUrl);
 }
 
-bool PrivacyView::HasConsent() { return dt::Prefs::hasKey(kKey); }
+bool PrivacyView::HasConsent() { return PrivacyConsent::Has(); }
 
-void PrivacyView::SetConsent(bool agreed) {
-    if (agreed)
-        dt::Prefs::setString(kKey, "true");
-    else
-        dt::Prefs::deleteKey(kKey);
-}
+void PrivacyView::SetConsent(bool agreed) { PrivacyConsent::Set(agreed); }
 
 void PrivacyView::start() {
     if (auto* v = _View.get()) v->setActive(false);

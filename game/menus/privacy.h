@@ -14,6 +14,7 @@
 #include "engine/core/component.h"
 #include "engine/core/fields.h"
 #include "engine/core/game_object.h"
+#include "game/core/privacy_consent.h"
 #include "game/menus/page_button.h"
 
 // The privacy button: the variant of the current language is shown and is what the user taps.
@@ -62,7 +63,7 @@ class PrivacyView : public dt::Component {
 public:
     static void describe(dt::TypeBuilder<PrivacyView>& b);
 
-    static constexpr const char* kKey = "PrivacyView";
+    static constexpr const char* kKey = PrivacyConsent::kKey;
     // Waits before the dialog is considered, seconds of game time.
     static constexpr float kChineseWait = 3.0f;
     static constexpr float kOtherWait = 2.0f;
@@ -72,6 +73,7 @@ public:
     std::vector<dt::Weak<dt::GameObject>> _ChildUrl;
     std::string m_url, m_ChildUrl;
 
+    // The stored consent (PrivacyConsent).
     static bool HasConsent();
     static void SetConsent(bool agreed);
 

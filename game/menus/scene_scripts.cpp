@@ -1,11 +1,13 @@
 #include "game/menus/scene_scripts.h"
 
 #include "engine/anim/animator.h"
+#include "engine/core/find.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/core/type_builder.h"
 #include "engine/ui/event_listener.h"
 #include "engine/ui/tweens.h"
+#include "game/ads/mgr_activities.h"
 #include "game/core/managers.h"
 #include "game/play/camera_follow.h"
 
@@ -201,6 +203,11 @@ void MS_Select::removeClicks() {
 
 void MS_Exp::describe(dt::TypeBuilder<MS_Exp>& b) {
     b.field("_Dino", &MS_Exp::_Dino).field("_CameraFollow", &MS_Exp::_CameraFollow);
+}
+
+dt::GameObject* MS_Exp::LevelDino() {
+    MS_Exp* scene = dt::findObjectOfType<MS_Exp>();
+    return scene ? scene->_Dino.get() : nullptr;
 }
 
 void MS_Exp::start() {

@@ -103,6 +103,10 @@ public:
     dt::Weak<dt::GameObject> _Dino;
     dt::Weak<CameraFollow> _CameraFollow;
 
+    // The _Dino of the running level's script, or null: what Dino::Level() falls back on
+    // (installed as its query when the menus register their components).
+    static dt::GameObject* LevelDino();
+
 protected:
     void start() override;
 };

@@ -17,7 +17,6 @@
 #include "game/core/app.h"
 #include "game/core/mgr_audio.h"
 #include "game/core/mgr_tool.h"
-#include "game/menus/scene_scripts.h"
 #include "game/play/camera_follow.h"
 #include "game/play/pointer_drag.h"
 #include "game/play/tortoise.h"
@@ -28,6 +27,7 @@ DT_DEFINE_COMPONENT(Dino)
 
 namespace {
 Weak<Dino> g_level;
+Dino::LevelDinoQuery g_levelDinoQuery = nullptr;
 
 constexpr float kArriveDistance = 0.5f;
 constexpr float kFallForce = 20.0f;  // extra downward force per kg while falling or walking fast
@@ -75,12 +75,14 @@ Dino* Dino::Level() {
     if (Dino* d = g_level.get()) return d;
     // The level's scene script names its Dino; without one (tests, tool scenes) any Dino will do.
     Dino* d = nullptr;
-    if (auto* scene = findObjectOfType<MS_Exp>())
-        if (GameObject* g = scene->_Dino.get()) d = g->getComponent<Dino>();
+    if (g_levelDinoQuery)
+        if (GameObject* g = g_levelDinoQuery()) d = g->getComponent<Dino>();
     if (!d) d = findObjectOfType<Dino>();
     g_level = d;
     return d;
 }
+
+void Dino::SetLevelDinoQuery(LevelDinoQuery query) { g_levelDinoQuery = query; }
 
 // ---- Life cycle ----
 

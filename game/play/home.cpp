@@ -3,8 +3,8 @@
 #include "engine/core/type_builder.h"
 #include "engine/ui/tweens.h"
 #include "game/core/app.h"
+#include "game/core/detection.h"
 #include "game/core/managers.h"
-#include "game/menus/detection.h"
 
 DT_DEFINE_COMPONENT(Home)
 

@@ -7,8 +7,8 @@
 #include "engine/ui/widgets.h"
 #include "game/core/app.h"
 #include "game/core/managers.h"
-#include "game/menus/quit_app.h"
-#include "game/menus/ui_roots.h"
+#include "game/core/quit_app.h"
+#include "game/core/ui_roots.h"
 
 DT_DEFINE_COMPONENT(Destination)
 DT_DEFINE_COMPONENT(Meet)
@@ -36,7 +36,7 @@ void Meet::MeetEnd() {
     if (MgrAudio* a = App::GetMgrAudio()) a->PlayAudio("leavel_complete", false, 1, 1, nullptr, false);
     if (MgrLevel* level = App::GetMgrLevel())
         level->LoadLevel("select", 3.0f, LoadType::StreamFadeAsync, 0, true, true);
-    if (dt::GameObject* root = menus::SceneUIRoot()) dt::UITweenAlpha::Begin(root, 0.3f, 0.0f);
+    if (dt::GameObject* root = SceneUIRoot()) dt::UITweenAlpha::Begin(root, 0.3f, 0.0f);
     // The back key does nothing while the level closes.
     if (QuitApp* q = QuitApp::Find()) dt::destroy(q->gameObject());
 }

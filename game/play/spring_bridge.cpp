@@ -117,13 +117,13 @@ void SpringBridge::OnEnterTriEnter(GameObject*, Collider2D* other) {
     mech::DelayCall(this, kBounceDelay, [self, rider, falling] {
         SpringBridge* s = self.get();
         if (!s) return;
-        if (Rigidbody2D* deck = s->deckBody()) s->setDeckMass(deck, s->_UpMass);
+        if (Rigidbody2D* deckNow = s->deckBody()) s->setDeckMass(deckNow, s->_UpMass);
         mech::PlayAudio("spring_boing");
         if (falling) return;
         mech::DelayCall(s, kThrowDelay, [self, rider] {
-            SpringBridge* s = self.get();
+            SpringBridge* bridge = self.get();
             Rigidbody2D* rb = rider.get();
-            if (s && rb) rb->addForce(s->_AddForce, ForceMode2D::Impulse);
+            if (bridge && rb) rb->addForce(bridge->_AddForce, ForceMode2D::Impulse);
         });
     });
 }

@@ -17,8 +17,8 @@
 #include "game/ads/poster_move.h"
 #include "game/core/app.h"
 #include "game/core/managers.h"
+#include "game/core/quit_app.h"
 #include "game/menus/num_lock_view.h"
-#include "game/menus/quit_app.h"
 #include "tests/game/ads/views_fixture.h"
 
 using namespace dt;

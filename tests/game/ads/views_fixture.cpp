@@ -10,7 +10,7 @@
 #include "game/ads/ad_view.h"
 #include "game/ads/ai_ad_panel.h"
 #include "game/core/app.h"
-#include "game/menus/quit_app.h"
+#include "game/core/quit_app.h"
 
 using namespace dt;
 using nlohmann::json;

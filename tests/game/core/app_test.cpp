@@ -7,6 +7,7 @@
 #include "engine/gestures/gesture_controller.h"
 #include "engine/net/web.h"
 #include "engine/ui/ui_camera.h"
+#include "game/ads/mgr_data.h"
 #include "game/core/app.h"
 #include "game/core/managers.h"
 #include "tests/support/game_fixture.h"

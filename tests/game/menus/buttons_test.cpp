@@ -11,14 +11,14 @@
 #include "engine/ui/widgets.h"
 #include "game/core/app.h"
 #include "game/core/managers.h"
+#include "game/core/quit_app.h"
+#include "game/core/ui_roots.h"
 #include "game/menus/menu_buttons.h"
 #include "game/menus/num_lock_view.h"
 #include "game/menus/privacy.h"
-#include "game/menus/quit_app.h"
 #include "game/menus/rate.h"
 #include "game/menus/scene_scripts.h"
 #include "game/menus/select_intro.h"
-#include "game/menus/ui_roots.h"
 #include "tests/support/menus_fixture.h"
 
 using namespace dt;
@@ -89,7 +89,7 @@ TEST_F(ButtonsTest, PageButtonsOpenThePageOfTheLanguageOnceEveryHalfSecond) {
         SCOPED_TRACE(std::string(c.what) + " " + c.page);
         language = c.language;
         start("title");
-        GameObject* holder = GameObject::create("Holder", menus::SceneUIRoot());
+        GameObject* holder = GameObject::create("Holder", SceneUIRoot());
         GameObject* cn = clickable("CN", holder, false);
         GameObject* en = clickable("EN", holder, false);
         GameObject* center = GameObject::create("Center", holder);
@@ -198,7 +198,7 @@ TEST_F(ButtonsTest, RateButtonSoundsEveryTapButOpensThePageOncePerHalfSecond) {
         App::Overrides().useKidLock = c.kidLock;
         Prefs::setString("PrivacyView", "true");  // no consent dialog in the way
         start("title");
-        GameObject* holder = GameObject::create("RateHolder", menus::SceneUIRoot());
+        GameObject* holder = GameObject::create("RateHolder", SceneUIRoot());
         GameObject* ok = clickable("OK", holder);
         GameObject* cn = GameObject::create("CN", holder);
         GameObject* en = GameObject::create("EN", holder);
@@ -362,7 +362,7 @@ TEST_F(ButtonsTest, CornerButtonAnswersAfterItsFirstSecondAndHalfASecondAfterEac
 
 TEST_F(ButtonsTest, CornerButtonEventFromTheSceneFileSendsItsMessages) {
     start("select");
-    GameObject* root = menus::SceneUIRoot();
+    GameObject* root = SceneUIRoot();
     auto t = std::make_shared<Template>();
     t->source = "test";
     t->root = nlohmann::json::parse(R"({"name": "Corner", "components": [

@@ -5,7 +5,7 @@
 #include "engine/core/time.h"
 #include "game/core/app.h"
 #include "game/core/managers.h"
-#include "game/menus/quit_app.h"
+#include "game/core/quit_app.h"
 #include "game/play/dino.h"
 #include "game/play/home.h"
 #include "game/play/meet.h"

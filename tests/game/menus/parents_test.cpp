@@ -11,10 +11,10 @@
 #include "engine/ui/widgets.h"
 #include "game/core/app.h"
 #include "game/core/managers.h"
+#include "game/core/quit_app.h"
 #include "game/menus/num_lock_view.h"
 #include "game/menus/parent_interface.h"
 #include "game/menus/privacy.h"
-#include "game/menus/quit_app.h"
 #include "tests/support/menus_fixture.h"
 
 using namespace dt;

@@ -4,7 +4,7 @@
 
 #include "engine/render/camera.h"
 #include "game/core/app.h"
-#include "game/menus/detection.h"
+#include "game/core/detection.h"
 #include "game/menus/parent_interface.h"
 #include "game/play/home.h"
 #include "tests/support/menus_fixture.h"

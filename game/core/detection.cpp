@@ -1,4 +1,4 @@
-#include "game/menus/detection.h"
+#include "game/core/detection.h"
 
 #include "engine/render/camera.h"
 

@@ -1,9 +1,7 @@
-#include "game/menus/ui_roots.h"
+#include "game/core/ui_roots.h"
 
 #include "engine/core/engine.h"
 #include "engine/ui/widgets.h"
-
-namespace menus {
 
 dt::GameObject* SceneUIRoot() {
     dt::Scene* active = &dt::Engine::current().scenes().activeScene();
@@ -16,5 +14,3 @@ dt::GameObject* SceneUIRoot() {
     }
     return first;
 }
-
-}  // namespace menus

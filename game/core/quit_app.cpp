@@ -1,4 +1,6 @@
-#include "game/menus/quit_app.h"
+#include "game/core/quit_app.h"
+
+#include <string_view>
 
 #include "engine/core/engine.h"
 #include "engine/core/find.h"
@@ -11,11 +13,20 @@
 #include "engine/ui/widgets.h"
 #include "game/core/app.h"
 #include "game/core/managers.h"
-#include "game/menus/parent_interface.h"
-#include "game/menus/ui_roots.h"
+#include "game/core/ui_roots.h"
 
 DT_DEFINE_COMPONENT(QuitApp)
 DT_DEFINE_COMPONENT(ConfirmView)
+
+namespace {
+// The views of the layers above (the ads' more-apps view, the menus' parents' page) are known
+// here only by their component type's name.
+bool hasComponentNamed(const dt::GameObject* go, std::string_view type) {
+    for (auto& c : go->components())
+        if (c->componentType().name() == type) return true;
+    return false;
+}
+}  // namespace
 
 void QuitApp::describe(dt::TypeBuilder<QuitApp>& b) {
     b.field("_BackType", &QuitApp::_BackType)
@@ -51,7 +62,7 @@ void QuitApp::OnBack() {
             if (c->componentType().name() == "AdView") view->sendMessage("Close");
         // The parents' page switches the touch gestures off while it is open; closing it by the
         // back key switches them on again, as its close button does.
-        if (view->getComponent<ParentInterface>())
+        if (hasComponentNamed(view, "ParentInterface"))
             if (MgrTool* tool = App::GetMgrTool()) tool->EnableGestures(true);
         dt::destroy(view);
         return;
@@ -73,7 +84,7 @@ void QuitApp::OnBack() {
 void QuitApp::openConfirm() {
     for (ConfirmView* v : dt::findObjectsOfType<ConfirmView>(true))
         if (!v->gameObject()->destroyPending()) return;
-    dt::GameObject* root = menus::SceneUIRoot();
+    dt::GameObject* root = SceneUIRoot();
     if (!root) {
         dt::Log::warning("QuitApp: the scene has no \"UI Root\" for the exit confirmation");
         return;

@@ -1,0 +1,46 @@
+# cmake -DSOURCE_DIR=<repository> -DRULES="core=core play=core,play ..." -P check_layers.cmake
+# Fails, naming file and line, when a file under game/<layer>/ includes a header "game/<other>/..."
+# of a layer not listed for it in RULES (or the runtime "game/runtime.h" from any layer), or
+# when a file under engine/ includes any "game/..." header. game/CMakeLists.txt derives RULES
+# from the libraries' declared DEPS, so the includes and the link graph keep one direction.
+cmake_minimum_required(VERSION 3.25)
+
+set(errors "")
+function(check_folder folder allowed)
+  file(GLOB_RECURSE files "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
+  foreach(f IN LISTS files)
+    file(STRINGS "${f}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"game/")
+    file(RELATIVE_PATH rel "${SOURCE_DIR}" "${f}")
+    foreach(line IN LISTS lines)
+      string(REGEX MATCH "\"game/([^/\"]+)" m "${line}")
+      set(target ${CMAKE_MATCH_1})
+      if(NOT target IN_LIST allowed)
+        string(STRIP "${line}" line)
+        list(APPEND errors "${rel}: ${line}")
+      endif()
+    endforeach()
+  endforeach()
+  set(errors "${errors}" PARENT_SCOPE)
+endfunction()
+
+separate_arguments(rules UNIX_COMMAND "${RULES}")
+if(NOT rules)
+  message(FATAL_ERROR "check_layers: no RULES given")
+endif()
+foreach(rule IN LISTS rules)
+  string(REPLACE "=" ";" parts "${rule}")
+  list(GET parts 0 layer)
+  list(GET parts 1 allowed)
+  string(REPLACE "," ";" allowed "${allowed}")
+  if(NOT IS_DIRECTORY "${SOURCE_DIR}/game/${layer}")
+    message(FATAL_ERROR "check_layers: no folder game/${layer}")
+  endif()
+  check_folder("game/${layer}" "${allowed}")
+endforeach()
+check_folder(engine "")
+
+if(errors)
+  list(JOIN errors "\n  " text)
+  message(FATAL_ERROR "includes against the layer direction:\n  ${text}")
+endif()
+message(STATUS "game layers: ${RULES}; no include against them")
