@@ -45,16 +45,11 @@ std::string makeJpeg(int w, int h) {
 
 void AdServerTest::SetUp() {
     GameTest::SetUp();
-    ::setenv("no_proxy", "127.0.0.1", 1);  // a proxy set for the machine must not get these
     Web::forceReachable(true);
     engine->addModule(std::make_unique<Web>());
     server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); });
-    const int port = server.bind_to_any_port("127.0.0.1");
-    ASSERT_GT(port, 0);
-    serverThread = std::thread([this] { server.listen_after_bind(); });
-    for (int i = 0; i < 500 && !server.is_running(); ++i) std::this_thread::sleep_for(2ms);
-    ASSERT_TRUE(server.is_running());
-    base = "http://127.0.0.1:" + std::to_string(port);
+    base = server.serve();
+    ASSERT_FALSE(base.empty()) << "the loopback server did not start";
     App::Overrides().adServer = base;
     App::Overrides().exportModel = ExportModel::Debug;  // keeps the log on
 }
@@ -62,8 +57,7 @@ void AdServerTest::SetUp() {
 void AdServerTest::TearDown() {
     stopping = true;
     GameTest::TearDown();
-    server.stop();
-    if (serverThread.joinable()) serverThread.join();
+    server.shutdown();
     Web::forceReachable(std::nullopt);
 }
 

@@ -2,8 +2,6 @@
 // it: the fixture of the ad cache and ad view tests.
 #pragma once
 
-#include <httplib.h>
-
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -18,6 +16,7 @@
 
 #include "game/ads/mgr_data.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/loopback.h"
 
 namespace dt::test {
 
@@ -86,8 +85,7 @@ protected:
                          const std::vector<nlohmann::json>& units);
     std::string pictureFor(const std::string& name);
 
-    httplib::Server server;
-    std::thread serverThread;
+    LoopbackServer server;
     std::string base;
     std::atomic<bool> stopping{false};
     std::atomic<int> stalled{0};  // stalled replies being held now

@@ -1,7 +1,5 @@
 #include "engine/net/web.h"
 
-#include <httplib.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -12,6 +10,7 @@
 #include "engine/core/files.h"
 #include "engine/core/game_object.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/loopback.h"
 
 using namespace dt;
 using namespace std::chrono_literals;
@@ -23,17 +22,12 @@ class WebTest : public test::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        ::setenv("no_proxy", "127.0.0.1", 1);  // a proxy set for the machine must not get these
         web = engine->addModule(std::make_unique<Web>());
         server.Get("/text", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("hello 恐龙", "text/plain; charset=utf-8");
         });
-        port = server.bind_to_any_port("127.0.0.1");
-        ASSERT_GT(port, 0);
-        serverThread = std::thread([this] { server.listen_after_bind(); });
-        for (int i = 0; i < 500 && !server.is_running(); ++i) std::this_thread::sleep_for(2ms);
-        ASSERT_TRUE(server.is_running());
-        base = "http://127.0.0.1:" + std::to_string(port);
+        base = server.serve();
+        ASSERT_FALSE(base.empty()) << "the loopback server did not start";
     }
 
     void TearDown() override {
@@ -41,8 +35,7 @@ protected:
         // The engine first: its web module closes the kept-alive connections, which the
         // server would otherwise wait out before it stops.
         EngineTest::TearDown();
-        server.stop();
-        if (serverThread.joinable()) serverThread.join();
+        server.shutdown();
     }
 
     bool finish(const std::shared_ptr<WebRequest>& r) {
@@ -59,9 +52,7 @@ protected:
         };
     }
 
-    httplib::Server server;
-    std::thread serverThread;
-    int port = 0;
+    test::LoopbackServer server;
     std::string base;
     Web* web = nullptr;
     std::atomic<bool> stopping{false};

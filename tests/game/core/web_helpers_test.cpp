@@ -1,6 +1,4 @@
 // The tool manager's text requests against a loopback server, and its whole-file read.
-#include <httplib.h>
-
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -12,6 +10,7 @@
 #include "game/core/app.h"
 #include "game/core/mgr_tool.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/loopback.h"
 
 using namespace dt;
 using namespace std::chrono_literals;
@@ -36,7 +35,6 @@ protected:
     void SetUp() override {
         GameTest::SetUp();
         App::Overrides().exportModel = ExportModel::Debug;  // keeps the log on
-        ::setenv("no_proxy", "127.0.0.1", 1);               // a proxy set for the machine must not get these
         web = engine->addModule(std::make_unique<Web>());
         // GET: the raw target and the parameters as the server decoded them, "k=v;" each.
         server.Get("/echo", [](const httplib::Request& req, httplib::Response& res) {
@@ -59,24 +57,18 @@ protected:
             while (!stopping && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(5ms);
             res.set_content("late", "text/plain");
         });
-        const int port = server.bind_to_any_port("127.0.0.1");
-        ASSERT_GT(port, 0);
-        serverThread = std::thread([this] { server.listen_after_bind(); });
-        for (int i = 0; i < 500 && !server.is_running(); ++i) std::this_thread::sleep_for(2ms);
-        ASSERT_TRUE(server.is_running());
-        base = "http://127.0.0.1:" + std::to_string(port);
+        base = server.serve();
+        ASSERT_FALSE(base.empty()) << "the loopback server did not start";
         tool = App::GetMgrTool();
         ASSERT_NE(tool, nullptr);
     }
     void TearDown() override {
         stopping = true;
         GameTest::TearDown();
-        server.stop();
-        if (serverThread.joinable()) serverThread.join();
+        server.shutdown();
     }
 
-    httplib::Server server;
-    std::thread serverThread;
+    test::LoopbackServer server;
     std::string base;
     Web* web = nullptr;
     MgrTool* tool = nullptr;

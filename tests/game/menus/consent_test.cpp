@@ -2,7 +2,6 @@
 // dialog comes, what it holds, and when the ad cache starts. The cache's refresh is pointed at a
 // closed loopback port, so a start shows in the log and nothing leaves the machine.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <atomic>
 #include <chrono>
@@ -15,6 +14,7 @@
 #include "engine/net/web.h"
 #include "game/core/app.h"
 #include "game/menus/privacy.h"
+#include "tests/support/loopback.h"
 #include "tests/support/menus_fixture.h"
 
 using namespace dt;
@@ -141,7 +141,7 @@ TEST_F(ConsentTest, RefusingQuitsAndTheLinksKeepTheDialog) {
 // The HuaWeiFree build sends nothing to the ad feeds before the parent agreed: neither the
 // cache nor the title's ad button nor the top panel. The first request follows the agree tap.
 TEST_F(ConsentTest, NoAdRequestLeavesBeforeTheAgreeTap) {
-    httplib::Server server;
+    test::LoopbackServer server;
     std::mutex mutex;
     std::vector<std::string> seen;
     server.Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
@@ -149,15 +149,13 @@ TEST_F(ConsentTest, NoAdRequestLeavesBeforeTheAgreeTap) {
         seen.push_back(req.path);
         res.status = 404;
     });
-    const int port = server.bind_to_any_port("127.0.0.1");
-    ASSERT_GT(port, 0);
-    std::thread serving([&] { server.listen_after_bind(); });
+    const std::string base = server.serve();
+    ASSERT_FALSE(base.empty()) << "the loopback server did not start";
     auto requests = [&] {
         std::lock_guard lock(mutex);
         return seen.size();
     };
-    ::setenv("no_proxy", "127.0.0.1", 1);
-    App::Overrides().adServer = "http://127.0.0.1:" + std::to_string(port);
+    App::Overrides().adServer = base;
     language = LanguageType::Chinese;
     start("title");
     for (int i = 0; i < 240; ++i) {  // 4 s of frames, each given real time for a reply to come
@@ -178,8 +176,7 @@ TEST_F(ConsentTest, NoAdRequestLeavesBeforeTheAgreeTap) {
         step();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    server.stop();
-    serving.join();
+    server.shutdown();
     EXPECT_TRUE(askedBoth()) << "the feeds are asked once the consent is given";
 }
 
