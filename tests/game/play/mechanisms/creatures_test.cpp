@@ -50,6 +50,13 @@ std::string zone(const char* id, float x, float y) {
            R"(, 0], "components": [{"type": "BoxCollider2D", "fields": {"size": [2, 2], "isTrigger": true}}]})";
 }
 
+// A crab at the start of a 15-unit path, with its trigger 3 units to its left.
+std::string crabScene() {
+    return animal("Crab", "Crab", 0, 1, R"({"_Tri": {"ref": "crabzone"}, "_PathName": "crab path"})") + ",\n" +
+           zone("crabzone", -3, 1) + ",\n" +
+           R"({"name": "Path", "components": [{"type": "TweenPath", "fields": {"pathName": "crab path", "nodes": [[0, 1], [15, 1]]}}]})";
+}
+
 class CreatureTest : public MechanismTest {
 protected:
     void SetUp() override {
@@ -118,11 +125,7 @@ TEST_F(CreatureTest, ASquirrelWithoutTheRunEventStillPutsBackAndNeverMoves) {
 }
 
 TEST_F(CreatureTest, TheCrabComesOutWalksItsPathDucksWhenTappedAndGoesOnWhereItPaused) {
-    loadLevel(
-        animal("Crab", "Crab", 0, 1, R"({"_Tri": {"ref": "crabzone"}, "_PathName": "crab path"})") + ",\n" +
-            zone("crabzone", -3, 1) + ",\n" +
-            R"({"name": "Path", "components": [{"type": "TweenPath", "fields": {"pathName": "crab path", "nodes": [[0, 1], [15, 1]]}}]})",
-        -9);
+    loadLevel(crabScene(), -9);
     auto* crab = comp<Crab>("Crab");
     GameObject* g = crab->gameObject();
     crab->OnClick();
@@ -157,11 +160,7 @@ TEST_F(CreatureTest, TheCrabComesOutWalksItsPathDucksWhenTappedAndGoesOnWhereItP
 }
 
 TEST_F(CreatureTest, TheDinoNearAWaitingCrabBringsItOut) {
-    loadLevel(
-        animal("Crab", "Crab", 0, 1, R"({"_Tri": {"ref": "crabzone"}, "_PathName": "crab path"})") + ",\n" +
-            zone("crabzone", -3, 1) + ",\n" +
-            R"({"name": "Path", "components": [{"type": "TweenPath", "fields": {"pathName": "crab path", "nodes": [[0, 1], [15, 1]]}}]})",
-        -9);
+    loadLevel(crabScene(), -9);
     auto* crab = comp<Crab>("Crab");
     dinoTo(-3, 1.2f);
     EXPECT_TRUE(anim("Crab")->isName("Appear"));
