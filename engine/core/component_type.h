@@ -91,6 +91,8 @@ private:
 class ComponentRegistry {
 public:
     static void add(const ComponentType& type);
+    // add() for each listed class's type record, in order: addTypes<A, B>().
+    template <class... C> static void addTypes() { (add(C::staticType()), ...); }
     static const ComponentType* find(const std::string& name);
     static std::vector<const ComponentType*> all();
 };

@@ -36,11 +36,8 @@ void start(App& app) {
 }  // namespace
 
 void RegisterAds() {
-    for (const dt::ComponentType* t :
-         {&MgrData::staticType(), &MgrActivities::staticType(), &AdButton::staticType(), &AdView::staticType(),
-          &AdItem::staticType(), &FixAdView::staticType(), &PosterMove::staticType(), &AdPoster::staticType(),
-          &AiAdPanel::staticType(), &AiAdIcon::staticType()})
-        dt::ComponentRegistry::add(*t);
+    dt::ComponentRegistry::addTypes<MgrData, MgrActivities, AdButton, AdView, AdItem, FixAdView, PosterMove, AdPoster,
+                                    AiAdPanel, AiAdIcon>();
     App::InstallAdsLayer({.initManagers = &initManagers,
                           .start = &start,
                           .data = [] { return s_data.get(); },

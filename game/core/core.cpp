@@ -12,17 +12,12 @@
 #include "game/core/sprite_animation.h"
 #include "game/core/view_base.h"
 
-namespace {
-template <class... T> void add() { (dt::ComponentRegistry::add(T::staticType()), ...); }
-}  // namespace
-
 void RegisterCore() {
-    add<App, MgrScene, MgrTool, MgrLanguage, MgrResource, MgrBundle, MgrAudio, MgrPrefab, MgrLevel>();
-    add<ViewBase>();
-    add<AE_Audio>();
-    add<FadeScene>();
-    add<SpriteAnimation>();
-    add<TestConsole, TestConsole::MyDebug, ShowFPS>();
-    add<QuickTest, Restart, Menu, MyBrixCompoment, FireBaseAnalytic, FireBaseLog, HideAndroidButtons, TestUilabe>();
-    add<Detection, QuitApp, ConfirmView>();
+    dt::ComponentRegistry::addTypes<App, MgrScene, MgrTool, MgrLanguage, MgrResource, MgrBundle, MgrAudio, MgrPrefab,
+                                    MgrLevel>();
+    dt::ComponentRegistry::addTypes<ViewBase, AE_Audio, FadeScene, SpriteAnimation>();
+    dt::ComponentRegistry::addTypes<TestConsole, TestConsole::MyDebug, ShowFPS>();
+    dt::ComponentRegistry::addTypes<QuickTest, Restart, Menu, MyBrixCompoment, FireBaseAnalytic, FireBaseLog,
+                                    HideAndroidButtons, TestUilabe>();
+    dt::ComponentRegistry::addTypes<Detection, QuitApp, ConfirmView>();
 }

@@ -58,8 +58,7 @@ void QuitApp::OnBack() {
         _ViewLists.pop_back();
         if (view->getComponent<ConfirmView>()) dt::Time::setTimeScale(1);
         // The more-apps view answers "Close" with its own closing step.
-        for (auto& c : view->components())
-            if (c->componentType().name() == "AdView") view->sendMessage("Close");
+        if (hasComponentNamed(view, "AdView")) view->sendMessage("Close");
         // The parents' page switches the touch gestures off while it is open; closing it by the
         // back key switches them on again, as its close button does.
         if (hasComponentNamed(view, "ParentInterface"))

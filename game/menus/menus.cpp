@@ -11,13 +11,10 @@
 #include "game/menus/start_screen.h"
 #include "game/play/dino.h"
 
-namespace {
-template <class... T> void add() { (dt::ComponentRegistry::add(T::staticType()), ...); }
-}  // namespace
-
 void RegisterMenus() {
-    add<NumLockView, ParentButton, ParentInterface>();
-    add<StartScreen, SplashScreen, MS_Logo, MS_Title, MS_Select, MS_Exp>();
-    add<PrivacyButton, PrivacyPolicy, PrivacyView, Rate, CenterRate, ContactUs, AppUIButton, PlayView, SelDino>();
+    dt::ComponentRegistry::addTypes<NumLockView, ParentButton, ParentInterface>();
+    dt::ComponentRegistry::addTypes<StartScreen, SplashScreen, MS_Logo, MS_Title, MS_Select, MS_Exp>();
+    dt::ComponentRegistry::addTypes<PrivacyButton, PrivacyPolicy, PrivacyView, Rate, CenterRate, ContactUs, AppUIButton,
+                                    PlayView, SelDino>();
     Dino::SetLevelDinoQuery(&MS_Exp::LevelDino);
 }

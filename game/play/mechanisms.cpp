@@ -18,18 +18,14 @@
 
 using namespace dt;
 
-namespace {
-template <class... T> void add() { (ComponentRegistry::add(T::staticType()), ...); }
-}  // namespace
-
 void RegisterMechanisms() {
-    add<UpDownBridge>();
-    add<Stones, StoneCreature, LittleDino, WeiboDino>();
-    add<Creature, Squirrel, Crab, Snake, Dragonfly, Crocodile, ReactingCreature, Spider, Mouse, Chameleon, EatFlower,
-        Cabrite>();
-    add<Balloon, Firework, Flower, Fruit, Ball, CloudMove, E_1_Bone, E_2_DinoHead, E_2_Tree>();
-    add<ShengDanShu, ShengDan>();
-    add<DanGao>();
+    ComponentRegistry::addTypes<UpDownBridge>();
+    ComponentRegistry::addTypes<Stones, StoneCreature, LittleDino, WeiboDino>();
+    ComponentRegistry::addTypes<Creature, Squirrel, Crab, Snake, Dragonfly, Crocodile, ReactingCreature, Spider, Mouse,
+                                Chameleon, EatFlower, Cabrite>();
+    ComponentRegistry::addTypes<Balloon, Firework, Flower, Fruit, Ball, CloudMove, E_1_Bone, E_2_DinoHead, E_2_Tree>();
+    ComponentRegistry::addTypes<ShengDanShu, ShengDan>();
+    ComponentRegistry::addTypes<DanGao>();
 }
 
 namespace mech {

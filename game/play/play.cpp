@@ -30,17 +30,14 @@
 #include "game/play/visible_range.h"
 #include "game/play/water.h"
 
-namespace {
-template <class... T> void add() { (dt::ComponentRegistry::add(T::staticType()), ...); }
-}  // namespace
-
 void RegisterPlay() {
-    add<CameraFollow>();
-    add<Collider2DEvent>();
-    add<Dino, PointerDrag, DragObject, Food, GuanMu, Apple>();
-    add<Water, WaterDetector, WaterParticleDepth, FloatingObject, Tortoise, UpWater>();
-    add<Car, SpringBridge, StoneAndWood, DoubleDoor, RollStone, BoneFall, UseLineRenderer, Breakable>();
-    add<PlayerControl, RopeControl, Drag, RopeCutter, RuntimeRope>();
+    dt::ComponentRegistry::addTypes<CameraFollow, Collider2DEvent>();
+    dt::ComponentRegistry::addTypes<Dino, PointerDrag, DragObject, Food, GuanMu, Apple>();
+    dt::ComponentRegistry::addTypes<Water, WaterDetector, WaterParticleDepth, FloatingObject, Tortoise, UpWater>();
+    dt::ComponentRegistry::addTypes<Car, SpringBridge, StoneAndWood, DoubleDoor, RollStone, BoneFall, UseLineRenderer,
+                                    Breakable>();
+    dt::ComponentRegistry::addTypes<PlayerControl, RopeControl, Drag, RopeCutter, RuntimeRope>();
     RegisterMechanisms();
-    add<Destination, Meet, Home, VisibleEvent, VisibleRange, ParticleDepth, ApplyCustomShader>();
+    dt::ComponentRegistry::addTypes<Destination, Meet, Home, VisibleEvent, VisibleRange, ParticleDepth,
+                                    ApplyCustomShader>();
 }
