@@ -67,7 +67,8 @@ protected:
         Transform* t = v->transform().find(path);
         return t ? t->gameObject().getComponent<UIWidget>() : nullptr;
     }
-    // Drags the grid up by its whole height and lets go.
+    // Drags the grid up by more than its height and lets go. The finger goes down in the middle
+    // of the window's width, which falls between two columns of cells.
     void scrollToTheEnd(AdView* v, int screenHeight) {
         const Rect window = onScreen(v->_MovePanel.get());
         const Vec2 from{window.x + window.w / 2, window.y + 10};
