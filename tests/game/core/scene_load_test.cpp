@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 
 #include "engine/core/files.h"
 #include "engine/core/find.h"
@@ -455,6 +456,31 @@ INSTANTIATE_TEST_SUITE_P(
                  "NoBundle : "},
         FailCase{"UnreadableBundle", AssetType::Bundle, LoadType::LoadingCustomAsync, "Broken", "Broken : "}),
     [](const auto& i) { return std::string(i.param.name); });
+
+// A step of the load that throws (here a subscriber of the clean-up) ends the load as a failed
+// one: one line, the busy flag cleared, the overlay gone, back on the scene it started from.
+TEST_F(SceneLoadTest, AStepThatThrowsEndsTheLoadCleanly) {
+    useBundles();
+    targetBundle("Target", "FromBundle");
+    start();
+    int throwing = 1;
+    level->BeforeSceneChange.Subscribe(nullptr, [&](const std::string&) {
+        if (throwing-- > 0) throw std::runtime_error("boom");
+    });
+    ASSERT_TRUE(level->LoadLevel("Target", 0, 0, LoadType::LoadingCacheStreamFadeAsync));
+    step(120);
+    auto errors = log->texts(LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "MgrLevel: the load of \"Target\" failed: boom");
+    EXPECT_FALSE(level->_IsLoading);
+    EXPECT_EQ(active(), "Home");
+    if (FadeScene* f = FadeScene::Existing()) {
+        EXPECT_FLOAT_EQ(f->alpha(), 0.0f);
+    }
+    ASSERT_TRUE(level->LoadLevel("Target", 0, 0, LoadType::LoadingCacheStreamFadeAsync));
+    ASSERT_TRUE(stepUntil([&] { return active() == "Target" && !level->_IsLoading; }));
+    EXPECT_NE(findGameObject("FromBundle"), nullptr);
+}
 
 // A scene bundle that cannot be read, whatever is wrong with it, gives way to the build's own
 // scene of that name: one warning naming the bundle file, and the load goes on as usual.
