@@ -123,6 +123,16 @@ void AdServerTest::serve(const httplib::Request& req, httplib::Response& res) {
                                  });
         return;
     }
+    if (r.cut) {
+        auto half = std::make_shared<std::string>(r.body.substr(0, r.body.size() / 2));
+        // No length: the body ends where the server closes the connection.
+        res.set_content_provider("application/octet-stream", [half](size_t offset, httplib::DataSink& sink) {
+            if (offset > 0) return false;
+            sink.write(half->data(), half->size());
+            return true;
+        });
+        return;
+    }
     res.set_content(r.body, "application/octet-stream");
 }
 

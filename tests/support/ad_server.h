@@ -21,13 +21,15 @@
 namespace dt::test {
 
 // One reply of the server. A stalled reply holds until the test ends (or 5 s); a truncated one
-// announces its whole length and sends half of it.
+// announces its whole length and sends half of it; a cut one sends half of it without a length
+// and closes the connection, which looks like the end of a whole reply.
 struct Reply {
     int status = 200;
     std::string body;
     std::string redirect;  // a Location for a 302
     bool stall = false;
     bool truncate = false;
+    bool cut = false;
 
     Reply() = default;
     Reply(int s, std::string b) : status(s), body(std::move(b)) {}
@@ -39,6 +41,11 @@ struct Reply {
     static Reply truncated(std::string b) {
         Reply r(200, std::move(b));
         r.truncate = true;
+        return r;
+    }
+    static Reply cutShort(std::string b) {
+        Reply r(200, std::move(b));
+        r.cut = true;
         return r;
     }
     static Reply redirectTo(std::string url) {
