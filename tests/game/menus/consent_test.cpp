@@ -3,11 +3,8 @@
 // closed loopback port, so a start shows in the log and nothing leaves the machine.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <mutex>
 #include <set>
-#include <thread>
 
 #include "engine/core/prefs.h"
 #include "engine/core/time.h"
@@ -42,6 +39,30 @@ protected:
         if (!runUntil([&] { return adStarts() > 0; }, limit)) return -1;
         return Time::time() - t0;
     }
+
+    // A loopback ad server that records the paths it is asked for; its base address.
+    std::string serveFeeds() {
+        server = std::make_unique<test::LoopbackServer>();
+        server->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            seen.insert(req.path);
+            res.status = 404;
+        });
+        return server->serve();
+    }
+    bool asked(const std::string& path) {
+        std::lock_guard lock(mutex);
+        return seen.count(path) > 0;
+    }
+    bool askedNothing() {
+        std::lock_guard lock(mutex);
+        return seen.empty();
+    }
+    std::mutex mutex;
+    std::set<std::string> seen;
+    // A member, so that it stops after the engine closed its connections to it (and before
+    // what its handler uses goes).
+    std::unique_ptr<test::LoopbackServer> server;
 };
 
 TEST_F(ConsentTest, WhenTheDialogComesAndWhenTheCacheStarts) {
@@ -141,43 +162,24 @@ TEST_F(ConsentTest, RefusingQuitsAndTheLinksKeepTheDialog) {
 // The HuaWeiFree build sends nothing to the ad feeds before the parent agreed: neither the
 // cache nor the title's ad button nor the top panel. The first request follows the agree tap.
 TEST_F(ConsentTest, NoAdRequestLeavesBeforeTheAgreeTap) {
-    test::LoopbackServer server;
-    std::mutex mutex;
-    std::vector<std::string> seen;
-    server.Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
-        std::lock_guard lock(mutex);
-        seen.push_back(req.path);
-        res.status = 404;
-    });
-    const std::string base = server.serve();
-    ASSERT_FALSE(base.empty()) << "the loopback server did not start";
-    auto requests = [&] {
-        std::lock_guard lock(mutex);
-        return seen.size();
-    };
-    App::Overrides().adServer = base;
+    App::Overrides().adServer = serveFeeds();
+    ASSERT_FALSE(App::Overrides().adServer->empty()) << "the loopback server did not start";
     language = LanguageType::Chinese;
     start("title");
-    for (int i = 0; i < 240; ++i) {  // 4 s of frames, each given real time for a reply to come
+    Web* web = Web::instance();
+    ASSERT_NE(web, nullptr);
+    // 4 s on the game's clock. A request made in a frame is still in the web module when the
+    // frame ends (it leaves at the next frame's start), so none slips by unseen.
+    for (int frame = 0; frame < 240; ++frame) {
         step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_EQ(web->waitingCount() + web->runningCount(), 0u) << "a request in frame " << frame;
     }
     ASSERT_TRUE(dialog() && dialog()->activeSelf());
-    EXPECT_EQ(requests(), 0u) << "before the consent nothing goes out";
+    EXPECT_TRUE(askedNothing());
 
     tap(obj("Agree"));
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    auto askedBoth = [&] {
-        std::lock_guard lock(mutex);
-        std::set<std::string> asked(seen.begin(), seen.end());
-        return asked.count("/ad2/AdConfig.json") && asked.count("/adtop/AdTopConfig.json");
-    };
-    while (!askedBoth() && std::chrono::steady_clock::now() < giveUp) {
-        step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    server.shutdown();
-    EXPECT_TRUE(askedBoth()) << "the feeds are asked once the consent is given";
+    EXPECT_TRUE(waitUntil([&] { return asked("/ad2/AdConfig.json") && asked("/adtop/AdTopConfig.json"); }))
+        << "the feeds are asked once the consent is given";
 }
 
 }  // namespace
