@@ -6,6 +6,7 @@
 // is refused, the test is skipped with the reason.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
@@ -158,6 +159,11 @@ protected:
     void runInside() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         SecondRun run = runWithSilentNameServer(std::string(info->test_suite_name()) + "." + info->name());
+        if (run.skipped.empty() && run.status == 0 && run.output.find("[  SKIPPED ] 1 test") != std::string::npos) {
+            const size_t at = run.output.find("Skipped\n");
+            run.skipped =
+                at == std::string::npos ? "skipped" : run.output.substr(at + 8, run.output.find('\n', at + 8) - at - 8);
+        }
         if (!run.skipped.empty()) GTEST_SKIP() << "no resolver that hangs: " << run.skipped;
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
@@ -172,6 +178,14 @@ protected:
         ASSERT_NE(conf.str().find(std::string("nameserver ") + std::getenv(kServerAddress)), std::string::npos)
             << "not the silent name server's resolv.conf:\n"
             << conf.str();
+        // Whether the system's resolver asks that name server at all (a resolver service such as
+        // nscd would ask its own): a look-up of our own, left hanging.
+        std::thread([] {
+            addrinfo* found = nullptr;
+            if (::getaddrinfo("probe.hang.dinotrek.test", "80", nullptr, &found) == 0) ::freeaddrinfo(found);
+        }).detach();
+        if (!queried("\005probe"))
+            GTEST_SKIP() << "the system's resolver does not ask the name server in /etc/resolv.conf";
         web = engine->addModule(std::make_unique<Web>());
     }
 
@@ -186,14 +200,14 @@ protected:
         return std::chrono::steady_clock::now() - t0;
     }
 
-    // Steps frames until a query for the test's host reached the name server (which keeps it).
-    bool queried() {
+    // Steps frames until a query naming `label` (length byte and text) reached the name server,
+    // which reads every query and answers none.
+    bool queried(std::string_view label) {
         const auto giveUp = std::chrono::steady_clock::now() + 10s;
         while (std::chrono::steady_clock::now() < giveUp) {
             char q[512];
             const ssize_t n = ::recv(server, q, sizeof q, MSG_DONTWAIT);
-            if (n > 0 && std::string_view(q, static_cast<size_t>(n)).find("dinotrek") != std::string_view::npos)
-                return true;
+            if (n > 0 && std::string_view(q, static_cast<size_t>(n)).find(label) != std::string_view::npos) return true;
             frame();
             std::this_thread::sleep_for(1ms);
         }
@@ -210,7 +224,7 @@ protected:
 
     // A call that waited for the resolver would take 30 s; a frame of this empty engine takes
     // well under a millisecond. The bound only tells the two apart, on a loaded machine too.
-    static constexpr std::chrono::duration<double> kBound = 500ms;
+    static constexpr std::chrono::duration<double> kBound = 1s;
 
     int server = -1;
     Web* web = nullptr;
@@ -225,7 +239,7 @@ TEST_F(HangingResolverTest, NoFrameWaitsForALookUpThatNeverReturns) {
     auto cancelled = request(nullptr);
     auto timedOut = request(nullptr, 0.3);
     auto kept = request(nullptr);
-    ASSERT_TRUE(queried()) << "no look-up reached the name server";
+    ASSERT_TRUE(queried("\003ads")) << "no look-up of the web module reached the name server";
     for (int i = 0; i < 30; ++i) frame();
     EXPECT_FALSE(abandoned->isDone() || cancelled->isDone() || kept->isDone()) << "the look-up did not hang";
 
