@@ -138,8 +138,9 @@ void AdServerTest::serve(const httplib::Request& req, httplib::Response& res) {
 
 MgrData* AdServerTest::data() {
     MgrData* d = App::GetMgrData();
-    // Game seconds on the manual clock (one frame a step, about a millisecond apart): short enough
-    // for quick failures, long enough for a loopback server on a loaded machine to answer.
+    // Seconds of real time, as the transfers count them: short enough for a test to wait out,
+    // long enough for a loopback server on a loaded machine to answer. A test that wants a
+    // request to time out gives that request alone a short limit.
     if (d) {
         d->configTimeout = 6.0f;
         d->textureTimeout = 6.0f;
