@@ -5,13 +5,19 @@
 // Screens default to 640 x 360 pixels (16:9); wide-screen cases start with another size.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
+#include "engine/core/math.h"
 #include "game/core/mgr_language.h"
 #include "tests/support/scenario_fixture.h"
 
 class MgrLevel;
+namespace dt {
+class UIWidget;
+}
 
 class MenusTest : public dt::test::ScenarioTest {
 protected:
@@ -36,6 +42,17 @@ protected:
     // before start().
     void setLanguage(LanguageType t);
     LanguageType language = LanguageType::English;
+
+    // The screen pixels (bottom-left origin) a widget covers, through the camera of the UI root
+    // above it; of the widget on `go` for an object (an empty rectangle without one).
+    dt::Rect screenRect(const dt::UIWidget* w) const;
+    dt::Rect screenRect(const dt::GameObject* go) const;
+    // The rectangle lies wholly on the screen; the failure names `what` and the side it is cut at.
+    static ::testing::AssertionResult onScreen(const dt::Rect& r, const std::string& what);
+    // `inner` lies wholly inside `outer` (half a pixel of rounding allowed).
+    static ::testing::AssertionResult inside(const dt::Rect& inner, const dt::Rect& outer, const std::string& what);
+    // The two rectangles share more than a pixel's edge.
+    static bool overlap(const dt::Rect& a, const dt::Rect& b);
 
     MgrLevel* level() const;
     bool gesturesOn() const;
