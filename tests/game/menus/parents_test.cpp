@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <set>
 
 #include "engine/anim/animator.h"
 #include "engine/core/platform.h"
 #include "engine/core/time.h"
+#include "engine/render/render.h"
+#include "engine/render/texture.h"
 #include "engine/ui/event_listener.h"
 #include "engine/ui/widgets.h"
 #include "game/core/app.h"
@@ -452,6 +457,76 @@ TEST_F(NumLockTest, WorksWhileTheGameIsPaused) {
     EXPECT_EQ(passes, 1);
     EXPECT_EQ(lock(), nullptr);
     Time::setTimeScale(1);
+}
+
+// The "?" slot of the lock: a light square whose orange border is broken into dashes along
+// every side. `at` reads the picture at (u, v), both 0 to 1 from the bottom-left corner.
+void expectDashedSlot(const std::function<Color(float, float)>& at, float pixels) {
+    auto orange = [](const Color& c) { return c.r > 0.9f && c.b < 0.55f; };
+    auto light = [](const Color& c) { return c.r > 0.9f && c.b > 0.7f; };
+    EXPECT_TRUE(light(at(0.25f, 0.5f))) << "the slot's inside";
+    EXPECT_TRUE(light(at(0.5f, 0.2f))) << "the slot's inside";
+    // Along the straight middle of each side (the picture's border runs 6 of its 140 in from the
+    // edge): dash, gap, dash, gap, dash.
+    const float edge = 6.0f / 140;
+    for (int side = 0; side < 4; ++side) {
+        SCOPED_TRACE(side);
+        std::string runs;
+        for (float t = 34.0f / 140; t <= 106.0f / 140; t += 0.5f / pixels) {
+            const float u = side == 0 ? t : side == 1 ? 1 - edge : side == 2 ? 1 - t : edge;
+            const float v = side == 0 ? edge : side == 1 ? t : side == 2 ? 1 - edge : 1 - t;
+            const Color c = at(u, v);
+            const char k = orange(c) ? 'o' : light(c) ? '.' : '?';
+            if (k != '?' && (runs.empty() || runs.back() != k)) runs += k;
+        }
+        EXPECT_EQ(runs, "o.o.o");
+    }
+}
+
+TEST_F(ParentsTest, TheLocksSlotShowsADashedBorderAsDrawnAndAtEverySize) {
+    drawFrames = true;
+    start("title");
+    ASSERT_NE(App::GetMgrPrefab()->ShowNumLock([] {}), nullptr);
+    stepSeconds(0.8);  // popped up and at rest
+    ASSERT_NE(lock(), nullptr);
+    const Rect slot = screenRect(lock()->_QuePos.get());
+    ASSERT_GT(slot.w, 40);
+    const FrameImage frame = *RenderSystem::get()->lastFrame();
+    expectDashedSlot(
+        [&](float u, float v) {
+            return frame.pixel(static_cast<int>(slot.x + u * slot.w), static_cast<int>(slot.y + v * slot.h));
+        },
+        slot.w);
+
+    // The packaged rasteriser draws dashed strokes wrongly now and then (a solid block, a stray
+    // line, dashes missing): no picture of the game may ask for one; dashes are shapes of their own.
+    for (const auto& e : std::filesystem::recursive_directory_iterator(std::filesystem::path(DT_SOURCE_ASSETS))) {
+        if (e.path().extension() != ".svg") continue;
+        std::ifstream in(e.path());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text.find("stroke-dasharray"), std::string::npos) << e.path();
+    }
+
+    // The picture itself, rasterised afresh at the sizes of phones, tablets and desktops, and
+    // again at each: the same every time.
+    const std::filesystem::path file = std::filesystem::path(DT_SOURCE_ASSETS) / "Resources/Atlases/menu/slot.svg";
+    for (int size : {70, 93, 140, 149, 187, 210, 280}) {
+        SCOPED_TRACE(size);
+        std::vector<Color> firstPixels;
+        for (int shot = 0; shot < 4; ++shot) {
+            std::shared_ptr<Texture> t = Texture::fromFile(file, size, size);
+            ASSERT_TRUE(t);
+            auto at = [&](float u, float v) {
+                return t->pixel(static_cast<int>(u * (size - 1)), static_cast<int>((1 - v) * (size - 1)));
+            };
+            expectDashedSlot(at, static_cast<float>(size));
+            std::vector<Color> pixels;
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x) pixels.push_back(t->pixel(x, y));
+            if (firstPixels.empty()) firstPixels = pixels;
+            EXPECT_TRUE(pixels == firstPixels) << "drew differently at shot " << shot;
+        }
+    }
 }
 
 }  // namespace
