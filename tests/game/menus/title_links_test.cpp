@@ -70,6 +70,48 @@ TEST_F(TitleLinksTest, EachButtonOpensItsPageInTheLanguageAndRateOpensTheStoreAf
     }
 }
 
+// The privacy text's "Full policy" opens the one policy page of the build's store channel: the
+// page the parents' page opens, and in the HuaWeiFree build the consent's policy too.
+TEST_F(TitleLinksTest, TheFullPolicyOpensTheChannelsOnePolicyPage) {
+    struct Case {
+        ExportType channel;
+        LanguageType language;
+        const char* url;
+    } cases[] = {
+        {ExportType::GooglePaid, LanguageType::English, "https://www.dinotrek.example.com/privacy/"},
+        {ExportType::GooglePaid, LanguageType::Chinese, "https://www.dinotrek.example.cn/privacy/"},
+        {ExportType::HuaWeiFree, LanguageType::Chinese, "https://www.dinotrek.example.cn/privacy-huawei"},
+        {ExportType::HuaWeiFree, LanguageType::English, "https://www.dinotrek.example.cn/privacy-huawei"},
+        {ExportType::HuaWeiPaid, LanguageType::Chinese, "https://www.dinotrek.example.cn/privacy-huawei"},
+    };
+    PrivacyView::SetConsent(true);  // the HuaWeiFree build asked once already
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.channel)) +
+                     (c.language == LanguageType::Chinese ? " CN" : " EN"));
+        App::GetInstance()->_ExportType = c.channel;
+        language = c.language;
+        start("title");
+        step();
+        auto* privacy = findObjectOfType<PrivacyButton>();
+        tap((c.language == LanguageType::Chinese ? privacy->_Chinese : privacy->_English).get());
+        GameObject* text = popup(c.language == LanguageType::Chinese ? "privacy_chinese" : "privacy_english");
+        ASSERT_NE(text, nullptr);
+        step();
+        opened.clear();
+        tap(text->getComponent<PrivacyPolicy>()->_UrlButton.get());
+        auto* lock = findObjectOfType<NumLockView>();
+        ASSERT_NE(lock, nullptr) << "the web page stands behind the number lock";
+        stepSeconds(0.5);
+        tap(lock->_Anses[lock->RightIndex()].get());
+        stepSeconds(0.7);
+        EXPECT_EQ(opened, std::vector<std::string>{c.url});
+        EXPECT_EQ(ParentInterface::PrivacyUrl(), c.url) << "the parents' page opens the same";
+        if (c.channel == ExportType::HuaWeiFree) {
+            EXPECT_EQ(findObjectOfType<PrivacyView>()->m_url, c.url) << "the consent opens the same";
+        }
+    }
+}
+
 struct Shape {
     int width, height;
 };
