@@ -16,6 +16,7 @@
 #include "engine/ui/widgets.h"
 #include "game/core/app.h"
 #include "game/core/mgr_level.h"
+#include "game/menus/num_lock_view.h"
 
 using namespace dt;
 
@@ -91,6 +92,21 @@ void MenusTest::tap(const GameObject* go) {
 void MenusTest::back(KeyCode key) {
     fingers().keyPress(key);
     step();
+}
+
+bool MenusTest::solveLock() {
+    if (!findObjectOfType<NumLockView>()) {
+        ADD_FAILURE() << "no number lock is open";
+        return false;
+    }
+    for (int i = 0; i < 20; ++i) {
+        stepSeconds(0.5);  // popped up, or done with the last answer
+        NumLockView* v = findObjectOfType<NumLockView>();
+        if (!v) return true;
+        if (!v->Passing()) tap(v->_Anses[static_cast<size_t>(v->RightIndex())].get());
+    }
+    ADD_FAILURE() << "the number lock did not let through";
+    return false;
 }
 
 void MenusTest::setLanguage(LanguageType t) {

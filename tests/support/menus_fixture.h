@@ -37,6 +37,10 @@ protected:
     void release();                        // finger up, one frame stepped
     // The back key (Escape) pressed in the next frame; steps past it.
     void back(dt::KeyCode key = dt::KeyCode::Escape);
+    // Answers the open number lock as a parent would: waits for it to pop up, then taps the right
+    // answer of each sum it asks until it lets through and goes away. False (a failure added)
+    // when no lock is open or it is still there after 10 s of game time.
+    bool solveLock();
 
     // The language the game shows (the build's player choice); English unless a test sets it
     // before start().
