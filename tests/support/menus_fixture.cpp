@@ -117,7 +117,7 @@ void MenusTest::setLanguage(LanguageType t) {
     }
 }
 
-Rect MenusTest::screenRect(const UIWidget* w) const {
+Rect MenusTest::screenRect(const UIWidget* w) {
     if (!w) return {};
     const UIRoot* root = w->gameObject()->getComponentInParent<UIRoot>();
     const Camera* cam = root ? root->uiCamera() : Camera::main();
@@ -130,9 +130,7 @@ Rect MenusTest::screenRect(const UIWidget* w) const {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-Rect MenusTest::screenRect(const GameObject* go) const {
-    return go ? screenRect(go->getComponent<UIWidget>()) : Rect{};
-}
+Rect MenusTest::screenRect(const GameObject* go) { return go ? screenRect(go->getComponent<UIWidget>()) : Rect{}; }
 
 namespace {
 std::string describe(const Rect& r) {
@@ -141,12 +139,12 @@ std::string describe(const Rect& r) {
 }
 }  // namespace
 
-::testing::AssertionResult MenusTest::onScreen(const Rect& r, const std::string& what) {
-    return inside(r, {0, 0, static_cast<float>(Screen::width()), static_cast<float>(Screen::height())},
-                  what + " on the screen");
+::testing::AssertionResult MenusTest::isOnScreen(const Rect& r, const std::string& what) {
+    return isInside(r, {0, 0, static_cast<float>(Screen::width()), static_cast<float>(Screen::height())},
+                    what + " on the screen");
 }
 
-::testing::AssertionResult MenusTest::inside(const Rect& inner, const Rect& outer, const std::string& what) {
+::testing::AssertionResult MenusTest::isInside(const Rect& inner, const Rect& outer, const std::string& what) {
     constexpr float e = 0.5f;
     std::string cut;
     if (inner.x < outer.x - e) cut += " left";
@@ -158,7 +156,7 @@ std::string describe(const Rect& r) {
                                          << " at the" << cut;
 }
 
-bool MenusTest::overlap(const Rect& a, const Rect& b) {
+bool MenusTest::overlapping(const Rect& a, const Rect& b) {
     constexpr float e = 1;
     return a.x + e < b.x + b.w && b.x + e < a.x + a.w && a.y + e < b.y + b.h && b.y + e < a.y + a.h;
 }

@@ -49,14 +49,14 @@ protected:
 
     // The screen pixels (bottom-left origin) a widget covers, through the camera of the UI root
     // above it; of the widget on `go` for an object (an empty rectangle without one).
-    dt::Rect screenRect(const dt::UIWidget* w) const;
-    dt::Rect screenRect(const dt::GameObject* go) const;
+    static dt::Rect screenRect(const dt::UIWidget* w);
+    static dt::Rect screenRect(const dt::GameObject* go);
     // The rectangle lies wholly on the screen; the failure names `what` and the side it is cut at.
-    static ::testing::AssertionResult onScreen(const dt::Rect& r, const std::string& what);
+    static ::testing::AssertionResult isOnScreen(const dt::Rect& r, const std::string& what);
     // `inner` lies wholly inside `outer` (half a pixel of rounding allowed).
-    static ::testing::AssertionResult inside(const dt::Rect& inner, const dt::Rect& outer, const std::string& what);
+    static ::testing::AssertionResult isInside(const dt::Rect& inner, const dt::Rect& outer, const std::string& what);
     // The two rectangles share more than a pixel's edge.
-    static bool overlap(const dt::Rect& a, const dt::Rect& b);
+    static bool overlapping(const dt::Rect& a, const dt::Rect& b);
 
     MgrLevel* level() const;
     bool gesturesOn() const;

@@ -258,15 +258,15 @@ TEST_P(ParentsLayoutTest, TheCardAndAllItHoldsLieOnScreenAndEveryPillAnswersItsT
         }
 
         const Rect card = screenRect(obj("Panel"));
-        EXPECT_TRUE(onScreen(card, "the card"));
+        EXPECT_TRUE(isOnScreen(card, "the card"));
         const Rect close = screenRect(page->_Close.get());
-        EXPECT_TRUE(inside(close, card, "the close button"));
+        EXPECT_TRUE(isInside(close, card, "the close button"));
         const Rect title = label(page->_Title.get(), shown), tag = label(page->_Tag.get(), shown);
-        EXPECT_TRUE(inside(title, card, "the title"));
-        EXPECT_TRUE(inside(tag, card, "the tag line"));
-        EXPECT_FALSE(overlap(close, title));
-        EXPECT_FALSE(overlap(close, tag));
-        EXPECT_FALSE(overlap(title, tag));
+        EXPECT_TRUE(isInside(title, card, "the title"));
+        EXPECT_TRUE(isInside(tag, card, "the tag line"));
+        EXPECT_FALSE(overlapping(close, title));
+        EXPECT_FALSE(overlapping(close, tag));
+        EXPECT_FALSE(overlapping(title, tag));
 
         std::vector<GameObject*> buttons = {page->_Rate.get(), page->_ContactUs.get(), page->_TermsOfUse.get(),
                                             page->_PrivacyPolicy.get()};
@@ -274,18 +274,18 @@ TEST_P(ParentsLayoutTest, TheCardAndAllItHoldsLieOnScreenAndEveryPillAnswersItsT
         for (GameObject* b : buttons) {
             SCOPED_TRACE(b->name());
             const Rect p = pill(b);
-            EXPECT_TRUE(inside(p, card, "the pill"));
-            EXPECT_TRUE(inside(label(b, shown), p, "the label"));
+            EXPECT_TRUE(isInside(p, card, "the pill"));
+            EXPECT_TRUE(isInside(label(b, shown), p, "the label"));
             EXPECT_FALSE(b->transform().find(hidden)->gameObject().activeSelf());
-            for (const Rect& other : {close, title, tag}) EXPECT_FALSE(overlap(p, other));
+            for (const Rect& other : {close, title, tag}) EXPECT_FALSE(overlapping(p, other));
             for (GameObject* o : buttons) {
                 if (o == b) continue;
-                EXPECT_FALSE(overlap(p, pill(o))) << "overlaps " << o->name();
+                EXPECT_FALSE(overlapping(p, pill(o))) << "overlaps " << o->name();
             }
         }
         const Rect mail = screenRect(page->_emailIcon.get());
-        EXPECT_TRUE(inside(mail, pill(page->_ContactUs.get()), "the mail icon"));
-        EXPECT_FALSE(overlap(mail, label(page->_ContactUs.get(), shown)));
+        EXPECT_TRUE(isInside(mail, pill(page->_ContactUs.get()), "the mail icon"));
+        EXPECT_FALSE(overlapping(mail, label(page->_ContactUs.get(), shown)));
         // Each row is centred on the card.
         for (const std::vector<GameObject*>& row : {std::vector<GameObject*>{buttons[0], buttons[1]},
                                                     std::vector<GameObject*>(buttons.begin() + 2, buttons.end())}) {

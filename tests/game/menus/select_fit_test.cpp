@@ -36,14 +36,14 @@ TEST_P(SelectFitTest, EveryCardIsOnScreenAndOpensItsLevel) {
         ASSERT_NE(go, nullptr);
         ASSERT_NE(go->getComponent<UISprite>(), nullptr);
         const Rect box = screenRect(go);
-        EXPECT_TRUE(onScreen(box, card));
+        EXPECT_TRUE(isOnScreen(box, card));
         if (i == 1) {
             auto* dinoSprite = obj("Dino")->getComponent<SpriteRenderer>();
             std::optional<Rect> b = dinoSprite->worldBounds();
             ASSERT_TRUE(b.has_value());
             const Vec3 lo = Camera::main()->worldToScreen({b->x, b->y, 0});
             const Vec3 hi = Camera::main()->worldToScreen({b->x + b->w, b->y + b->h, 0});
-            EXPECT_TRUE(onScreen({lo.x, lo.y, hi.x - lo.x, hi.y - lo.y}, "the Dino"));
+            EXPECT_TRUE(isOnScreen({lo.x, lo.y, hi.x - lo.x, hi.y - lo.y}, "the Dino"));
         }
 
         fingers().tap({box.x + box.w / 2, box.y + box.h / 2});

@@ -145,10 +145,10 @@ TEST_P(TitleLayoutTest, TheBannerAndTheButtonsLieOnTheScreenApart) {
         };
         for (const Part& a : parts) {
             EXPECT_GT(a.r.w, 0) << a.what;
-            EXPECT_TRUE(onScreen(a.r, a.what));
+            EXPECT_TRUE(isOnScreen(a.r, a.what));
             for (const Part& b : parts) {
                 if (&a >= &b) continue;
-                EXPECT_FALSE(overlap(a.r, b.r)) << a.what << " and " << b.what;
+                EXPECT_FALSE(overlapping(a.r, b.r)) << a.what << " and " << b.what;
             }
         }
     }

@@ -117,12 +117,12 @@ TEST_P(WideScreenTest, CornerButtonsLieOnTheScreenAndAnswerATapOnTheirPicture) {
     start("title", s.width, s.height);
     stepSeconds(1.1);
     GameObject* back = findObjectOfType<ParentButton>()->back.get();
-    EXPECT_TRUE(onScreen(screenRect(back), "the parents' button"));
+    EXPECT_TRUE(isOnScreen(screenRect(back), "the parents' button"));
     for (GameObject* link : {findObjectOfType<Rate>()->OK.get(), findObjectOfType<PrivacyButton>()->_OK.get(),
                              findObjectOfType<ContactUs>()->_OK.get()}) {
         // The disc is the link's picture (on it, or on its bouncing centre).
         const Transform* centre = link->transform().find("Center");
-        EXPECT_TRUE(onScreen(screenRect(centre ? &centre->gameObject() : link), link->parent()->name()));
+        EXPECT_TRUE(isOnScreen(screenRect(centre ? &centre->gameObject() : link), link->parent()->name()));
     }
     fingers().tap(screenRect(back).center());
     step(2);
@@ -131,7 +131,7 @@ TEST_P(WideScreenTest, CornerButtonsLieOnTheScreenAndAnswerATapOnTheirPicture) {
     start("select", s.width, s.height);
     stepSeconds(1.1);
     GameObject* house = findObjectOfType<AppUIButton>()->back.get();
-    EXPECT_TRUE(onScreen(screenRect(house), "the select screen's corner button"));
+    EXPECT_TRUE(isOnScreen(screenRect(house), "the select screen's corner button"));
     fingers().tap(screenRect(house).center());
     step(2);
     EXPECT_EQ(level()->_TargetScene, "title");
@@ -141,7 +141,7 @@ TEST_P(WideScreenTest, CornerButtonsLieOnTheScreenAndAnswerATapOnTheirPicture) {
     stepSeconds(1.1);
     auto* home = findObjectOfType<Home>();
     const Rect lock = screenRect(home->_LockSprite.get());
-    EXPECT_TRUE(onScreen(lock, "the level's lock button"));
+    EXPECT_TRUE(isOnScreen(lock, "the level's lock button"));
     fingers().tap(lock.center());
     step(2);
     EXPECT_EQ(level()->_TargetScene, "select");
