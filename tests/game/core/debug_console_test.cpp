@@ -4,6 +4,8 @@
 
 #include <imgui.h>
 
+#include <functional>
+
 #include "engine/core/find.h"
 #include "engine/core/time.h"
 #include "engine/gui/gui.h"
@@ -62,6 +64,12 @@ protected:
         input = engine->addModule(std::make_unique<InputSystem>(c));
         gui = engine->addModule(std::make_unique<GuiSystem>());
         engine->addModule(std::make_unique<Physics2D>());
+    }
+    // A fresh engine with rendering, input and the GUI at w x h pixels.
+    void restart(int w, int h) {
+        engine.reset();
+        engine = std::make_unique<Engine>();
+        boot(w, h);
     }
     // A click of the GUI's mouse at (x, y) pixels from the top-left: down for a frame, then up.
     void guiClick(float x, float y) {
@@ -276,9 +284,7 @@ TEST_F(DebugConsoleTest, LanguageButtonStepsThroughTheBuildsOwnLanguages) {
 TEST_F(DebugConsoleTest, ScaleIsTheWholePartOfTheWidthOver720) {
     for (auto [w, scale] : {std::pair{1280, 1}, {2400, 3}, {1440, 2}, {700, 0}}) {
         SCOPED_TRACE(w);
-        engine.reset();
-        engine = std::make_unique<Engine>();
-        boot(w, 600);
+        restart(w, 600);
         auto* list = GameObject::create("console")->addComponent<Console>();
         step();
         EXPECT_EQ(list->scale, scale);
@@ -288,9 +294,7 @@ TEST_F(DebugConsoleTest, ScaleIsTheWholePartOfTheWidthOver720) {
 TEST_F(DebugConsoleTest, ButtonsOnScreenClearToggleAndStepTheLanguage) {
     for (auto [w, h] : {std::pair{1280, 720}, {2400, 1080}}) {
         SCOPED_TRACE(w);
-        engine.reset();
-        engine = std::make_unique<Engine>();
-        boot(w, h);
+        restart(w, h);
         App::CheckInstance();
         MgrLanguage* lang = App::GetMgrLanguage();
         lang->_CurrentSupportLanguageList = {"Chinese", "English"};
@@ -328,6 +332,19 @@ namespace {
 // The drawn frame's pixel at (x, y) from the top-left, as the GUI places things.
 Color guiPixel(const FrameImage& f, int x, int y) { return f.pixel(x, f.height - 1 - y); }
 bool whiteText(const Color& c) { return c.r > 0.8f && c.g > 0.8f && c.b > 0.8f; }
+// The smallest rectangle (GUI pixels) holding every pixel of `area` that `ink` accepts; empty
+// when none does.
+Rect inkBox(const FrameImage& f, const Rect& area, const std::function<bool(const Color&)>& ink) {
+    int left = f.width, right = -1, top = f.height, bottom = -1;
+    for (int y = static_cast<int>(area.y); y < static_cast<int>(area.y + area.h); ++y)
+        for (int x = static_cast<int>(area.x); x < static_cast<int>(area.x + area.w); ++x)
+            if (ink(guiPixel(f, x, y)))
+                left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+                bottom = std::max(bottom, y);
+    if (right < left) return {};
+    return {static_cast<float>(left), static_cast<float>(top), static_cast<float>(right - left + 1),
+            static_cast<float>(bottom - top + 1)};
+}
 }  // namespace
 
 // Each button shows its whole label: the label's pixels lie inside the button with air on every
@@ -336,9 +353,7 @@ bool whiteText(const Color& c) { return c.r > 0.8f && c.g > 0.8f && c.b > 0.8f; 
 TEST_F(DebugConsoleTest, ButtonsShowTheirWholeLabels) {
     for (auto [w, h] : {std::pair{1280, 720}, {1024, 768}, {2400, 1080}}) {
         SCOPED_TRACE(w);
-        engine.reset();
-        engine = std::make_unique<Engine>();
-        boot(w, h);
+        restart(w, h);
         App::CheckInstance();
         auto* list = findObjectOfType<Console>();
         ASSERT_NE(list, nullptr);
@@ -354,18 +369,12 @@ TEST_F(DebugConsoleTest, ButtonsShowTheirWholeLabels) {
             EXPECT_GE(r.h, 50.0f * list->scale);
             EXPECT_GE(r.x, 0);
             EXPECT_LE(r.x + r.w, w);
-            int left = w, right = -1, top = h, bottom = -1;
-            for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.h); ++y)
-                for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.w); ++x)
-                    if (whiteText(guiPixel(frame, x, y)))
-                        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
-                        bottom = std::max(bottom, y);
-            ASSERT_GE(right, left) << "no label drawn";
-            const float airLeft = static_cast<float>(left) - r.x, airRight = r.x + r.w - 1 - static_cast<float>(right);
-            EXPECT_GE(airLeft, 2);
-            EXPECT_GE(airRight, 2) << "the label is cut at the right";
-            EXPECT_GE(static_cast<float>(top) - r.y, 2);
-            EXPECT_GE(r.y + r.h - 1 - static_cast<float>(bottom), 2) << "the label is cut at the bottom";
+            const Rect ink = inkBox(frame, r, whiteText);
+            ASSERT_GT(ink.w, 0) << "no label drawn";
+            EXPECT_GE(ink.x - r.x, 2);
+            EXPECT_GE(r.x + r.w - (ink.x + ink.w), 2) << "the label is cut at the right";
+            EXPECT_GE(ink.y - r.y, 2);
+            EXPECT_GE(r.y + r.h - (ink.y + ink.h), 2) << "the label is cut at the bottom";
         }
     }
 }
@@ -376,9 +385,7 @@ TEST_F(DebugConsoleTest, ButtonsShowTheirWholeLabels) {
 TEST_F(DebugConsoleTest, FrameTimeStaysOnScreenAndClearOfTheButtons) {
     for (auto [w, h] : {std::pair{1280, 720}, {1024, 768}, {2400, 1080}, {640, 360}}) {
         SCOPED_TRACE(w);
-        engine.reset();
-        engine = std::make_unique<Engine>();
-        boot(w, h);
+        restart(w, h);
         App::CheckInstance();
         auto* fps = findObjectOfType<ShowFPS>();
         auto* list = findObjectOfType<Console>();
@@ -386,16 +393,9 @@ TEST_F(DebugConsoleTest, FrameTimeStaysOnScreenAndClearOfTheButtons) {
         step(60);
         const FrameImage frame = *RenderSystem::get()->lastFrame();
         auto blue = [](const Color& c) { return c.b > 0.7f && c.r < 0.3f && c.g < 0.3f; };
-        int left = w, right = -1, top = h, bottom = -1;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                if (blue(guiPixel(frame, x, y)))
-                    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
-                    bottom = std::max(bottom, y);
-        ASSERT_GE(right, left) << "the frame time is drawn";
-        const Rect text{static_cast<float>(left), static_cast<float>(top), static_cast<float>(right - left + 1),
-                        static_cast<float>(bottom - top + 1)};
-        EXPECT_LT(right, w - 1) << "cut at the right edge";
+        const Rect text = inkBox(frame, {0, 0, static_cast<float>(w), static_cast<float>(h)}, blue);
+        ASSERT_GT(text.w, 0) << "the frame time is drawn";
+        EXPECT_LT(text.x + text.w, w - 1) << "cut at the right edge";
         EXPECT_GT(text.w, 0.1f * w) << "readable";
         const float unit = h / 720.0f;
         const Rect corner{w - 164 * unit, 0, 164 * unit, 114 * unit};
