@@ -98,7 +98,7 @@ TEST_F(LevelTest, HomeOpensOnceAndSoundsEvenWhenItsLoadIsRefused) {
     for (bool refused : {false, true}) {
         SCOPED_TRACE(refused);
         start("e_4");
-        GameObject* button = home()->gameObject();
+        GameObject* button = home()->_LockSprite.get();  // the lock's picture, where a child taps
         AudioSystem::current()->clearPlayLog();
         tap(button);
         EXPECT_TRUE(home()->Locked()) << "the first second after the level starts is ignored";
