@@ -12,6 +12,7 @@
 
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
+#include "game/play/creatures.h"
 #include "game/play/dino.h"
 #include "game/play/food.h"
 #include "game/play/meet.h"
@@ -189,6 +190,32 @@ TEST_F(RiverLevelTest, TheFountainThrowsTheDinoOntoTheLedgeThenADroppedDinoRides
     EXPECT_TRUE(play([&] { return meet->Begun(); }, 25, "the level's end"));
     EXPECT_GT(dino->transform().position().x, kFarBankX) << "the walk went on from the far bank";
     lift();
+}
+
+// On the far bank the crab walks out past the melon and back: a tap on the melon while the crab
+// stands over it still calls the Dino to eat it, and leaves the crab walking.
+TEST_F(RiverLevelTest, ATapOnTheMelonUnderTheWalkingCrabFeedsTheDino) {
+    Crab* crab = findObjectOfType<Crab>();
+    Weak<GameObject> melon(obj("Melon 3"));
+    ASSERT_TRUE(crab && melon);
+    hold(kRight);
+    ASSERT_TRUE(play([&] { return rideEnded() && dinoAt().x > kFarBankX + 2; }, 40, "the ride and the walk ashore"));
+    lift();
+    ASSERT_TRUE(play(
+        [&] {
+            return crab->State() == Crab::CrabState::Walk &&
+                   std::fabs(crab->transform().position().x - melon->transform().position().x) < 0.3f;
+        },
+        20, "the crab over the melon"));
+    tap(melon.get());
+    bool ducked = false;
+    EXPECT_TRUE(play(
+        [&] {
+            ducked |= crab->State() == Crab::CrabState::Hide;
+            return !melon;
+        },
+        8, "eating the melon"));
+    EXPECT_FALSE(ducked) << "the tap went to the crab";
 }
 
 }  // namespace
