@@ -103,4 +103,83 @@ INSTANTIATE_TEST_SUITE_P(Levels, WaterFloorTest,
                          ::testing::Values(FloorCase{"e_1", "Water"}, FloorCase{"e_4", "Frozen Pond"}),
                          [](const auto& p) { return std::string(p.param.level); });
 
+// The child carries the Dino over the river and lets go of it among the logs, then holds a
+// finger on the right: it lands with a splash that leaps out of the water in front of it, and
+// the logs it lands by and swims into float on lying down.
+class RiverDropTest : public MenusTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(RiverDropTest, DroppedAmongTheLogsItSplashesAndTheLogsFloatLyingDown) {
+    const float dropX = GetParam();
+    start("e_2");
+    dino = findObjectOfType<Dino>();
+    GameObject* river = obj("River");
+    ASSERT_TRUE(dino && river);
+    const Rect water = river->getComponent<BoxCollider2D>()->bounds();
+    const float surface = water.y + water.h;
+    step(60);
+    fingers().touchDown(kRight);
+    ASSERT_TRUE(runUntil([&] { return dino->transform().position().x > 6.5f; }, 10));
+    fingers().touchUp();
+    ASSERT_TRUE(runUntil([&] { return dino->GetState() == Dino::State::Stop; }, 3));
+    step(30);
+
+    // Up over the crocodile, across to the drop point, at a child's pace (4 pixels a frame),
+    // steered by where the Dino is on the screen (the camera follows it).
+    Vec2 finger = screenOf(dino->transform().position());
+    fingers().touchDown(finger);
+    step();
+    for (int i = 0; i < 400 && dino->transform().position().x < dropX; ++i) {
+        const Vec3 at = dino->transform().position();
+        const Vec3 goal = at.y < 0.5f && at.x < dropX - 1 ? Vec3{at.x + 0.3f, 1, 0} : Vec3{dropX + 0.5f, 1, 0};
+        const Vec2 d = screenOf(goal) - screenOf(at);
+        finger += d.length() > 4 ? d * (4 / d.length()) : d;
+        fingers().touchMove(finger);
+        step();
+    }
+    ASSERT_GE(dino->transform().position().x, dropX) << "carried over the river";
+    fingers().touchUp();
+    ASSERT_TRUE(runUntil([&] { return dino->GetMoveMode() == Dino::MoveMode::Swim; }, 3)) << "fell into the river";
+
+    // The splash: droplets thrown up out of the water, drawn in front of it (and of the Dino).
+    const int waterOrder =
+        river->getComponent<Renderer>()->sortingLayerOrder() * 10000 + river->getComponent<Renderer>()->orderInLayer;
+    size_t drops = 0;
+    float highest = -1e9f;
+    runUntil(
+        [&] {
+            for (ParticleEmitter* e : river->getComponentsInChildren<ParticleEmitter>()) {
+                if (e->sortingLayerOrder() * 10000 + e->orderInLayer <= waterOrder) continue;
+                drops = std::max(drops, e->particleCount());
+                if (auto b = e->worldBounds()) highest = std::max(highest, b->y + b->h);
+            }
+            return false;
+        },
+        0.8);
+    EXPECT_GE(drops, 10u) << "droplets drawn in front of the water";
+    EXPECT_GT(highest, surface + 0.8f) << "the splash leaps out of the water";
+
+    // Swimming on to the right among the logs: each log in the river lies within 50 degrees of
+    // flat, however the Dino lands by it or pushes it.
+    std::vector<Weak<GameObject>> logs{obj("Log 1"), obj("Log 2")};
+    float worst = 0;
+    fingers().touchDown(kRight);
+    runUntil(
+        [&] {
+            for (auto& one : logs) {
+                GameObject* l = one.get();
+                if (!l || l->transform().position().x > water.x + water.w) continue;  // ashore
+                float a = l->transform().angle();
+                if (a > 180) a -= 360;
+                if (std::fabs(a) > std::fabs(worst)) worst = a;
+            }
+            return false;
+        },
+        6);
+    fingers().touchUp();
+    EXPECT_LT(std::fabs(worst), 50) << "a log stood up to " << worst << " degrees in the water";
+}
+
+INSTANTIATE_TEST_SUITE_P(River, RiverDropTest, ::testing::Values(16.5f, 18.0f, 21.0f),
+                         [](const auto& p) { return "At" + std::to_string(static_cast<int>(p.param * 10)); });
+
 }  // namespace
