@@ -13,6 +13,7 @@
 #include "engine/ui/ui_camera.h"
 #include "game/core/app.h"
 #include "game/core/mgr_level.h"
+#include "game/menus/num_lock_view.h"
 
 using namespace dt;
 
@@ -88,6 +89,17 @@ void MenusTest::tap(const GameObject* go) {
 void MenusTest::back(KeyCode key) {
     fingers().keyPress(key);
     step();
+}
+
+bool MenusTest::solveLock() {
+    Weak<NumLockView> lock(findObjectOfType<NumLockView>());
+    for (int i = 0; i < NumLockView::kSums; ++i) {
+        // Before its first frame and between two sums the lock takes no answer.
+        if (!runUntil([&] { return !lock || lock->Answering(); }, 2) || !lock) return false;
+        tap(lock->_Anses[lock->RightIndex()].get());
+    }
+    if (!lock || !lock->Passing()) return false;
+    return runUntil([&] { return !lock; }, 2);
 }
 
 void MenusTest::setLanguage(LanguageType t) {

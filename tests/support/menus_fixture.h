@@ -31,6 +31,10 @@ protected:
     void release();                        // finger up, one frame stepped
     // The back key (Escape) pressed in the next frame; steps past it.
     void back(dt::KeyCode key = dt::KeyCode::Escape);
+    // Answers the open number lock as a parent does: taps the right answer of every sum it asks,
+    // then steps until it has run its pass action and gone. False when no lock is open, or when
+    // it closed or stayed instead of passing.
+    bool solveLock();
 
     // The language the game shows (the build's player choice); English unless a test sets it
     // before start().

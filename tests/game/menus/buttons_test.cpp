@@ -28,15 +28,6 @@ namespace {
 class ButtonsTest : public MenusTest {
 protected:
     NumLockView* lock() const { return findObjectOfType<NumLockView>(); }
-    // Presses and releases the right answer of the open number lock and waits for its pass.
-    void passLock() {
-        NumLockView* v = lock();
-        ASSERT_NE(v, nullptr);
-        GameObject* right = v->_Anses[v->RightIndex()].get();
-        v->OnAnswerPress(right, true);
-        v->OnAnswerPress(right, false);
-        stepSeconds(0.8);
-    }
     // A clickable child object (an event listener and a collider) of parent.
     static GameObject* clickable(const char* name, GameObject* parent, bool active = true) {
         GameObject* g = GameObject::create(name, parent);
@@ -168,7 +159,7 @@ TEST_F(ButtonsTest, WithKidLockThePolicyLinkOpensOnlyAfterARightAnswer) {
 
     policy->_UrlButton->getComponent<UIEventListener>()->OnPress(true);
     step();
-    passLock();
+    ASSERT_TRUE(solveLock());
     EXPECT_EQ(opened, std::vector<std::string>{policy->_Url});
     EXPECT_NE(popup("privacy_english"), nullptr) << "the page stays under the lock";
 }
@@ -218,7 +209,7 @@ TEST_F(ButtonsTest, RateButtonSoundsEveryTapButOpensThePageOncePerHalfSecond) {
         if (c.kidLock) {
             EXPECT_TRUE(opened.empty());
             EXPECT_EQ(findObjectsOfType<NumLockView>().size(), 1u);
-            passLock();
+            ASSERT_TRUE(solveLock());
         }
         EXPECT_EQ(opened, std::vector<std::string>{c.url});
         EXPECT_EQ(Rate::RateInterval(), 0) << "the button keeps no count";
@@ -318,7 +309,7 @@ TEST_F(CenterRateTest, WithKidLockAClosedLockLeavesThePromptAndTheCount) {
 
     click(obj("Rate OK"));
     step();
-    passLock();
+    ASSERT_TRUE(solveLock());
     EXPECT_EQ(opened, std::vector<std::string>{"https://appgallery.example.com/app/dinotrek-paid"});
     EXPECT_EQ(CenterRate::CenterRateInterval(), -7);
     EXPECT_EQ(findObjectOfType<CenterRate>(), nullptr);

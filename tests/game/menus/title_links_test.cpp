@@ -57,9 +57,7 @@ TEST_F(TitleLinksTest, EachButtonOpensItsPageInTheLanguageAndRateOpensTheStoreAf
         auto* lock = findObjectOfType<NumLockView>();
         ASSERT_NE(lock, nullptr) << "the store link stands behind the number lock";
         EXPECT_TRUE(opened.empty());
-        stepSeconds(0.5);  // the lock has popped up
-        tap(lock->_Anses[lock->RightIndex()].get());
-        stepSeconds(0.7);
+        ASSERT_TRUE(solveLock());
         EXPECT_EQ(opened, std::vector<std::string>{App::GetInstance()->RateUrl()});
         EXPECT_FALSE(opened.front().empty());
         opened.clear();
