@@ -57,17 +57,7 @@ void PrivacyPolicy::OnCloseClick(dt::GameObject*) { close(); }
 void PrivacyPolicy::OnMaskClick(dt::GameObject*) { close(); }
 
 void PrivacyPolicy::OnUrlPress(dt::GameObject*, bool pressed) {
-    if (!pressed) return;
-    if (!menus::KidLockOn()) {
-        OpenUrl();
-        return;
-    }
-    if (MgrPrefab* prefab = App::GetMgrPrefab()) {
-        dt::Weak<PrivacyPolicy> me(this);
-        prefab->ShowNumLock([me] {
-            if (auto* p = me.get()) p->OpenUrl();
-        });
-    }
+    if (pressed) menus::OpenLink(_Url);
 }
 
 void PrivacyPolicy::OpenUrl() { dt::Platform::openUrl(_Url); }
@@ -160,9 +150,11 @@ void PrivacyView::OnRefuseClick(dt::GameObject*) {
     dt::Engine::current().requestQuit();
 }
 
+// The policy pages are outside links like every other: behind the number lock when the kid lock
+// is on. The dialog stays under the lock.
 void PrivacyView::OnUrlClick(dt::GameObject*) {
     App::Log("跳转");
-    dt::Platform::openUrl(m_url);
+    menus::OpenLink(m_url);
 }
 
-void PrivacyView::OnChildUrlClick(dt::GameObject*) { dt::Platform::openUrl(m_ChildUrl); }
+void PrivacyView::OnChildUrlClick(dt::GameObject*) { menus::OpenLink(m_ChildUrl); }

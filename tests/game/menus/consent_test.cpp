@@ -13,6 +13,7 @@
 #include "engine/core/time.h"
 #include "engine/net/web.h"
 #include "game/core/app.h"
+#include "game/menus/num_lock_view.h"
 #include "game/menus/privacy.h"
 #include "tests/support/loopback.h"
 #include "tests/support/menus_fixture.h"
@@ -118,19 +119,52 @@ TEST_F(ConsentTest, AgreeingStoresTheConsentAndLetsTheGameGoOnASecondLater) {
     EXPECT_FALSE(dialog()->activeSelf());
 }
 
-TEST_F(ConsentTest, RefusingQuitsAndTheLinksKeepTheDialog) {
+// The two policy links are outside links: with the kid lock on each opens only once the number
+// lock over the dialog was solved. Either way the dialog stays and holds the game.
+TEST_F(ConsentTest, TheLinksOpenBehindTheKidLockAndKeepTheDialog) {
+    for (bool kidLock : {false, true}) {
+        SCOPED_TRACE(kidLock ? "kid lock on" : "kid lock off");
+        restart();
+        App::Overrides().exportType = ExportType::HuaWeiFree;
+        App::Overrides().useKidLock = kidLock;
+        language = LanguageType::Chinese;
+        start("title");
+        stepSeconds(3.1);
+        ASSERT_TRUE(dialog()->activeSelf());
+        auto* view = findObjectOfType<PrivacyView>();
+        const std::vector<GameObject*> links = {view->_Url.get(), view->_ChildUrl[0].get()};
+        for (GameObject* link : links) {
+            SCOPED_TRACE(link->name());
+            opened.clear();
+            tap(link);
+            if (kidLock) {
+                EXPECT_TRUE(opened.empty()) << "nothing opens before the lock is solved";
+                ASSERT_TRUE(solveLock());
+            }
+            EXPECT_EQ(opened.size(), 1u);
+            EXPECT_TRUE(dialog()->activeSelf());
+            EXPECT_EQ(Time::timeScale(), 0.0f);
+        }
+        EXPECT_TRUE(log->contains("跳转"));
+    }
+    // A closed lock opens nothing.
+    tap(findObjectOfType<PrivacyView>()->_Url.get());
+    opened.clear();
+    auto* lock = findObjectOfType<NumLockView>();
+    ASSERT_NE(lock, nullptr);
+    tap(lock->_Close.get());
+    stepSeconds(0.6);
+    EXPECT_EQ(findObjectOfType<NumLockView>(), nullptr);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(dialog()->activeSelf());
+}
+
+TEST_F(ConsentTest, RefusingQuitsWithoutStoringAnything) {
     language = LanguageType::Chinese;
     start("title");
     stepSeconds(3.1);
     ASSERT_TRUE(dialog()->activeSelf());
-    auto* view = findObjectOfType<PrivacyView>();
-    tap(view->_Url.get());
-    tap(view->_ChildUrl[0].get());
-    EXPECT_EQ(opened, (std::vector<std::string>{view->m_url, view->m_ChildUrl}));
-    EXPECT_TRUE(log->contains("跳转"));
-    EXPECT_TRUE(dialog()->activeSelf());
     EXPECT_FALSE(engine->quitRequested());
-
     tap(obj("Refuse"));
     EXPECT_TRUE(log->contains("拒绝"));
     EXPECT_TRUE(engine->quitRequested());
