@@ -82,19 +82,18 @@ void PrivacyView::start() {
     if (auto* v = _View.get()) v->setActive(false);
     App* app = App::GetInstance();
     if (!app || app->_ExportType != ExportType::HuaWeiFree) return;
+    // A device that is not asked has nothing to wait for: its ad cache starts now, so that a
+    // child who leaves the title at once still gets it.
+    if (!PrivacyConsent::Required()) {
+        SkipDialog();
+        return;
+    }
     MgrTool* tool = App::GetMgrTool();
     if (!tool) return;
-    MgrLanguage* lang = App::GetMgrLanguage();
-    const LanguageType t = lang ? lang->CurrentLanguage() : LanguageType::English;
     dt::Weak<PrivacyView> me(this);
-    if (t == LanguageType::Chinese || t == LanguageType::ChineseTraditional)
-        tool->DelayCall(this, kChineseWait, [me] {
-            if (auto* p = me.get()) p->ShowIfNeeded();
-        });
-    else
-        tool->DelayCall(this, kOtherWait, [me] {
-            if (auto* p = me.get()) p->SkipDialog();
-        });
+    tool->DelayCall(this, kChineseWait, [me] {
+        if (auto* p = me.get()) p->ShowIfNeeded();
+    });
 }
 
 void PrivacyView::SkipDialog() {
