@@ -7,6 +7,7 @@
 #include "game/core/app.h"
 #include "game/core/detection.h"
 #include "game/core/managers.h"
+#include "game/core/quit_app.h"
 #include "game/menus/popups.h"
 
 DT_DEFINE_COMPONENT(Rate)
@@ -98,6 +99,8 @@ void CenterRate::start() {
                       : t == LanguageType::ChineseTraditional ? _ChineseTr
                                                               : _English;
         for (auto& g : texts) setActive(g, true);
+        // A pop-up like the others: the back key closes it (the count stays as stored).
+        if (QuitApp* q = QuitApp::Find()) q->AddView(gameObject());
         if (MgrTool* tool = App::GetMgrTool()) {
             dt::Weak<CenterRate> me(this);
             tool->DelayCall(this, 1.0f, [me] {

@@ -315,6 +315,30 @@ TEST_F(CenterRateTest, WithKidLockAClosedLockLeavesThePromptAndTheCount) {
     EXPECT_EQ(findObjectOfType<CenterRate>(), nullptr);
 }
 
+// The prompt is a pop-up on the back key's list: the back key closes the lock over it first,
+// then the prompt (leaving the count as stored), and only then quits.
+TEST_F(CenterRateTest, TheBackKeyClosesTheLockThenThePromptThenQuits) {
+    boot(ExportType::AmazonPaid, true);
+    CenterRate::SetCenterRateInterval(4);
+    ASSERT_NE(visit(), nullptr);
+    stepSeconds(1.1);
+    click(obj("Rate OK"));
+    step();
+    ASSERT_NE(lock(), nullptr);
+    back();
+    step();
+    EXPECT_EQ(lock(), nullptr);
+    EXPECT_NE(findObjectOfType<CenterRate>(), nullptr);
+    back();
+    step();
+    EXPECT_EQ(findObjectOfType<CenterRate>(), nullptr);
+    EXPECT_FALSE(engine->quitRequested());
+    EXPECT_EQ(CenterRate::CenterRateInterval(), 5);
+    EXPECT_TRUE(opened.empty());
+    back();
+    EXPECT_TRUE(engine->quitRequested());
+}
+
 // ---- select screen: corner button and the level buttons' entrance
 
 TEST_F(ButtonsTest, CornerButtonAnswersAfterItsFirstSecondAndHalfASecondAfterEachClick) {
