@@ -2,6 +2,8 @@
 // prompt of the title, the select screen's corner button and the entrance of its level buttons.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/anim/animator.h"
 #include "engine/core/prefs.h"
 #include "engine/core/resources.h"
@@ -313,6 +315,33 @@ TEST_F(CenterRateTest, WithKidLockAClosedLockLeavesThePromptAndTheCount) {
     EXPECT_EQ(opened, std::vector<std::string>{"https://appgallery.example.com/app/dinotrek-paid"});
     EXPECT_EQ(CenterRate::CenterRateInterval(), -7);
     EXPECT_EQ(findObjectOfType<CenterRate>(), nullptr);
+}
+
+// A stored count that play cannot make is bad stored data: one log line, read as the nearest
+// count play can make, and counting goes on from there without overflowing.
+TEST_F(CenterRateTest, AStoredCountOutOfRangeIsLoggedAndClamped) {
+    struct Case {
+        int stored;
+        bool shown;
+        int after;
+        bool logged;
+    } cases[] = {
+        {std::numeric_limits<int>::max(), true, CenterRate::kMaxCount, true},
+        {CenterRate::kMaxCount + 1, true, CenterRate::kMaxCount, true},
+        {CenterRate::kMaxCount, true, CenterRate::kMaxCount, false},
+        {std::numeric_limits<int>::min(), false, CenterRate::kAfterAnswer + 1, true},
+        {CenterRate::kAfterAnswer, false, CenterRate::kAfterAnswer + 1, false},
+        {3, true, 4, false},
+    };
+    boot(ExportType::HuaWeiFree);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        CenterRate::SetCenterRateInterval(c.stored);
+        log->clear();
+        EXPECT_EQ(visit() != nullptr, c.shown);
+        EXPECT_EQ(CenterRate::CenterRateInterval(), c.after);
+        EXPECT_EQ(log->count("the stored \"CenterRateInterval\""), c.logged ? 1 : 0);
+    }
 }
 
 // The prompt is a pop-up on the back key's list: the back key closes the lock over it first,
