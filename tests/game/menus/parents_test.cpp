@@ -73,6 +73,28 @@ TEST_F(ParentsTest, WithoutKidLockEachLinkOpensItsPageAfterTheWait) {
     EXPECT_TRUE(gesturesOn());
 }
 
+// A second tap that lands on the page just after it opened (a child's double tap on the corner
+// button) does nothing: the page answers 0.5 s after it opened.
+TEST_F(ParentsTest, ThePageIgnoresTapsForHalfASecondAfterItOpened) {
+    App::Overrides().useKidLock = false;
+    for (const char* button : {"Rate", "Close"}) {
+        SCOPED_TRACE(button);
+        opened.clear();
+        start("title");
+        stepSeconds(1.1);
+        tap(obj("ParentButton"));
+        stepSeconds(0.3);
+        tap(obj(button));
+        stepSeconds(1);
+        EXPECT_TRUE(opened.empty());
+        ASSERT_NE(findObjectOfType<ParentInterface>(), nullptr);
+        tap(obj(button));
+        stepSeconds(1);
+        EXPECT_EQ(opened.empty(), std::string(button) == "Close");
+        EXPECT_EQ(findObjectOfType<ParentInterface>() == nullptr, std::string(button) == "Close");
+    }
+}
+
 TEST_F(ParentsTest, AddressesFollowLanguageAndChannel) {
     struct Case {
         LanguageType language;
