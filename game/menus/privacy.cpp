@@ -9,6 +9,7 @@
 #include "game/core/app.h"
 #include "game/core/detection.h"
 #include "game/core/managers.h"
+#include "game/menus/parent_interface.h"
 #include "game/menus/popups.h"
 
 DT_DEFINE_COMPONENT(PrivacyButton)
@@ -26,7 +27,15 @@ void PrivacyButton::start() {
     if (auto* l = dt::UIEventListener::Get(on)) l->addClick(this, [this](dt::GameObject* g) { OnButtonClick(g); });
 }
 
-dt::GameObject* PrivacyButton::OpenPage(const std::string& name) { return menus::OpenPopup("PrivacyButton", name); }
+dt::GameObject* PrivacyButton::OpenPage(const std::string& name) {
+    dt::GameObject* page = menus::OpenPopup("PrivacyButton", name);
+    // One policy per store channel: the text's "Full policy" opens the page the parents' page
+    // and the consent open (the HuaWei builds have their own), whatever the template says.
+    PrivacyPolicy* policy = page ? page->getComponent<PrivacyPolicy>() : nullptr;
+    const std::string url = ParentInterface::PrivacyUrl();
+    if (policy && !url.empty()) policy->_Url = url;
+    return page;
+}
 
 // ---- PrivacyPolicy ----
 

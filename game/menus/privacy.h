@@ -26,7 +26,8 @@ public:
     static constexpr const char* kPageChinese = "privacy_chinese";
     static constexpr const char* kPageEnglish = "privacy_english";
 
-    // The pop-up made from template `name`, or null (logged).
+    // The pop-up made from template `name`, or null (logged). Its policy link is set to the
+    // build's privacy page (ParentInterface::PrivacyUrl) when the build has one.
     static dt::GameObject* OpenPage(const std::string& name);
 
 protected:

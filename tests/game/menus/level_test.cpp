@@ -94,20 +94,19 @@ TEST_F(LevelTest, StayResumesTheLevelAndLeaveGoesToSelect) {
 TEST_F(LevelTest, TheBackKeyOffersNothingOnceTheSceneIsLeaving) {
     struct Case {
         const char* scene;
-        const char* button;
-        const char* next;
-    } cases[] = {{"e_1", "Home", "select"}, {"title", "Play", "select"}};
+        bool home;  // else Play
+    } cases[] = {{"e_1", true}, {"title", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scene);
         start(c.scene);
         stepSeconds(1.5);
-        tap(obj(c.button));
+        tap(c.home ? home()->_LockSprite.get() : obj("Play"));  // where a child taps
         ASSERT_TRUE(level()->Leaving());
         back();
         step();
         EXPECT_EQ(confirm(), nullptr);
         EXPECT_FALSE(engine->quitRequested());
-        ASSERT_TRUE(runUntilScene(c.next, 5));
+        ASSERT_TRUE(runUntilScene("select", 5));
         EXPECT_EQ(Time::timeScale(), 1);
         EXPECT_FALSE(level()->Leaving()) << "the scene it arrived in has its back action";
     }
@@ -121,7 +120,7 @@ TEST_F(LevelTest, UnderTheConfirmationTheHomeButtonIsOutOfReachAndStayStays) {
     back();
     step();
     ASSERT_NE(confirm(), nullptr);
-    tap(home()->gameObject());
+    tap(home()->_LockSprite.get());
     EXPECT_TRUE(home()->Locked());
     EXPECT_FALSE(level()->Leaving());
     tap(confirm()->closeButton.get());
@@ -139,7 +138,7 @@ TEST_F(LevelTest, HomeOpensOnceAndSoundsEvenWhenItsLoadIsRefused) {
     for (bool refused : {false, true}) {
         SCOPED_TRACE(refused);
         start("e_4");
-        GameObject* button = home()->gameObject();
+        GameObject* button = home()->_LockSprite.get();  // the lock's picture, where a child taps
         AudioSystem::current()->clearPlayLog();
         tap(button);
         EXPECT_TRUE(home()->Locked()) << "the first second after the level starts is ignored";

@@ -11,6 +11,7 @@
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/ui/event_listener.h"
+#include "engine/ui/widgets.h"
 #include "game/ads/mgr_activities.h"
 #include "game/core/app.h"
 #include "game/core/fade_scene.h"
@@ -34,6 +35,28 @@ protected:
         return n;
     }
 };
+
+// The "Loading" screen between the select screen and a level speaks the game's one language.
+TEST_F(SceneFlowTest, TheLoadingScreenShowsOnlyTheCurrentLanguage) {
+    struct Case {
+        LanguageType language;
+        const char* text;
+    } cases[] = {{LanguageType::English, "Loading…"}, {LanguageType::Chinese, "加载中…"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        language = c.language;
+        start("select");
+        stepSeconds(2.1);  // the cards answer
+        tap(obj("Button 1"));
+        ASSERT_TRUE(runUntil([&] { return sceneName() == "Loading"; }));
+        step(2);
+        std::vector<std::string> shown;
+        for (UILabel* l : findObjectsOfType<UILabel>())
+            if (l->isWidgetVisible()) shown.push_back(l->text);
+        EXPECT_EQ(shown, std::vector<std::string>{c.text});
+        ASSERT_TRUE(runUntilScene("e_1"));
+    }
+}
 
 TEST_F(SceneFlowTest, SplashToTitleToSelectToALevelAndBackBySelect) {
     const char* jingles[] = {"tarnwick_idea", "tarnwick_aha", "tarnwick_water", "tarnwick_new_brand", "tarnwick_end"};
