@@ -111,8 +111,8 @@ protected:
     // frame starts both refreshes.
     MgrData* data();
     // Steps frames until neither refresh runs; bounded in real time, since requests time out in
-    // real time.
-    bool settle(std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
+    // real time. The bound only ends a hung test: a loaded machine may take many seconds.
+    bool settle(std::chrono::milliseconds limit = std::chrono::milliseconds(30000));
 
     // Files under the data folder, relative, '/'-separated.
     std::set<std::string> files();
