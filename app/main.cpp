@@ -191,7 +191,10 @@ int main(int argc, char** argv) {
     if (!o.dataDir.empty()) dt::Files::setDataDir(o.dataDir);
     // A file-size limit makes a write fail like any failed write instead of ending the game.
     std::signal(SIGXFSZ, SIG_IGN);
-    dt::Files::removeStaleTemporaries(dt::Files::dataDir());
+    // Left-overs of interrupted writes, only in the folders the game writes in its data folder:
+    // the stored settings at the top and the two ad caches (game/ads/mgr_data.h).
+    const std::filesystem::path data = dt::Files::dataDir();
+    dt::Files::removeStaleTemporaries({data, data / "AD", data / "AD/Texture", data / "AIAD", data / "AIAD/Texture"});
     if (!o.assets.empty()) dt::Assets::addRootFront(o.assets);
     if (!o.language.empty()) dt::Platform::setSystemLanguageOverride(o.language);
     // The bundle asset source fetches scenes and templates from the packed bundles.
