@@ -49,25 +49,29 @@ size_t printableAt(std::string_view s, size_t i) {
     return 0;
 }
 
-// Script text as an error line echoes it: printable characters as they are, a backslash as
-// "\\", every other byte as "\xNN"; past `limit` characters of echo the rest becomes "...".
+// Script text as an error line echoes it: printable characters as they are, a backslash
+// doubled, every other byte as \xNN, in at most `limit` characters (an escape counts as the
+// characters it takes); what is cut off becomes "...".
 std::string echo(std::string_view s, size_t limit = 80) {
+    static const char* hex = "0123456789abcdef";
     std::string out;
     size_t shown = 0;
     for (size_t i = 0; i < s.size();) {
-        if (shown == limit) return out + "...";
+        const size_t n = s[i] == '\\' ? 0 : printableAt(s, i);
+        std::string piece;
         if (s[i] == '\\') {
-            out += "\\\\";
-            ++i;
-        } else if (const size_t n = printableAt(s, i)) {
-            out.append(s, i, n);
-            i += n;
+            piece = "\\\\";
+        } else if (n > 0) {
+            piece.assign(s, i, n);
         } else {
-            static const char* hex = "0123456789abcdef";
-            const auto b = static_cast<unsigned char>(s[i++]);
-            out += {'\\', 'x', hex[b >> 4], hex[b & 15]};
+            const auto b = static_cast<unsigned char>(s[i]);
+            piece = {'\\', 'x', hex[b >> 4], hex[b & 15]};
         }
-        ++shown;
+        const size_t width = n > 0 ? 1 : piece.size();  // one UTF-8 character shows as one
+        if (shown + width > limit) return out + "...";
+        out += piece;
+        shown += width;
+        i += n > 0 ? n : 1;
     }
     return out;
 }

@@ -60,3 +60,25 @@ TEST(Exit, AClosedOutputPipeDoesNotEndTheGame) {
     EXPECT_EQ(game.finish(out), 0);
     EXPECT_TRUE(fs::exists(dir / "shot.png"));
 }
+
+TEST(Exit, TheOpenerOfWebPagesStartsWithTheDefaultSignalActions) {
+    // The game ignores a closed pipe and the file-size limit for itself; the opener and the
+    // browser it starts must not inherit that. A stand-in opener prints its ignored signals on
+    // the output it shares with the game, so the output ends only when both have ended.
+    const fs::path dir = dt::test::freshDir("opener");
+    const fs::path bin = dir / "bin";
+    ASSERT_TRUE(dt::Files::writeAtomic(bin / "xdg-open", "#!/bin/sh\ngrep SigIgn /proc/$$/status\n"));
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    // Title: the parents' corner button, then "Rate us" (the kid lock off: it opens at once).
+    ASSERT_TRUE(dt::Files::writeAtomic(dir / "rate.txt", "90 tap 1223 663\n140 tap 433 330\n"));
+    GameProcess game = GameProcess::start({"--scene", "title", "--kid-lock", "off", "--frames", "200", "--input",
+                                           (dir / "rate.txt").string(), "--data-dir", (dir / "data").string()},
+                                          GameProcess::Output::Read, {"PATH=" + bin.string() + ":/usr/bin:/bin"});
+    std::string out;
+    ASSERT_EQ(game.finish(out), 0) << out;
+    const size_t at = out.find("SigIgn:");
+    ASSERT_NE(at, std::string::npos) << "the page was not opened: " << out;
+    const unsigned long ignored = std::stoul(out.substr(at + 7), nullptr, 16);
+    EXPECT_EQ(ignored & (1ul << (SIGPIPE - 1)), 0u) << out.substr(at, 30);
+    EXPECT_EQ(ignored & (1ul << (SIGXFSZ - 1)), 0u) << out.substr(at, 30);
+}

@@ -11,7 +11,7 @@ extern char** environ;
 
 namespace dt::test {
 
-GameProcess GameProcess::start(const std::vector<std::string>& args, Output to) {
+GameProcess GameProcess::start(const std::vector<std::string>& args, Output to, const std::vector<std::string>& env) {
     GameProcess g;
     int fds[2];
     if (to == Output::Discard) {
@@ -29,6 +29,12 @@ GameProcess GameProcess::start(const std::vector<std::string>& args, Output to) 
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
+    // The first entry of a name wins (getenv takes the first).
+    std::vector<std::string> vars = env;
+    std::vector<char*> envp;
+    for (std::string& v : vars) envp.push_back(v.data());
+    for (char** e = environ; *e; ++e) envp.push_back(*e);
+    envp.push_back(nullptr);
 
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
@@ -40,7 +46,7 @@ GameProcess GameProcess::start(const std::vector<std::string>& args, Output to) 
     sigfillset(&all);
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-    if (posix_spawn(&g.pid, DINOTREK_EXE, &files, &attr, argv.data(), environ) != 0) g.pid = -1;
+    if (posix_spawn(&g.pid, DINOTREK_EXE, &files, &attr, argv.data(), envp.data()) != 0) g.pid = -1;
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&files);
     ::close(fds[1]);

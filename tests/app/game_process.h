@@ -17,8 +17,10 @@ struct GameProcess {
     pid_t pid = -1;
     int output = -1;  // what readUntil and finish read: the read end of the pipe, or -1
 
-    // Starts `dinotrek --headless ARGS` with the default action of every signal.
-    static GameProcess start(const std::vector<std::string>& args, Output to = Output::Read);
+    // Starts `dinotrek --headless ARGS` with the default action of every signal, in this
+    // process's environment with the "NAME=value" entries of `env` put first.
+    static GameProcess start(const std::vector<std::string>& args, Output to = Output::Read,
+                             const std::vector<std::string>& env = {});
     // Reads `output` until a line holding `text` has come (true) or it ends (false); what was
     // read is appended to `seen`.
     bool readUntil(const std::string& text, std::string& seen);

@@ -432,12 +432,15 @@ TEST_F(InputTest, ScriptErrorLinesEchoAShortPrintableExcerpt) {
         std::string source, text, shown;
     };
     const std::string huge(6'000'000, '7');
+    std::string escapes;  // an echo of 80 characters: 20 escaped bytes
+    for (int i = 0; i < 20; ++i) escapes += "\\x01";
     const Case cases[] = {
         {"big.txt", huge + "x tap 1 2\n", "big.txt:1: \"" + std::string(80, '7') + "...\" is not a frame number"},
         {"bin.txt", "5 key \x01\xff\xfe\x1b[31m\\\n", "bin.txt:1: unknown key \"\\x01\\xff\\xfe\\x1b[31m\\\\\""},
         {"nul.txt", std::string("0 tap 1 2\n5\0 tap 1 2\n", 21), "nul.txt:2: \"5\\x00\" is not a frame number"},
         {"中文.txt", "5 跳 1 2\n", "中文.txt:1: unknown command \"跳\""},
         {"cut\n.txt", "5 \xe8\xb7 1 2\n", "cut\\x0a.txt:1: unknown command \"\\xe8\\xb7\""},
+        {"ctl.txt", "5 key " + std::string(100, '\x01') + "\n", "ctl.txt:1: unknown key \"" + escapes + "...\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
@@ -452,7 +455,10 @@ TEST_F(InputTest, ScriptErrorLinesEchoAShortPrintableExcerpt) {
 }
 
 TEST_F(InputTest, ScriptTextMayStartWithAByteOrderMark) {
-    ASSERT_TRUE(loadInputScript("\xEF\xBB\xBF" "0 tap 10 20\n", "bom.txt", input->script()));
+    ASSERT_TRUE(
+        loadInputScript("\xEF\xBB\xBF"
+                        "0 tap 10 20\n",
+                        "bom.txt", input->script()));
     step();
     EXPECT_EQ(only().position, (Vec2{10, 20}));
     EXPECT_TRUE(log->entries().empty());
