@@ -66,17 +66,7 @@ void PrivacyPolicy::OnCloseClick(dt::GameObject*) { close(); }
 void PrivacyPolicy::OnMaskClick(dt::GameObject*) { close(); }
 
 void PrivacyPolicy::OnUrlPress(dt::GameObject*, bool pressed) {
-    if (!pressed) return;
-    if (!menus::KidLockOn()) {
-        OpenUrl();
-        return;
-    }
-    if (MgrPrefab* prefab = App::GetMgrPrefab()) {
-        dt::Weak<PrivacyPolicy> me(this);
-        prefab->ShowNumLock([me] {
-            if (auto* p = me.get()) p->OpenUrl();
-        });
-    }
+    if (pressed) menus::OpenLink(_Url);
 }
 
 void PrivacyPolicy::OpenUrl() { dt::Platform::openUrl(_Url); }
@@ -101,19 +91,18 @@ void PrivacyView::start() {
     if (auto* v = _View.get()) v->setActive(false);
     App* app = App::GetInstance();
     if (!app || app->_ExportType != ExportType::HuaWeiFree) return;
+    // A device that is not asked has nothing to wait for: its ad cache starts now, so that a
+    // child who leaves the title at once still gets it.
+    if (!PrivacyConsent::Required()) {
+        SkipDialog();
+        return;
+    }
     MgrTool* tool = App::GetMgrTool();
     if (!tool) return;
-    MgrLanguage* lang = App::GetMgrLanguage();
-    const LanguageType t = lang ? lang->CurrentLanguage() : LanguageType::English;
     dt::Weak<PrivacyView> me(this);
-    if (t == LanguageType::Chinese || t == LanguageType::ChineseTraditional)
-        tool->DelayCall(this, kChineseWait, [me] {
-            if (auto* p = me.get()) p->ShowIfNeeded();
-        });
-    else
-        tool->DelayCall(this, kOtherWait, [me] {
-            if (auto* p = me.get()) p->SkipDialog();
-        });
+    tool->DelayCall(this, kChineseWait, [me] {
+        if (auto* p = me.get()) p->ShowIfNeeded();
+    });
 }
 
 void PrivacyView::SkipDialog() {
@@ -169,9 +158,11 @@ void PrivacyView::OnRefuseClick(dt::GameObject*) {
     dt::Engine::current().requestQuit();
 }
 
+// The policy pages are outside links like every other: behind the number lock when the kid lock
+// is on. The dialog stays under the lock.
 void PrivacyView::OnUrlClick(dt::GameObject*) {
     App::Log("跳转");
-    dt::Platform::openUrl(m_url);
+    menus::OpenLink(m_url);
 }
 
-void PrivacyView::OnChildUrlClick(dt::GameObject*) { dt::Platform::openUrl(m_ChildUrl); }
+void PrivacyView::OnChildUrlClick(dt::GameObject*) { menus::OpenLink(m_ChildUrl); }

@@ -65,9 +65,8 @@ public:
     static void describe(dt::TypeBuilder<PrivacyView>& b);
 
     static constexpr const char* kKey = PrivacyConsent::kKey;
-    // Waits before the dialog is considered, seconds of game time.
+    // Wait before the dialog is considered on a device that is asked, seconds of game time.
     static constexpr float kChineseWait = 3.0f;
-    static constexpr float kOtherWait = 2.0f;
 
     dt::Weak<dt::GameObject> _View;  // the dialog's root, hidden until needed
     dt::Weak<dt::GameObject> _Agree, _Refuse, _Url;

@@ -95,18 +95,24 @@ void MenusTest::back(KeyCode key) {
 }
 
 bool MenusTest::solveLock() {
-    if (!findObjectOfType<NumLockView>()) {
+    Weak<NumLockView> lock(findObjectOfType<NumLockView>());
+    if (!lock) {
         ADD_FAILURE() << "no number lock is open";
         return false;
     }
-    for (int i = 0; i < 20; ++i) {
-        stepSeconds(0.5);  // popped up, or done with the last answer
-        NumLockView* v = findObjectOfType<NumLockView>();
-        if (!v) return true;
-        if (!v->Passing()) tap(v->_Anses[static_cast<size_t>(v->RightIndex())].get());
+    for (int i = 0; i < NumLockView::kSums; ++i) {
+        // Before its first frame and between two sums the lock takes no answer.
+        if (!runUntil([&] { return !lock || lock->Answering(); }, 2) || !lock) {
+            ADD_FAILURE() << "the number lock went or stopped answering before its sum " << i + 1;
+            return false;
+        }
+        tap(lock->_Anses[static_cast<size_t>(lock->RightIndex())].get());
     }
-    ADD_FAILURE() << "the number lock did not let through";
-    return false;
+    if (!lock || !lock->Passing() || !runUntil([&] { return !lock; }, 2)) {
+        ADD_FAILURE() << "the number lock did not let through";
+        return false;
+    }
+    return true;
 }
 
 void MenusTest::setLanguage(LanguageType t) {

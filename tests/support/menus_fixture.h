@@ -37,9 +37,9 @@ protected:
     void release();                        // finger up, one frame stepped
     // The back key (Escape) pressed in the next frame; steps past it.
     void back(dt::KeyCode key = dt::KeyCode::Escape);
-    // Answers the open number lock as a parent would: waits for it to pop up, then taps the right
-    // answer of each sum it asks until it lets through and goes away. False (a failure added)
-    // when no lock is open or it is still there after 10 s of game time.
+    // Answers the open number lock as a parent does: taps the right answer of every sum it asks,
+    // each once the lock takes it, then steps until it has run its pass action and gone. False
+    // (a failure added) when no lock is open, or when it closed or stayed instead of passing.
     bool solveLock();
 
     // The language the game shows (the build's player choice); English unless a test sets it

@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <set>
 
 #include "engine/anim/animator.h"
 #include "engine/core/platform.h"
+#include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/render/render.h"
 #include "engine/render/texture.h"
@@ -78,6 +80,28 @@ TEST_F(ParentsTest, WithoutKidLockEachLinkOpensItsPageAfterTheWait) {
     EXPECT_TRUE(gesturesOn());
 }
 
+// A second tap that lands on the page just after it opened (a child's double tap on the corner
+// button) does nothing: the page answers 0.5 s after it opened.
+TEST_F(ParentsTest, ThePageIgnoresTapsForHalfASecondAfterItOpened) {
+    App::Overrides().useKidLock = false;
+    for (const char* button : {"Rate", "Close"}) {
+        SCOPED_TRACE(button);
+        opened.clear();
+        start("title");
+        stepSeconds(1.1);
+        tap(obj("ParentButton"));
+        stepSeconds(0.3);
+        tap(obj(button));
+        stepSeconds(1);
+        EXPECT_TRUE(opened.empty());
+        ASSERT_NE(findObjectOfType<ParentInterface>(), nullptr);
+        tap(obj(button));
+        stepSeconds(1);
+        EXPECT_EQ(opened.empty(), std::string(button) == "Close");
+        EXPECT_EQ(findObjectOfType<ParentInterface>() == nullptr, std::string(button) == "Close");
+    }
+}
+
 TEST_F(ParentsTest, AddressesFollowLanguageAndChannel) {
     struct Case {
         LanguageType language;
@@ -121,29 +145,16 @@ TEST_F(ParentsTest, UnknownChannelRateOpensNothingAndThePageAnswersAgain) {
     EXPECT_EQ(opened.size(), 1u);
 }
 
-TEST_F(ParentsTest, WithKidLockTheRightAnswerOpensThePageOnceAndCloseOpensNothing) {
+TEST_F(ParentsTest, WithKidLockTheSolvedLockOpensThePageOnceAndCloseOpensNothing) {
     App::Overrides().useKidLock = true;
     openPage();
     tap(obj("Rate"));
     stepSeconds(0.7);
-    NumLockView* v = lock();
-    ASSERT_NE(v, nullptr);
+    ASSERT_NE(lock(), nullptr);
     EXPECT_TRUE(opened.empty());
     EXPECT_FALSE(page->Busy());  // the page answers again while the lock is shown
-
-    GameObject* right = answer(v, true);
-    press(right);
-    stepSeconds(0.6);
-    EXPECT_TRUE(opened.empty()) << "touching the right answer does not pass yet";
-    release();
-    // A second release within the pass delay does nothing.
-    v->OnAnswerPress(right, false);
-    stepSeconds(0.45);
-    EXPECT_TRUE(opened.empty());
-    stepSeconds(0.2);
-    EXPECT_EQ(opened.size(), 1u);
-    stepSeconds(0.2);
-    EXPECT_EQ(lock(), nullptr);
+    ASSERT_TRUE(solveLock());
+    EXPECT_EQ(opened, std::vector<std::string>{"https://play.example.com/store/apps/details?id=com.dinotrek.paid"});
     EXPECT_NE(findObjectOfType<ParentInterface>(), nullptr) << "the page stays open under the lock";
 
     tap(obj("TermsOfUse"));
@@ -338,8 +349,7 @@ TEST_F(ParentsTest, TheComplaintButtonOpensTheChineseContactPageBehindTheLock) {
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(findObjectsOfType<NumLockView>().size(), 1u);
     EXPECT_FALSE(page->Busy());
-    tap(answer(v, true));
-    stepSeconds(0.7);
+    ASSERT_TRUE(solveLock());
     EXPECT_EQ(opened, std::vector<std::string>{"http://www.dinotrek.example.cn/contact/"});
     EXPECT_EQ(lock(), nullptr);
 }
@@ -368,10 +378,7 @@ TEST_F(ParentsTest, BackAfterAViewClosedItselfActsOnTheViewBelowThenOnTheScene) 
     openPage();
     tap(obj("TermsOfUse"));
     stepSeconds(0.7);
-    ASSERT_NE(lock(), nullptr);
-    tap(answer(lock(), true));
-    stepSeconds(0.7);  // the passed lock has destroyed itself; its entry is still on the stack
-    ASSERT_EQ(lock(), nullptr);
+    ASSERT_TRUE(solveLock());  // the passed lock has destroyed itself; its entry is still on the stack
     back();
     step();
     EXPECT_EQ(findObjectOfType<ParentInterface>(), nullptr) << "the page goes, not the gone lock's entry";
@@ -420,19 +427,139 @@ TEST_F(NumLockTest, AnswersAlwaysDifferLieInOneToNineAndHoldTheSum) {
     }
 }
 
-TEST_F(NumLockTest, AWrongAnswerShakesAndAsksAgainAndItsReleaseNeverPasses) {
-    for (int i = 0; i < 12; ++i) {
-        GameObject* wrong = answer(v, false);
-        int questions = v->Questions();
-        press(wrong);
-        EXPECT_EQ(v->Questions(), questions + 1);
-        EXPECT_TRUE(view->getComponent<Animator>()->isName("Shake"));
-        release();  // whatever the new question, this release was of a wrong press
-        stepSeconds(0.5);
-        ASSERT_NE(lock(), nullptr);
+// A child who gets hold of the phone taps the lock's answers at random, each time the lock takes
+// one, until it goes away. Over many openings that gets through about one time in nine (two
+// sums of three answers), never one in three.
+TEST_F(NumLockTest, RandomTapsOnTheAnswersRarelyGetThrough) {
+    Random::seed(11);
+    std::mt19937 child(5);
+    const int openings = 180;
+    for (int n = 0; n < openings; ++n) {
+        SCOPED_TRACE(n);
+        if (n > 0) {
+            view = App::GetMgrPrefab()->ShowNumLock([this] { ++passes; }, [this] { ++closes; });
+            ASSERT_NE(view, nullptr);
+        }
+        Weak<NumLockView> shown(view->getComponent<NumLockView>());
+        for (int taps = 0; taps < 3 && runUntil([&] { return !shown || shown->Answering(); }, 1) && shown; ++taps)
+            tap(shown->_Anses[std::uniform_int_distribution<int>(0, 2)(child)].get());
+        ASSERT_TRUE(runUntil([&] { return !shown; }, 1)) << "every opening ends with the lock gone";
+        ASSERT_EQ(passes + closes, n + 1);
     }
-    EXPECT_EQ(passes, 0);
+    EXPECT_LE(passes * 9, openings * 3 / 2) << passes << " of " << openings << " openings got through";
+    EXPECT_GE(passes, 1) << "the lock can still be passed";
+}
+
+TEST_F(NumLockTest, TwoRightAnswersInARowRunTheActionOnce) {
+    const Vec3 question = v->_QuePos->transform().localPosition();
+    std::vector<Vec3> homes;
+    for (auto& a : v->_Anses) homes.push_back(a->transform().localPosition());
+    for (int sum = 1; sum <= 2; ++sum) {
+        SCOPED_TRACE(sum);
+        ASSERT_TRUE(v->Answering());
+        EXPECT_EQ(v->Questions(), sum);
+        const int right = v->RightIndex();
+        GameObject* button = v->_Anses[right].get();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(v->_Anses[i]->transform().localPosition(), homes[i])
+                << "every sum starts with the answers in place";
+        press(button);
+        stepSeconds(0.6);
+        EXPECT_EQ(v->Solved(), sum - 1) << "touching the right answer is not answering yet";
+        release();
+        EXPECT_EQ(v->Solved(), sum);
+        // The answers take no finger while the right one flies to the question mark: neither a
+        // tap nor a touch held on into the next sum.
+        if (sum == 1)
+            for (int finger = 1; finger <= 3; ++finger)
+                fingers().touchDown(screenOf(v->_Anses[finger - 1].get()), finger);
+        else
+            tap(v->_Anses[(right + 1) % 3].get());
+        stepSeconds(0.3);
+        EXPECT_LT((button->transform().localPosition() - question).length(), 0.01f);
+        EXPECT_FALSE(view->getComponent<Animator>()->isName("Shake"));
+        EXPECT_EQ(passes, 0);
+        if (sum == 1) {
+            stepSeconds(0.2);
+            for (int finger = 1; finger <= 3; ++finger) fingers().touchUp(finger);
+            step();
+            EXPECT_EQ(v->Solved(), 1);
+            EXPECT_TRUE(v->Answering());
+        }
+    }
+    EXPECT_TRUE(v->Passing());
+    v->OnAnswerPress(v->_Anses[v->RightIndex()].get(), false);  // a second release does nothing
+    stepSeconds(0.2);
+    EXPECT_EQ(passes, 1);
+    stepSeconds(0.1);
+    EXPECT_EQ(lock(), nullptr);
+    stepSeconds(1);
+    EXPECT_EQ(passes, 1);
     EXPECT_EQ(closes, 0);
+}
+
+TEST_F(NumLockTest, AWrongAnswerShakesThenClosesWithoutPassing) {
+    for (int rightFirst : {0, 1}) {
+        SCOPED_TRACE(rightFirst ? "wrong on the second sum" : "wrong on the first sum");
+        if (rightFirst) {
+            tap(v->_Anses[v->RightIndex()].get());
+            ASSERT_TRUE(runUntil([&] { return v->Answering(); }, 1));
+        }
+        const int right = v->RightIndex();
+        press(v->_Anses[(right + 1 + rightFirst) % 3].get());
+        EXPECT_TRUE(view->getComponent<Animator>()->isName("Shake"));
+        release();
+        press(v->_Anses[right].get());  // the right answer after a wrong one counts for nothing
+        release();
+        stepSeconds(0.35);
+        ASSERT_NE(lock(), nullptr) << "the lock shakes before it goes";
+        EXPECT_EQ(closes, 0);
+        stepSeconds(0.15);
+        EXPECT_EQ(lock(), nullptr);
+        EXPECT_EQ(closes, 1);
+        stepSeconds(1);
+        EXPECT_EQ(passes, 0);
+        EXPECT_EQ(closes, 1);
+        closes = 0;
+        view = App::GetMgrPrefab()->ShowNumLock([this] { ++passes; }, [this] { ++closes; });
+        ASSERT_NE(view, nullptr);
+        step();
+        v = view->getComponent<NumLockView>();
+    }
+}
+
+// Close answers until the pass action has run: between the two sums and while the last right
+// answer flies; once the action ran, close does nothing more.
+TEST_F(NumLockTest, CloseAnswersUntilTheActionRuns) {
+    struct Case {
+        const char* when;
+        int rightAnswers;
+        float wait;  // real seconds after the last release
+        bool closed;
+    } cases[] = {
+        {"before any answer", 0, 0, true},
+        {"between the sums", 1, 0.2f, true},
+        {"while the last answer flies", 2, 0.3f, true},
+        {"after the action ran", 2, 0.52f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        passes = closes = 0;
+        for (int i = 0; i < c.rightAnswers; ++i) {
+            ASSERT_TRUE(runUntil([&] { return v->Answering(); }, 1));
+            tap(v->_Anses[v->RightIndex()].get());
+        }
+        stepSeconds(c.wait);
+        tap(v->_Close.get());
+        stepSeconds(1);
+        EXPECT_EQ(lock(), nullptr);
+        EXPECT_EQ(closes, c.closed ? 1 : 0);
+        EXPECT_EQ(passes, c.closed ? 0 : 1);
+        view = App::GetMgrPrefab()->ShowNumLock([this] { ++passes; }, [this] { ++closes; });
+        ASSERT_NE(view, nullptr);
+        step();
+        v = view->getComponent<NumLockView>();
+    }
 }
 
 TEST_F(NumLockTest, CloseDismissesWithoutPassingAndEndsAnswering) {
@@ -449,13 +576,27 @@ TEST_F(NumLockTest, CloseDismissesWithoutPassingAndEndsAnswering) {
     EXPECT_EQ(lock(), nullptr);
 }
 
+// A second finger on an answer that is still growing from the first press grows it no further,
+// and every answer ends at its own size.
+TEST_F(NumLockTest, APressPulseNeverRatchetsTheAnswerUp) {
+    GameObject* button = v->_Anses[v->RightIndex()].get();
+    const float size = button->transform().localScale().x;
+    fingers().touchDown(screenOf(button), 0);
+    step(4);
+    fingers().touchDown(screenOf(button), 1);
+    float largest = 0;
+    for (int i = 0; i < 30; ++i) {
+        step();
+        largest = std::max(largest, button->transform().localScale().x);
+    }
+    EXPECT_LE(largest, size * 1.2f + 1e-3f);
+    EXPECT_NEAR(button->transform().localScale().x, size, 1e-3f);
+}
+
 TEST_F(NumLockTest, WorksWhileTheGameIsPaused) {
     Time::setTimeScale(0);
-    GameObject* right = answer(v, true);
-    tap(right);
-    stepSeconds(0.7);
+    ASSERT_TRUE(solveLock());
     EXPECT_EQ(passes, 1);
-    EXPECT_EQ(lock(), nullptr);
     Time::setTimeScale(1);
 }
 

@@ -60,9 +60,7 @@ TEST_F(TitleLinksTest, EachButtonOpensItsPageInTheLanguageAndRateOpensTheStoreAf
         auto* lock = findObjectOfType<NumLockView>();
         ASSERT_NE(lock, nullptr) << "the store link stands behind the number lock";
         EXPECT_TRUE(opened.empty());
-        stepSeconds(0.5);  // the lock has popped up
-        tap(lock->_Anses[lock->RightIndex()].get());
-        stepSeconds(0.7);
+        ASSERT_TRUE(solveLock());
         EXPECT_EQ(opened, std::vector<std::string>{App::GetInstance()->RateUrl()});
         EXPECT_FALSE(opened.front().empty());
         opened.clear();
@@ -101,9 +99,7 @@ TEST_F(TitleLinksTest, TheFullPolicyOpensTheChannelsOnePolicyPage) {
         tap(text->getComponent<PrivacyPolicy>()->_UrlButton.get());
         auto* lock = findObjectOfType<NumLockView>();
         ASSERT_NE(lock, nullptr) << "the web page stands behind the number lock";
-        stepSeconds(0.5);
-        tap(lock->_Anses[lock->RightIndex()].get());
-        stepSeconds(0.7);
+        ASSERT_TRUE(solveLock());
         EXPECT_EQ(opened, std::vector<std::string>{c.url});
         EXPECT_EQ(ParentInterface::PrivacyUrl(), c.url) << "the parents' page opens the same";
         if (c.channel == ExportType::HuaWeiFree) {
