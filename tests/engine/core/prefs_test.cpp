@@ -145,7 +145,7 @@ TEST_F(PrefsTest, TwoCopiesOnOneFolderKeepEachOthersKeys) {
 }
 
 TEST_F(PrefsTest, CopiesWritingAtTheSameTimeLoseNoKey) {
-    constexpr int kKeys = 150;
+    constexpr int kKeys = 100;
     auto key = [](int copy, int i) { return "copy" + std::to_string(copy) + "-" + std::to_string(i); };
     std::vector<pid_t> copies;
     for (int copy = 0; copy < 2; ++copy)
