@@ -114,3 +114,76 @@ TEST_F(HillsPlayTest, WhatIsLeftOfABrokenChainBridgeLiesOutOfTheDinosWayAndWhatC
     EXPECT_EQ(undrawn, "") << "a link that collides but is not drawn";
     EXPECT_TRUE(meet->Begun()) << "the held finger walks it on to the flag; " << where();
 }
+
+TEST_F(HillsPlayTest, ACartWedgedOnTheTrackByAMelonLetsItsDinoGo) {
+    // The melon dragged onto the slope, the Dino walked in, a finger held on the right after it.
+    script(R"(
+61  drag 718 217 1240 257 40
+220 hold 1100 500 200
+481 drag 402 217 1251 210 40
+620 hold 1100 500 600
+)");
+    ASSERT_TRUE(play([&] { return car->State() == Car::CarState::UpToDown; }, 14)) << where();
+    // Once it has stood still for a while it parks where it stands and lets the Dino go.
+    ASSERT_TRUE(play([&] { return car->State() == Car::CarState::Down; }, 8)) << where();
+    EXPECT_LT(car->transform().position().x, 20) << "stopped on the slope, short of the lower stop";
+    ASSERT_TRUE(play([&] { return letGo(); }, Car::kWaitSeconds + 0.1)) << where();
+    const float x = dinoX();
+    step(90);
+    EXPECT_GT(dinoX(), x + 3) << "the held finger walks it on down the slope; " << where();
+    // Walked back up into the parked cart, it rides up to the upper stop.
+    step(540);  // the held finger lifts
+    fingers().touchDown({30, 360});
+    EXPECT_TRUE(play([&] { return car->State() == Car::CarState::DownToUpPre; }, 8)) << where();
+    fingers().touchUp();
+    EXPECT_TRUE(play([&] { return car->State() == Car::CarState::Up; }, 8)) << where();
+}
+
+namespace {
+// A short walk toward the cart, then the Dino carried over the cart and let go in it.
+constexpr const char* kDropInCart = R"(
+30  hold 1100 300 200
+340 drag 640 252 1000 320 40
+)";
+}  // namespace
+
+TEST_F(HillsPlayTest, ADinoDroppedInTheCartRidesUprightInItAndStandsUprightWhenLetOut) {
+    script(kDropInCart);
+    ASSERT_TRUE(play([&] { return car->State() == Car::CarState::UpToDownPre; }, 8)) << where();
+    float worstLean = 0, worstOffset = 0;
+    ASSERT_TRUE(play([&] { return letGo(); }, 12,
+                     [&] {
+                         if (!aboard() || car->State() == Car::CarState::UpToDownPre) return;
+                         const float lean = mathf::deltaAngle(car->transform().angle(), dino->transform().angle());
+                         if (std::fabs(lean) > std::fabs(worstLean)) worstLean = lean;
+                         worstOffset = std::max(worstOffset, std::fabs(dino->transform().localPosition().x));
+                     }))
+        << where();
+    EXPECT_EQ(car->State(), Car::CarState::Down);
+    EXPECT_LT(std::fabs(worstLean), 5) << "degrees it leaned in the cart while riding";
+    EXPECT_LT(worstOffset, 0.8f) << "how far from the middle of the cart it rode";
+    step(60);
+    EXPECT_LT(std::fabs(tilt(dino->gameObject())), 5) << "let out, it stands on its feet; " << where();
+}
+
+TEST_F(HillsPlayTest, ADinoCarriedBehindTheParkedCartAtTheLowerStopWalksOverIt) {
+    script(kDropInCart);
+    ASSERT_TRUE(play([&] { return car->State() == Car::CarState::Down && letGo(); }, 15)) << where();
+    // Picked up out of the cart, carried to the left and set down behind it, then a finger held
+    // on the right.
+    const Vec3 cart = car->transform().position();
+    const Vec2 from = screenOf(dino->transform().position());
+    const Vec2 up = from + Vec2{0, 150}, left = from + Vec2{-420, 150}, down = from + Vec2{-420, 0};
+    ScriptedInput& f = fingers();
+    f.touchDown(from);
+    int at = 1;
+    for (auto [a, b] : {std::pair{from, up}, {up, left}, {left, down}})
+        for (int i = 1; i <= 15; ++i, ++at) f.touchMove(a + (b - a) * (i / 15.0f), 0, at);
+    f.touchUp(0, at);
+    step(at + 1);
+    ASSERT_TRUE(play([&] { return dino->GetState() == Dino::State::Stop; }, 3)) << where();
+    ASSERT_LT(dinoX(), cart.x - 3) << "set down behind the cart";
+    fingers().touchDown({1250, 650});
+    EXPECT_TRUE(play([&] { return dinoX() > cart.x + 3; }, 6)) << "walked against the cart; " << where();
+    fingers().touchUp();
+}
