@@ -187,3 +187,28 @@ TEST_F(HillsPlayTest, ADinoCarriedBehindTheParkedCartAtTheLowerStopWalksOverIt) 
     EXPECT_TRUE(play([&] { return dinoX() > cart.x + 3; }, 6)) << "walked against the cart; " << where();
     fingers().touchUp();
 }
+
+TEST_F(HillsPlayTest, TappedFromTheLeftTheStonePileCallsTheDinoToAJumpThatLandsIt) {
+    Stones* pile = findObjectOfType<Stones>();
+    DoubleDoor* doors = findObjectOfType<DoubleDoor>();
+    ASSERT_TRUE(pile && doors);
+    const float pileX = pile->transform().position().x;
+    // A Dino that jumps from within the doorway is pressed down by the open doors (gravity 3) and
+    // never lands from the jump: the jumping place and the way to the pile lie clear of them.
+    const Rect doorway = doors->getComponent<Collider2D>()->bounds();
+    EXPECT_TRUE(doorway.x + doorway.w < pile->StandLeft().x - 1 || doorway.x > pileX)
+        << "the doorway spans x " << doorway.x << " to " << doorway.x + doorway.w << ", the jump from "
+        << pile->StandLeft().x;
+    // A finger held on the right walks it into the cart, through the ride and on, and lifts just
+    // short of the pile: called from there the Dino walks back to its jumping place.
+    fingers().touchDown({1250, 650});
+    ASSERT_TRUE(play([&] { return dinoX() > pileX - 6; }, 60)) << where();
+    fingers().touchUp();
+    ASSERT_TRUE(play([&] { return dino->GetState() == Dino::State::Stop; }, 4)) << where();
+    ASSERT_LT(dinoX(), pileX - 2.5f) << "it stopped on the pile's left";
+    ASSERT_EQ(pile->State(), Stones::StonesState::Anim) << "not broken yet";
+    fingers().tap(screenOf(pile->transform().position() + Vec3{0, 1.2f, 0}));
+    ASSERT_TRUE(play([&] { return dino->GetState() == Dino::State::Jump; }, 8)) << "never jumped; " << where();
+    EXPECT_TRUE(play([&] { return !dino->ControlLocked(); }, 6)) << "the jump never ended; " << where();
+    EXPECT_EQ(pile->State(), Stones::StonesState::End) << "it broke the pile";
+}
