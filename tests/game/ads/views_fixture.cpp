@@ -158,7 +158,7 @@ Rect screenBounds(const Camera* cam, const std::vector<Vec3>& world) {
 }
 }  // namespace
 
-Rect AdScenarioTest::onScreen(const UIWidget* w) { return screenBounds(cameraOf(w->gameObject()), w->worldCorners()); }
+Rect AdScenarioTest::onScreen(const UIWidget* w) { return MenusTest::screenRect(w); }
 
 Rect AdScenarioTest::onScreen(const UIPanel* p) {
     const Rect r = p->clipRect;
