@@ -139,8 +139,8 @@ const std::string& App::RateUrl() const {
 }
 
 void App::awake() {
-    // 1. Only the first application object registers. A second one (placed in a scene while
-    //    another lives) removes itself and leaves the registered one and its managers alone.
+    // Only the first application object registers. A second one (placed in a scene while
+    // another lives) removes itself and leaves the registered one and its managers alone.
     if (App* other = s_instance.get(); other && other != this) {
         dt::Log::warning("App: a second application object was created; it removes itself");
         gameObject()->setActive(false);  // its children never start
@@ -149,14 +149,15 @@ void App::awake() {
     }
     s_instance = this;
     registered_ = true;
-    // 2.
+    // The object and the managers it carries live for the whole run.
     gameObject()->markSurviveSceneChange();
-    // 3.
     InitManagers();
-    // 4-7.
+    // Phones run at 60 frames a second; the first run on the device is noted; the build model
+    // brings the developer console and switches the log on or off.
     SetFrameRate();
     CheckFirstRun();
     ApplyExportModel();
+    // Reaches the log in the Debug model only: the Release model has just switched it off.
     Log("<color=#ff0000>RELEASE</color>");
 }
 

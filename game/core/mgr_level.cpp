@@ -134,16 +134,18 @@ void destroyQuitApp() {
 void MgrLevel::PrepareSceneChange() {
     cleanedUp_ = true;
     leaving_ = false;
-    // 1-3: sounds, cached bundles (with what was loaded from them), pending calls.
+    // Sounds, cached bundles (with what was loaded from them) and pending calls go first, so
+    // that nothing of the old scene sounds or fires during the rest of the clean-up.
     if (MgrAudio* a = App::GetMgrAudio()) a->ClearAll();
     if (MgrBundle* b = App::GetMgrBundle()) b->UnloadAll(true);
     if (MgrTool* t = App::GetMgrTool()) t->ResetAll();
-    // 4.
+    // Listeners hear of the change while the old scene still stands.
     if (!_TargetScene.empty() && BeforeSceneChange.HasSubscribers()) BeforeSceneChange.Invoke(_TargetScene);
-    // 5.
+    // The old scene's back key answers no more.
     destroyQuitApp();
-    // 6-8: UI widgets and listeners on active objects of every loaded scene (the surviving
-    // ones too), collected before the tweens stop, destroyed at once in this order.
+    // Sprite widgets, texture widgets and event listeners on active objects of every loaded
+    // scene (the surviving ones too), collected before the tweens stop, destroyed at once in
+    // this order.
     auto sprites = collect<dt::UISprite>();
     auto textures = collect<dt::UITexture>();
     auto listeners = collect<dt::UIEventListener>();
@@ -151,7 +153,7 @@ void MgrLevel::PrepareSceneChange() {
     destroyAll(sprites);
     destroyAll(textures);
     destroyAll(listeners);
-    // 9: assets no longer in use.
+    // Last, the assets nothing holds any more.
     unloadUnusedAssets();
 }
 
