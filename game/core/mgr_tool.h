@@ -1,6 +1,8 @@
-// The shared timing utility of the game: delayed calls, end-of-frame calls, random repeaters,
-// the touch-gesture switch and random draws. Everything it has pending belongs to the scene
-// being played: ResetAll() (run before every scene change) drops it all.
+// The shared utility of the game, one concern a file: delayed calls, end-of-frame calls and
+// random repeaters (mgr_tool_delays.cpp), press and pulse effects (mgr_tool_tweens.cpp), text
+// requests to web servers (mgr_tool_web.cpp), file reads (mgr_tool_files.cpp), and the reset,
+// the touch-gesture switch and random draws (mgr_tool.cpp). Everything it has pending belongs to
+// the scene being played: ResetAll() (run before every scene change) drops it all.
 //
 // Every delayed call and repeater is bound to an owner (a component or an object): when the
 // owner is destroyed the call or repeater ends without running. Actions must capture handles
