@@ -63,6 +63,7 @@ World::~World() {
         c->body_ = nullptr;
         c->inWorld_ = false;
         c->pairs_ = 0;
+        c->listened_ = false;
     }
     for (Rigidbody2D* rb : bodies) {
         rb->body_ = nullptr;
@@ -108,10 +109,12 @@ void World::BeginContact(b2Contact* c) {
     Collider2D* a = colliderOf(fa);
     Collider2D* b = colliderOf(fb);
     if (!a || !b) return;
+    uint8_t ma = listenMask(a), mb = listenMask(b);
+    if (!(ma | mb)) return;  // nobody listens: the pair is never filed
     PairKey key = keyOf(a, b);
     began.push_back(key);
     if (fa->IsSensor() || fb->IsSensor()) return;
-    if (!((wants(a, false) | wants(b, false)) & 1u)) return;  // nobody answers the enter
+    if (!((ma | mb) & 1u)) return;  // nobody answers the collision enter
     if (impacts.count(key)) return;
     ImpactMap::iterator it;
     if (impactPool.empty()) {
@@ -230,12 +233,16 @@ void World::sync() {
 }
 
 void World::writeBack() {
-    // Roots first, in creation order, then the others by depth.
+    // The bodies the step moved: roots first, in creation order, then the others by depth.
     order.clear();
     deep.clear();
     for (Rigidbody2D* rb : bodies) {
         b2Body* b = b2of(rb->body_);
         if (b->GetType() == b2_staticBody || !b->IsEnabled()) continue;
+        // A body the step did not move leaves its object alone (it may be riding on a parent
+        // that was just written; it follows at the next step).
+        b2Vec2 p = b->GetPosition();
+        if (p.x == rb->fromX_ && p.y == rb->fromY_ && b->GetAngle() == rb->fromAngle_) continue;
         int depth = 0;
         for (GameObject* g = rb->gameObject()->parent(); g; g = g->parent()) ++depth;
         (depth == 0 ? order : deep).emplace_back(depth, rb);
@@ -250,9 +257,6 @@ void World::writeBack() {
         b2Body* b = b2of(rb->body_);
         b2Vec2 p = b->GetPosition();
         float a = b->GetAngle();
-        // A body the step did not move leaves its object alone (it may be riding on a parent
-        // that was just written; it follows at the next step).
-        if (p.x == rb->fromX_ && p.y == rb->fromY_ && a == rb->fromAngle_) continue;
         Transform& t = rb->transform();
         Pose now = poseOf(*rb->gameObject());
         if (std::fabs(now.position.x - p.x) > 1e-6f || std::fabs(now.position.y - p.y) > 1e-6f)
@@ -334,8 +338,9 @@ void World::scanKinematicTriggers() {
     // The simulation makes no contacts between two non-dynamic bodies; trigger overlaps of a
     // kinematic body with static or kinematic ones are tested here.
     for (Rigidbody2D* rb : bodies) {
+        if (rb->type_ != RigidbodyType2D::Kinematic) continue;
         b2Body* body = b2of(rb->body_);
-        if (body->GetType() != b2_kinematicBody || !body->IsEnabled()) continue;
+        if (!body->IsEnabled()) continue;
         for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
             Collider2D* a = colliderOf(f);
             struct Query : b2QueryCallback {
@@ -386,7 +391,7 @@ uint8_t World::messageMask(GameObject* g) {
     return mask;
 }
 
-uint8_t World::wants(Collider2D* c, bool trigger) {
+uint8_t World::listenMask(Collider2D* c) {
     uint64_t v = GameObject::componentSetVersion();
     if (c->maskVersion_ != v || c->maskBody_ != c->body_) {  // again only when components changed
         GameObject* g = c->gameObject();
@@ -395,7 +400,38 @@ uint8_t World::wants(Collider2D* c, bool trigger) {
         c->maskVersion_ = v;
         c->maskBody_ = rb;
     }
-    return (c->mask_ >> (trigger ? 3 : 0)) & 7u;
+    return c->mask_;
+}
+
+uint8_t World::wants(Collider2D* c, bool trigger) { return (listenMask(c) >> (trigger ? 3 : 0)) & 7u; }
+
+void World::refreshListened() {
+    uint64_t v = GameObject::componentSetVersion();
+    if (!listenedStale && listenedVersion == v) return;
+    for (Collider2D* c : listened) c->listened_ = false;
+    listened.clear();
+    for (Collider2D* c : colliders)
+        if (listenMask(c)) {
+            c->listened_ = true;
+            listened.push_back(c);
+        }
+    listenedVersion = v;
+    listenedStale = false;
+}
+
+void World::markContactsOf(Collider2D* c) {
+    if (c->fixtures_.empty()) return;
+    b2Body* body = b2of(c->fixtures_[0])->GetBody();
+    for (b2ContactEdge* e = body->GetContactList(); e; e = e->next) {
+        b2Contact* contact = e->contact;
+        Collider2D* a = colliderOf(contact->GetFixtureA());
+        Collider2D* b = colliderOf(contact->GetFixtureB());
+        if (a != c && b != c) continue;  // another collider of the same body
+        // A contact between two listened colliders is taken once, from the side of fixture A.
+        if (a != c && a && a->listened_) continue;
+        if (!a || !b || !contact->IsTouching() || !contact->IsEnabled()) continue;
+        mark(a, b, contact);
+    }
 }
 
 bool World::answers(Collider2D* c, int kind, bool trigger) { return wants(c, trigger) >> kind & 1u; }
@@ -412,13 +448,11 @@ void World::updateContacts() {
     ++stamp;
     changed.clear();
     std::sort(began.begin(), began.end());
-    for (b2Contact* c = b2.GetContactList(); c; c = c->GetNext()) {
-        if (!c->IsTouching() || !c->IsEnabled()) continue;
-        Collider2D* a = colliderOf(c->GetFixtureA());
-        Collider2D* b = colliderOf(c->GetFixtureB());
-        if (a && b) mark(a, b, c);
-    }
-    scanKinematicTriggers();
+    // Only the contacts of colliders someone listens to are looked at; a filed pair that is not
+    // seen now (it stopped touching, or no one listens any more) ends below.
+    refreshListened();
+    for (Collider2D* c : listened) markContactsOf(c);
+    if (!listened.empty()) scanKinematicTriggers();
     while (!impacts.empty()) impactPool.push_back(impacts.extract(impacts.begin()));
     began.clear();
 
