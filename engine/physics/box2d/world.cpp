@@ -1,7 +1,9 @@
 #include "engine/physics/box2d/world.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <unordered_map>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -602,65 +604,93 @@ std::vector<std::vector<Vec2>> convexPieces(const std::vector<Vec2>& outline) {
     std::vector<std::vector<Vec2>> out;
     if (v.size() < 3) return out;
     if (area2(v) < 0) std::reverse(v.begin(), v.end());
+    const int n = static_cast<int>(v.size());
     std::vector<int> all(v.size());
-    for (size_t i = 0; i < v.size(); ++i) all[i] = static_cast<int>(i);
-    if (v.size() <= 8 && convexIdx(all, v)) {
+    for (int i = 0; i < n; ++i) all[i] = i;
+    if (n <= 8 && convexIdx(all, v)) {
         out.push_back(v);
         return out;
     }
-    // Ear clipping into triangles of vertex indices.
+    // Ear clipping into triangles of vertex indices, on a ring of links: a clip changes only the
+    // two corners beside it, so the walk goes on from there rather than starting over (outlines
+    // of level ground have a few hundred points).
+    std::vector<int> prev(v.size()), next(v.size());
+    for (int i = 0; i < n; ++i) {
+        prev[i] = (i + n - 1) % n;
+        next[i] = (i + 1) % n;
+    }
+    auto turn = [&](int i) { return Vec2::cross(v[i] - v[prev[i]], v[next[i]] - v[i]); };
+    std::vector<char> reflex(v.size());
+    for (int i = 0; i < n; ++i) reflex[i] = turn(i) < 0;
+    auto isEar = [&](int ib) {
+        int ia = prev[ib], ic = next[ib];
+        if (turn(ib) <= 1e-9f) return false;
+        // No reflex corner of the rest may touch the ear (one on its diagonal would let the ear
+        // reach across a notch).
+        for (int k = next[ic]; k != ia; k = next[k])
+            if (reflex[k] && inTriangle(v[k], v[ia], v[ib], v[ic])) return false;
+        return true;
+    };
     std::vector<std::vector<int>> polys;
-    std::vector<int> ring = all;
-    int guard = static_cast<int>(ring.size() * ring.size()) + 8;
-    while (ring.size() > 3 && guard-- > 0) {
-        bool clipped = false;
-        size_t n = ring.size();
-        for (size_t i = 0; i < n; ++i) {
-            int ia = ring[(i + n - 1) % n], ib = ring[i], ic = ring[(i + 1) % n];
-            Vec2 a = v[ia], b = v[ib], c = v[ic];
-            if (Vec2::cross(b - a, c - b) <= 1e-9f) continue;
-            // No reflex corner of the rest may touch the ear (one on its diagonal would let the
-            // ear reach across a notch).
-            bool inside = false;
-            for (size_t k = 0; k < n && !inside; ++k) {
-                int ik = ring[k];
-                if (ik == ia || ik == ib || ik == ic) continue;
-                Vec2 kp = v[ring[(k + n - 1) % n]], kn = v[ring[(k + 1) % n]];
-                bool reflex = Vec2::cross(v[ik] - kp, kn - v[ik]) < 0;
-                if (reflex && inTriangle(v[ik], a, b, c)) inside = true;
-            }
-            if (inside) continue;
-            polys.push_back({ia, ib, ic});
-            ring.erase(ring.begin() + static_cast<long>(i));
-            clipped = true;
-            break;
+    int left = n, at = 0;
+    for (int failed = 0; left > 3 && failed < left;) {
+        if (!isEar(at)) {
+            at = next[at];
+            ++failed;
+            continue;
         }
-        if (!clipped) break;  // degenerate or self-crossing rest: dropped
+        int ia = prev[at], ic = next[at];
+        polys.push_back({ia, at, ic});
+        next[ia] = ic;
+        prev[ic] = ia;
+        --left;
+        reflex[ia] = turn(ia) < 0;
+        reflex[ic] = turn(ic) < 0;
+        at = ia;
+        failed = 0;
     }
-    if (ring.size() == 3) polys.push_back(ring);
-    // Merge neighbours across shared edges while the result stays convex and small enough.
-    for (bool merged = true; merged;) {
-        merged = false;
-        for (size_t i = 0; i < polys.size() && !merged; ++i)
-            for (size_t j = i + 1; j < polys.size() && !merged; ++j) {
-                auto& A = polys[i];
-                auto& B = polys[j];
-                if (A.size() + B.size() - 2 > 8) continue;
-                for (size_t x = 0; x < A.size() && !merged; ++x)
-                    for (size_t y = 0; y < B.size() && !merged; ++y) {
-                        size_t na = A.size(), nb = B.size();
-                        if (A[x] != B[(y + 1) % nb] || A[(x + 1) % na] != B[y]) continue;
-                        std::vector<int> m;
-                        for (size_t k = 0; k < na; ++k) m.push_back(A[(x + 1 + k) % na]);
-                        for (size_t k = 2; k < nb; ++k) m.push_back(B[(y + k) % nb]);
-                        if (!convexIdx(m, v)) continue;
-                        A = std::move(m);
-                        polys.erase(polys.begin() + static_cast<long>(j));
-                        merged = true;
-                    }
-            }
-    }
+    // A rest without ears (degenerate or self-crossing) is dropped.
+    if (left == 3) polys.push_back({prev[at], at, next[at]});
+
+    // Merge neighbours across their shared diagonals while the result stays convex and small
+    // enough, each diagonal once, in the order the triangles were cut.
+    auto edgeKey = [](int x, int y) { return static_cast<uint64_t>(x) << 32 | static_cast<uint32_t>(y); };
+    std::unordered_map<uint64_t, int> triOfEdge;
+    for (size_t t = 0; t < polys.size(); ++t)
+        for (int k = 0; k < 3; ++k) triOfEdge[edgeKey(polys[t][k], polys[t][(k + 1) % 3])] = static_cast<int>(t);
+    std::vector<int> merged(polys.size());
+    for (size_t t = 0; t < polys.size(); ++t) merged[t] = static_cast<int>(t);
+    auto pieceOf = [&](int t) {
+        while (merged[t] != t) t = merged[t] = merged[merged[t]];
+        return t;
+    };
+    const size_t triangles = polys.size();
+    std::vector<std::array<int, 3>> tris(triangles);  // the cut, as pieces change while merging
+    for (size_t t = 0; t < triangles; ++t) tris[t] = {polys[t][0], polys[t][1], polys[t][2]};
+    for (size_t t = 0; t < triangles; ++t)
+        for (int k = 0; k < 3; ++k) {
+            int ea = tris[t][k], eb = tris[t][(k + 1) % 3];
+            auto twin = triOfEdge.find(edgeKey(eb, ea));
+            if (twin == triOfEdge.end() || twin->second < static_cast<int>(t)) continue;  // outline, or done
+            int pa = pieceOf(static_cast<int>(t)), pb = pieceOf(twin->second);
+            if (pa == pb) continue;
+            std::vector<int>& A = polys[pa];
+            std::vector<int>& B = polys[pb];
+            if (A.size() + B.size() - 2 > 8) continue;
+            size_t na = A.size(), nb = B.size(), x = 0, y = 0;
+            while (x < na && !(A[x] == ea && A[(x + 1) % na] == eb)) ++x;
+            while (y < nb && !(B[y] == eb && B[(y + 1) % nb] == ea)) ++y;
+            if (x == na || y == nb) continue;
+            std::vector<int> m;
+            for (size_t i = 0; i < na; ++i) m.push_back(A[(x + 1 + i) % na]);
+            for (size_t i = 2; i < nb; ++i) m.push_back(B[(y + i) % nb]);
+            if (!convexIdx(m, v)) continue;
+            A = std::move(m);
+            B.clear();
+            merged[pb] = pa;
+        }
     for (auto& p : polys) {
+        if (p.empty()) continue;
         std::vector<Vec2> pts;
         for (int k : p) pts.push_back(v[k]);
         out.push_back(std::move(pts));
