@@ -611,17 +611,17 @@ std::vector<std::vector<Vec2>> convexPieces(const std::vector<Vec2>& outline) {
         out.push_back(v);
         return out;
     }
-    // Ear clipping into triangles of vertex indices, on a ring of links: a clip changes only the
-    // two corners beside it, so the walk goes on from there rather than starting over (outlines
-    // of level ground have a few hundred points).
+    // Ear clipping into triangles of vertex indices: each time the first ear in outline order is
+    // cut. A cut changes only the two corners beside it, and can only make them less reflex, so
+    // ears are worked out again only for those two and, when one of them stops being reflex, for
+    // the corners it may have kept from being ears (level outlines have a few hundred points).
     std::vector<int> prev(v.size()), next(v.size());
     for (int i = 0; i < n; ++i) {
         prev[i] = (i + n - 1) % n;
         next[i] = (i + 1) % n;
     }
+    std::vector<char> gone(v.size(), 0), reflex(v.size()), ear(v.size());
     auto turn = [&](int i) { return Vec2::cross(v[i] - v[prev[i]], v[next[i]] - v[i]); };
-    std::vector<char> reflex(v.size());
-    for (int i = 0; i < n; ++i) reflex[i] = turn(i) < 0;
     auto isEar = [&](int ib) {
         int ia = prev[ib], ic = next[ib];
         if (turn(ib) <= 1e-9f) return false;
@@ -631,68 +631,115 @@ std::vector<std::vector<Vec2>> convexPieces(const std::vector<Vec2>& outline) {
             if (reflex[k] && inTriangle(v[k], v[ia], v[ib], v[ic])) return false;
         return true;
     };
+    for (int i = 0; i < n; ++i) reflex[i] = turn(i) < 0;
+    for (int i = 0; i < n; ++i) ear[i] = isEar(i);
     std::vector<std::vector<int>> polys;
-    int left = n, at = 0;
-    for (int failed = 0; left > 3 && failed < left;) {
-        if (!isEar(at)) {
-            at = next[at];
-            ++failed;
-            continue;
-        }
-        int ia = prev[at], ic = next[at];
-        polys.push_back({ia, at, ic});
+    int left = n;
+    while (left > 3) {
+        int ib = 0;
+        while (ib < n && (gone[ib] || !ear[ib])) ++ib;
+        if (ib == n) break;  // degenerate or self-crossing rest: dropped
+        int ia = prev[ib], ic = next[ib];
+        polys.push_back({ia, ib, ic});
+        gone[ib] = 1;
         next[ia] = ic;
         prev[ic] = ia;
         --left;
-        reflex[ia] = turn(ia) < 0;
-        reflex[ic] = turn(ic) < 0;
-        at = ia;
-        failed = 0;
-    }
-    // A rest without ears (degenerate or self-crossing) is dropped.
-    if (left == 3) polys.push_back({prev[at], at, next[at]});
-
-    // Merge neighbours across their shared diagonals while the result stays convex and small
-    // enough, each diagonal once, in the order the triangles were cut.
-    auto edgeKey = [](int x, int y) { return static_cast<uint64_t>(x) << 32 | static_cast<uint32_t>(y); };
-    std::unordered_map<uint64_t, int> triOfEdge;
-    for (size_t t = 0; t < polys.size(); ++t)
-        for (int k = 0; k < 3; ++k) triOfEdge[edgeKey(polys[t][k], polys[t][(k + 1) % 3])] = static_cast<int>(t);
-    std::vector<int> merged(polys.size());
-    for (size_t t = 0; t < polys.size(); ++t) merged[t] = static_cast<int>(t);
-    auto pieceOf = [&](int t) {
-        while (merged[t] != t) t = merged[t] = merged[merged[t]];
-        return t;
-    };
-    const size_t triangles = polys.size();
-    std::vector<std::array<int, 3>> tris(triangles);  // the cut, as pieces change while merging
-    for (size_t t = 0; t < triangles; ++t) tris[t] = {polys[t][0], polys[t][1], polys[t][2]};
-    for (size_t t = 0; t < triangles; ++t)
-        for (int k = 0; k < 3; ++k) {
-            int ea = tris[t][k], eb = tris[t][(k + 1) % 3];
-            auto twin = triOfEdge.find(edgeKey(eb, ea));
-            if (twin == triOfEdge.end() || twin->second < static_cast<int>(t)) continue;  // outline, or done
-            int pa = pieceOf(static_cast<int>(t)), pb = pieceOf(twin->second);
-            if (pa == pb) continue;
-            std::vector<int>& A = polys[pa];
-            std::vector<int>& B = polys[pb];
-            if (A.size() + B.size() - 2 > 8) continue;
-            size_t na = A.size(), nb = B.size(), x = 0, y = 0;
-            while (x < na && !(A[x] == ea && A[(x + 1) % na] == eb)) ++x;
-            while (y < nb && !(B[y] == eb && B[(y + 1) % nb] == ea)) ++y;
-            if (x == na || y == nb) continue;
-            std::vector<int> m;
-            for (size_t i = 0; i < na; ++i) m.push_back(A[(x + 1 + i) % na]);
-            for (size_t i = 2; i < nb; ++i) m.push_back(B[(y + i) % nb]);
-            if (!convexIdx(m, v)) continue;
-            A = std::move(m);
-            B.clear();
-            merged[pb] = pa;
+        bool unblocked = false;
+        for (int k : {ia, ic}) {
+            bool was = reflex[k];
+            reflex[k] = turn(k) < 0;
+            unblocked = unblocked || (was && !reflex[k]);
         }
-    for (auto& p : polys) {
-        if (p.empty()) continue;
+        ear[ia] = isEar(ia);
+        ear[ic] = isEar(ic);
+        if (unblocked)
+            for (int k = next[ic]; k != ia; k = next[k])
+                if (!ear[k]) ear[k] = isEar(k);
+    }
+    if (left == 3) {
+        int first = 0;
+        while (gone[first]) ++first;
+        polys.push_back({first, next[first], next[next[first]]});
+    }
+
+    // Merge neighbours across shared edges while the result stays convex and small enough: each
+    // time the first mergeable pair in the order the pieces were made. A merge changes only the
+    // merged piece, so the search goes on from it or from its first neighbour before it.
+    auto edgeKey = [](int x, int y) { return static_cast<uint64_t>(x) << 32 | static_cast<uint32_t>(y); };
+    std::unordered_multimap<uint64_t, int> pieceOfEdge;  // directed edges of the pieces
+    auto fileEdges = [&](int p, bool add) {
+        const std::vector<int>& P = polys[p];
+        for (size_t k = 0; k < P.size(); ++k) {
+            uint64_t key = edgeKey(P[k], P[(k + 1) % P.size()]);
+            if (add) {
+                pieceOfEdge.emplace(key, p);
+                continue;
+            }
+            auto [from, to] = pieceOfEdge.equal_range(key);
+            for (auto it = from; it != to; ++it)
+                if (it->second == p) {
+                    pieceOfEdge.erase(it);
+                    break;
+                }
+        }
+    };
+    // Pieces sharing an edge with p, in the order they were made.
+    std::vector<int> around;
+    auto neighbours = [&](int p) {
+        around.clear();
+        const std::vector<int>& P = polys[p];
+        for (size_t k = 0; k < P.size(); ++k) {
+            auto [from, to] = pieceOfEdge.equal_range(edgeKey(P[(k + 1) % P.size()], P[k]));
+            for (auto it = from; it != to; ++it)
+                if (it->second != p) around.push_back(it->second);
+        }
+        std::sort(around.begin(), around.end());
+        around.erase(std::unique(around.begin(), around.end()), around.end());
+    };
+    const int pieces = static_cast<int>(polys.size());
+    for (int p = 0; p < pieces; ++p) fileEdges(p, true);
+    std::vector<char> alive(polys.size(), 1);
+    for (int i = 0; i < pieces;) {
+        bool merged = false;
+        if (alive[i]) {
+            neighbours(i);
+            for (int j : around) {
+                if (j < i) continue;
+                auto& A = polys[i];
+                auto& B = polys[j];
+                if (A.size() + B.size() - 2 > 8) continue;
+                for (size_t x = 0; x < A.size() && !merged; ++x)
+                    for (size_t y = 0; y < B.size() && !merged; ++y) {
+                        size_t na = A.size(), nb = B.size();
+                        if (A[x] != B[(y + 1) % nb] || A[(x + 1) % na] != B[y]) continue;
+                        std::vector<int> m;
+                        for (size_t k = 0; k < na; ++k) m.push_back(A[(x + 1 + k) % na]);
+                        for (size_t k = 2; k < nb; ++k) m.push_back(B[(y + k) % nb]);
+                        if (!convexIdx(m, v)) continue;
+                        fileEdges(i, false);
+                        fileEdges(j, false);
+                        A = std::move(m);
+                        B.clear();
+                        alive[j] = 0;
+                        fileEdges(i, true);
+                        merged = true;
+                    }
+                if (merged) break;
+            }
+        }
+        if (!merged) {
+            ++i;
+            continue;
+        }
+        // Pairs before (i, j) that did not merge still do not, but for those with the new piece.
+        neighbours(i);
+        if (!around.empty() && around.front() < i) i = around.front();
+    }
+    for (int p = 0; p < pieces; ++p) {
+        if (!alive[p]) continue;
         std::vector<Vec2> pts;
-        for (int k : p) pts.push_back(v[k]);
+        for (int k : polys[p]) pts.push_back(v[k]);
         out.push_back(std::move(pts));
     }
     return out;
