@@ -365,8 +365,9 @@ private:
     uint8_t mask_ = 0;  // contact messages its objects answer, as of maskVersion_ and maskBody_
     uint64_t maskVersion_ = 0;
     const Rigidbody2D* maskBody_ = nullptr;
-    uint32_t pairs_ = 0;     // contact pairs on file with this collider
-    bool listened_ = false;  // in the world's list of listened colliders
+    uint32_t pairs_ = 0;       // contact pairs on file with this collider
+    bool listened_ = false;    // in the world's list of listened colliders
+    bool warnedPose_ = false;  // a pose beyond what the simulation holds was logged
 
     bool trigger_ = false;
     Vec2 offset_;

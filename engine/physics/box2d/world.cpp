@@ -168,6 +168,24 @@ void wakeAround(b2World& w, b2Body* moved) {
 }  // namespace
 
 void World::sync() {
+    // A fixed collider's pose moved by code: clamped into +-kMaxCoordinate, or refused (false)
+    // when not finite; one log line per collider.
+    auto holdablePose = [](Pose& p, Collider2D& c) {
+        const bool finite = std::isfinite(p.position.x) && std::isfinite(p.position.y) && std::isfinite(p.angle);
+        const bool within =
+            finite && std::fabs(p.position.x) <= kMaxCoordinate && std::fabs(p.position.y) <= kMaxCoordinate;
+        if (within) return true;
+        if (!c.warnedPose_) {
+            c.warnedPose_ = true;
+            Log::error(c.componentType().name() + " on \"" + detail::objectPath(c.gameObject()) + "\": position (" +
+                       std::to_string(p.position.x) + ", " + std::to_string(p.position.y) + ") " +
+                       (finite ? "is beyond the world's edge; clamped" : "is not finite; ignored"));
+        }
+        if (!finite) return false;
+        p.position.x = std::clamp(p.position.x, -kMaxCoordinate, kMaxCoordinate);
+        p.position.y = std::clamp(p.position.y, -kMaxCoordinate, kMaxCoordinate);
+        return true;
+    };
     for (Rigidbody2D* rb : bodies) {
         GameObject* g = rb->gameObject();
         uint64_t v = g->transform().chainVersion();
@@ -180,6 +198,12 @@ void World::sync() {
         rb->syncedVersion_ = v;
         Pose p = poseOf(*g);
         b2Body* b = b2of(rb->body_);
+        // An object moved by code where the simulation cannot hold it keeps its body where it is
+        // (non-finite) or at the edge of the world (beyond kMaxCoordinate), with one log line.
+        if (!rb->holdable(p.position, kMaxCoordinate, "position") || !std::isfinite(p.angle)) {
+            p.position = fromB2(b->GetPosition());
+            p.angle = b->GetAngle();
+        }
         if (b->GetPosition() != toB2(p.position) || b->GetAngle() != p.angle) {
             b->SetTransform(toB2(p.position), p.angle);
             if (b->GetType() != b2_staticBody)
@@ -219,6 +243,7 @@ void World::sync() {
         if (c->ownBody_) {
             c->syncedVersion_ = v;
             Pose p = poseOf(*g);
+            if (!holdablePose(p, *c)) continue;
             b2of(c->ownBody_)->SetTransform(toB2(p.position), p.angle);
             if (!(c->builtScale_ == c->transform().lossyScale())) c->buildFixtures();
             wakeAround(b2, b2of(c->ownBody_));
