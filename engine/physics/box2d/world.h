@@ -7,7 +7,6 @@
 #include <array>
 #include <map>
 #include <memory>
-#include <ranges>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -26,10 +25,22 @@ inline SimFixture* handleOf(b2Fixture* f) { return reinterpret_cast<SimFixture*>
 inline b2Fixture* b2of(SimFixture* f) { return reinterpret_cast<b2Fixture*>(f); }
 inline SimJoint* handleOf(b2Joint* j) { return reinterpret_cast<SimJoint*>(j); }
 inline b2Joint* b2of(SimJoint* j) { return reinterpret_cast<b2Joint*>(j); }
-// A collider's fixtures, as Box2D's.
-inline auto b2of(const std::vector<SimFixture*>& fixtures) {
-    return fixtures | std::views::transform([](SimFixture* f) { return b2of(f); });
-}
+// A collider's fixtures, as Box2D's: a range over the list that casts each handle as it is read.
+struct B2Fixtures {
+    struct Iter {
+        std::vector<SimFixture*>::const_iterator at;
+        b2Fixture* operator*() const { return b2of(*at); }
+        Iter& operator++() {
+            ++at;
+            return *this;
+        }
+        bool operator!=(const Iter& o) const { return at != o.at; }
+    };
+    const std::vector<SimFixture*>& list;
+    Iter begin() const { return {list.begin()}; }
+    Iter end() const { return {list.end()}; }
+};
+inline B2Fixtures b2of(const std::vector<SimFixture*>& fixtures) { return {fixtures}; }
 
 inline b2Vec2 toB2(Vec2 v) { return {v.x, v.y}; }
 inline Vec2 fromB2(b2Vec2 v) { return {v.x, v.y}; }

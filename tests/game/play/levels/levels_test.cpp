@@ -43,7 +43,6 @@ protected:
     }
     // Screen x of the right edge, well right of the Dino wherever the camera follows it.
     static constexpr Vec2 kRight{620, 180};
-    static constexpr Vec2 kLeft{20, 180};
 
     static bool heard(const char* clip) {
         AudioSource* s = App::GetMgrAudio()->FindAudio(clip);
