@@ -9,7 +9,7 @@
 
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
-#include "game/play/dino.h"
+#include "game/play/dino/dino.h"
 
 struct DinoWatch {
     static constexpr float kMaxTilt = 20;     // degrees either way, once settled

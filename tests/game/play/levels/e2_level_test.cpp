@@ -12,12 +12,12 @@
 
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
-#include "game/play/creatures.h"
-#include "game/play/dino.h"
-#include "game/play/food.h"
-#include "game/play/meet.h"
-#include "game/play/tortoise.h"
-#include "game/play/up_water.h"
+#include "game/play/dino/dino.h"
+#include "game/play/items/food.h"
+#include "game/play/level/meet.h"
+#include "game/play/mechanisms/creatures.h"
+#include "game/play/water/tortoise.h"
+#include "game/play/water/up_water.h"
 #include "tests/support/menus_fixture.h"
 
 using namespace dt;

@@ -16,12 +16,12 @@
 #include "engine/render/camera.h"
 #include "engine/render/render.h"
 #include "engine/render/renderers.h"
-#include "game/play/car.h"
-#include "game/play/dino.h"
-#include "game/play/double_door.h"
-#include "game/play/meet.h"
-#include "game/play/stone_and_wood.h"
-#include "game/play/use_line_renderer.h"
+#include "game/play/dino/dino.h"
+#include "game/play/hills/car.h"
+#include "game/play/hills/double_door.h"
+#include "game/play/hills/stone_and_wood.h"
+#include "game/play/level/meet.h"
+#include "game/play/ropes/use_line_renderer.h"
 #include "tests/support/menus_fixture.h"
 
 using namespace dt;
