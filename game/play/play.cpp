@@ -1,6 +1,7 @@
 #include "game/play/play.h"
 
 #include "engine/core/component_type.h"
+#include "engine/core/find.h"
 #include "game/play/dino/dino.h"
 #include "game/play/dino/pointer_drag.h"
 #include "game/play/hills/car.h"
@@ -31,6 +32,20 @@
 #include "game/play/water/water.h"
 
 void RegisterPlay() {
+    // The tortoise ferries the Dino, which knows the tortoise; the tortoise knows it through these.
+    Tortoise::SetRiderCalls({
+        .find = []() -> dt::Component* {
+            Dino* d = Dino::Level();
+            if (!d) d = dt::findObjectOfType<Dino>();
+            return d;
+        },
+        .stand = [](dt::Component& rider) { static_cast<Dino&>(rider).SetState(Dino::State::Stop); },
+        .walkOn =
+            [](dt::Component& rider, const dt::Finger& finger) {
+                auto& d = static_cast<Dino&>(rider);
+                if (d.GetState() == Dino::State::Stop) d.OnFingerDown(finger);
+            },
+    });
     dt::ComponentRegistry::addTypes<CameraFollow, Collider2DEvent>();
     dt::ComponentRegistry::addTypes<Dino, PointerDrag, DragObject, Food, GuanMu, Apple>();
     dt::ComponentRegistry::addTypes<Water, WaterDetector, WaterParticleDepth, FloatingObject, Tortoise, UpWater>();

@@ -1,7 +1,6 @@
 #include "game/play/water/tortoise.h"
 
 #include "engine/anim/animator.h"
-#include "engine/core/find.h"
 #include "engine/core/layers.h"
 #include "engine/core/time.h"
 #include "engine/gestures/gesture_controller.h"
@@ -13,13 +12,14 @@
 #include "game/core/app.h"
 #include "game/core/mgr_audio.h"
 #include "game/core/mgr_tool.h"
-#include "game/play/dino/dino.h"
 
 using namespace dt;
 
 DT_DEFINE_COMPONENT(Tortoise)
 
 namespace {
+Tortoise::RiderCalls g_rider;
+
 // The first finger while it is down (a touch, or the mouse standing in for it), as a finger-down
 // event would carry it; false when no first finger is down.
 bool firstFingerHeld(Finger& f) {
@@ -45,10 +45,10 @@ void Tortoise::describe(TypeBuilder<Tortoise>& b) {
     b.message("OnCollisionEnter2D", &Tortoise::OnCollisionEnter2D);
 }
 
+void Tortoise::SetRiderCalls(const RiderCalls& calls) { g_rider = calls; }
+
 void Tortoise::start() {
-    Dino* dino = Dino::Level();
-    if (!dino) dino = findObjectOfType<Dino>();
-    m_Dino = dino;
+    m_Dino = g_rider.find ? g_rider.find() : nullptr;
     m_Animator = getComponent<Animator>();
     m_Body = getComponent<Rigidbody2D>();
     if (auto* own = getComponent<Collider2D>())
@@ -114,7 +114,7 @@ void Tortoise::fixedUpdate() {
     // The seated Dino's kinematic body is carried along with its object: the physics moves the
     // tortoise, and a body under a parent that the physics (not code) moved would stay behind
     // where the Dino sat down, and jump back there when it is let go.
-    if (Dino* d = m_Dino.get(); d && d->gameObject()->parent() == gameObject())
+    if (Component* d = m_Dino.get(); d && d->gameObject()->parent() == gameObject())
         if (auto* rb = d->getComponent<Rigidbody2D>()) {
             rb->setPosition(d->transform().position().xy());
             rb->setRotation(d->transform().angle());
@@ -152,10 +152,10 @@ void Tortoise::OnCollisionEnter2D(const Collision2D& c) {
 }
 
 void Tortoise::landDino() {
-    Dino* dino = m_Dino.get();
-    if (!dino) dino = Dino::Level();
+    Component* dino = m_Dino.get();
+    if (!dino && g_rider.find) dino = g_rider.find();
     if (dino) {
-        dino->SetState(Dino::State::Stop);
+        if (g_rider.stand) g_rider.stand(*dino);
         dino->gameObject()->setParent(nullptr, true);
         if (auto* rb = dino->getComponent<Rigidbody2D>()) {
             rb->setBodyType(RigidbodyType2D::Dynamic);
@@ -170,10 +170,10 @@ void Tortoise::landDino() {
     // the step after the unloading finds it in the ferry trigger anew, and a Dino walking then
     // would board again.
     if (!dino) return;
-    Weak<Dino> rider(dino);
+    Weak<Component> rider(dino);
     if (MgrTool* tool = App::GetMgrTool())
         tool->DelayCall(dino, kWalkOnDelay, [rider] {
-            Dino* d = rider.get();
-            if (Finger f; d && d->GetState() == Dino::State::Stop && firstFingerHeld(f)) d->OnFingerDown(f);
+            Component* d = rider.get();
+            if (Finger f; d && g_rider.walkOn && firstFingerHeld(f)) g_rider.walkOn(*d, f);
         });
 }

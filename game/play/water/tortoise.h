@@ -13,6 +13,9 @@
 // and its own collider (the first Collider2D of the object); it is tagged "Tortoise" and lies on
 // the layer "Tortoise". Gesture subscriptions are bound to this component and end with it. Main
 // thread only.
+//
+// The rider's type (the Dino) knows the tortoise; the tortoise knows its rider only as a
+// component, and what it asks of it goes through the calls of SetRiderCalls.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +33,6 @@ class Rigidbody2D;
 struct Collision2D;
 struct Finger;
 }  // namespace dt
-class Dino;
 
 class Tortoise : public dt::Component {
     DT_COMPONENT(Tortoise, dt::Component)
@@ -42,6 +44,17 @@ public:
     static constexpr const char* kSwimLoop = "turtle_water_splash_loop";
 
     static void describe(dt::TypeBuilder<Tortoise>& b);
+
+    // What the tortoise asks of its rider, installed once by the play layer's registration; a
+    // call not installed does nothing (finds no rider).
+    struct RiderCalls {
+        dt::Component* (*find)() = nullptr;             // the level's rider, or null
+        void (*stand)(dt::Component& rider) = nullptr;  // put ashore: it stands
+        // A finger held through the ride, 0.1 s after the unloading: it walks the rider on,
+        // when the rider still stands.
+        void (*walkOn)(dt::Component& rider, const dt::Finger& finger) = nullptr;
+    };
+    static void SetRiderCalls(const RiderCalls& calls);
 
     // Editor field: colliders the tortoise's own collider passes through.
     std::vector<dt::Weak<dt::Collider2D>> _Colliders;
@@ -76,7 +89,7 @@ private:
     dt::Vec3 m_Facing{1, 0, 0};
     dt::Vec3 m_SwimVelocity;
     float m_RideTimer = 0;
-    dt::Weak<Dino> m_Dino;
+    dt::Weak<dt::Component> m_Dino;  // the rider, found on the first frame
     dt::Weak<dt::Animator> m_Animator;
     dt::Weak<dt::Rigidbody2D> m_Body;
     uint64_t m_FingerDown = 0, m_FingerUp = 0;
