@@ -142,11 +142,23 @@ struct World final : b2ContactListener, b2ContactFilter, b2DestructionListener {
     // Contact messages of that kind (trigger or collision) some component of c's object, or of
     // its body's object, answers: bits 0-2 enter/stay/exit.
     uint8_t wants(Collider2D* c, bool trigger);
+    // All six: bits 0-2 collision enter/stay/exit, 3-5 trigger enter/stay/exit. Non-zero: c is
+    // listened to, and its contacts are tracked.
+    uint8_t listenMask(Collider2D* c);
+
+    // Colliders in the world that someone listens to, worked out again when components or the
+    // world's colliders changed (stale). Their contacts are the only ones updateContacts reads.
+    std::vector<Collider2D*> listened;
+    uint64_t listenedVersion = 0;
+    bool listenedStale = true;
+    void refreshListened();
 
 private:
     // Files the touching pair for this step. A pair nobody answers is filed only when already on
     // file (its answerer may have gone: it still ends with an Exit).
     void mark(Collider2D* a, Collider2D* b, b2Contact* contact);
+    // Files the touching contacts of c's shapes (each contact once, also when both sides listen).
+    void markContactsOf(Collider2D* c);
     void scanKinematicTriggers();
     // Bits of the six contact messages (collision enter/stay/exit, trigger enter/stay/exit)
     // that some component of g answers, by component type.
