@@ -17,12 +17,12 @@
 #include "engine/render/renderers.h"
 #include "game/core/app.h"
 #include "game/core/mgr_audio.h"
-#include "game/play/creatures.h"
-#include "game/play/dan_gao.h"
-#include "game/play/dino.h"
-#include "game/play/food.h"
-#include "game/play/meet.h"
-#include "game/play/stone_fall.h"
+#include "game/play/dino/dino.h"
+#include "game/play/hills/stone_fall.h"
+#include "game/play/items/food.h"
+#include "game/play/level/meet.h"
+#include "game/play/mechanisms/creatures.h"
+#include "game/play/mechanisms/dan_gao.h"
 #include "tests/support/menus_fixture.h"
 
 using namespace dt;
