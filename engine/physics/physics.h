@@ -21,6 +21,15 @@
 // Disabling or destroying a collider (or its object, or turning its body's simulation off) ends
 // each of its pairs at once with one Exit to both sides; the other side receives the collider
 // that is going, still alive during that call. Nothing is sent while a scene is torn down.
+// Only the contacts of listened colliders are tracked: those whose object, or whose body's
+// object, has a component answering one of the six messages. A listener that comes hears its
+// collider's pairs from the next step on (added by a handler, also the messages of the running
+// dispatch still to be sent): a pair beginning in that step with Enter, one already touching
+// with Stay (an overlap of two non-dynamic bodies, which the layer tests itself, with Enter),
+// each then with Exit when it ends. So every Enter a listener hears is followed by its Exit,
+// unless the listener goes first. A listener that goes hears nothing more; a pair no one listens
+// to any more is dropped at the next step without a message, so a listener coming later never
+// hears the Exit of a contact that ended before it came.
 // Handlers may change body types, create, disable or destroy bodies and colliders (use destroy(),
 // not destroyImmediate, on the object whose message is running).
 //
@@ -356,7 +365,9 @@ private:
     uint8_t mask_ = 0;  // contact messages its objects answer, as of maskVersion_ and maskBody_
     uint64_t maskVersion_ = 0;
     const Rigidbody2D* maskBody_ = nullptr;
-    uint32_t pairs_ = 0;  // contact pairs on file with this collider
+    uint32_t pairs_ = 0;       // contact pairs on file with this collider
+    bool listened_ = false;    // in the world's list of listened colliders
+    bool warnedPose_ = false;  // a pose beyond what the simulation holds was logged
 
     bool trigger_ = false;
     Vec2 offset_;
