@@ -41,6 +41,7 @@ struct Options {
     std::string assets;
     std::string language;
     RuntimeOptions runtime;
+    App::BuildOverrides overrides;  // handed to the game once its engine is there
 };
 
 const char* kHelp =
@@ -128,7 +129,7 @@ bool parse(int argc, char** argv, Options& o) {
                 std::fprintf(stderr, "dinotrek: --ad-server wants an http:// or https:// address\n");
                 return false;
             }
-            App::Overrides().adServer = url;
+            o.overrides.adServer = url;
         } else if (a == "--size") {
             const std::string v = need(i);
             const size_t x = v.find('x');
@@ -152,15 +153,15 @@ bool parse(int argc, char** argv, Options& o) {
             if (a == "--channel") {
                 ExportType t;
                 ok = dt::FieldCodec<ExportType>::read(j, t, ctx, err);
-                if (ok) App::Overrides().exportType = t;
+                if (ok) o.overrides.exportType = t;
             } else if (a == "--model") {
                 ExportModel m;
                 ok = dt::FieldCodec<ExportModel>::read(j, m, ctx, err);
-                if (ok) App::Overrides().exportModel = m;
+                if (ok) o.overrides.exportModel = m;
             } else {
                 AssetType t;
                 ok = dt::FieldCodec<AssetType>::read(j, t, ctx, err);
-                if (ok) App::Overrides().assetType = t;
+                if (ok) o.overrides.assetType = t;
             }
             if (!ok) {
                 std::fprintf(stderr, "dinotrek: %s %s: %s\n", a.c_str(), v.c_str(), err.c_str());
@@ -172,7 +173,7 @@ bool parse(int argc, char** argv, Options& o) {
                 std::fprintf(stderr, "dinotrek: --kid-lock wants on or off\n");
                 return false;
             }
-            App::Overrides().useKidLock = v == "on";
+            o.overrides.useKidLock = v == "on";
         } else {
             std::fprintf(stderr, "dinotrek: unknown option %s (see --help)\n", a.c_str());
             return false;
@@ -201,7 +202,7 @@ int main(int argc, char** argv) {
     if (!o.assets.empty()) dt::Assets::addRootFront(o.assets);
     if (!o.language.empty()) dt::Platform::setSystemLanguageOverride(o.language);
     // The bundle asset source fetches scenes and templates from the packed bundles.
-    if (App::Overrides().assetType == AssetType::Bundle) {
+    if (o.overrides.assetType == AssetType::Bundle) {
         std::error_code ec;
         if (!std::filesystem::is_directory(MgrBundle::StreamingAssetsPath(), ec)) {
             std::fprintf(stderr,
@@ -228,6 +229,7 @@ int main(int argc, char** argv) {
     auto engine = std::make_unique<dt::Engine>(std::move(cfg));
     RegisterGame();
     InstallModules(*engine, o.runtime);
+    App::Overrides() = o.overrides;
     if (o.physicsDebug) dt::Physics2D::setDebugDraw(true);
 
     if (!engine->scenes().sceneExists(o.scene)) {

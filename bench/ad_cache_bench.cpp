@@ -59,10 +59,12 @@ void AdCacheRefresh(benchmark::State& state) {
     {
         auto engine = std::make_unique<dt::Engine>();
         RegisterGame();
+        InstallGameState(*engine);
         engine->addModule(std::make_unique<dt::Web>());
         dt::Web::forceReachable(true);
         App::Overrides().adServer = "http://127.0.0.1:" + std::to_string(port);
         App::Overrides().exportType = ExportType::GooglePaid;  // no refresh on the first frame
+        App::CheckInstance();
         MgrData* data = App::GetMgrData();
         data->isCachaAD = true;
         engine->step();
@@ -83,9 +85,7 @@ void AdCacheRefresh(benchmark::State& state) {
         if (!fs::exists(dir / "AD/Texture/icon99.png")) state.SkipWithError("the feed was not cached");
         state.counters["per_picture"] = benchmark::Counter(static_cast<double>(state.iterations()) * kPictures,
                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-        dt::destroyImmediate(App::GetInstance()->gameObject());
     }
-    App::Overrides() = {};
     dt::Web::forceReachable(std::nullopt);
     server.stop();
     serverThread.join();

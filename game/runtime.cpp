@@ -18,10 +18,22 @@
 #include "game/ads/ads.h"
 #include "game/core/app.h"
 #include "game/core/core.h"
+#include "game/core/game_state.h"
 #include "game/menus/menus.h"
 #include "game/play/play.h"
 
+GameState& InstallGameState(dt::Engine& engine, const RuntimeOptions& options) {
+    if (GameState* existing = engine.module<GameState>()) return *existing;
+    GameState* state = engine.addModule(std::make_unique<GameState>(options.platform));
+    InstallPlay(*state);
+    InstallAds(*state);
+    InstallMenus(*state);
+    return *state;
+}
+
 void InstallModules(dt::Engine& engine, const RuntimeOptions& options) {
+    // First, so that the game's frequent look-ups of its state find it at the head of the list.
+    const GameState& state = InstallGameState(engine, options);
     dt::RenderOptions render;
     render.headless = options.headless;
     render.width = options.windowWidth;
@@ -51,7 +63,7 @@ void InstallModules(dt::Engine& engine, const RuntimeOptions& options) {
     engine.addModule(std::make_unique<dt::Physics2D>());
     // The event cameras' shared state; phones and tablets take touches only.
     dt::UICameraConfig events;
-    events.touchOnly = App::CurrentPlatform == App::Platform::Android || App::CurrentPlatform == App::Platform::IPhone;
+    events.touchOnly = state.platform == App::Platform::Android || state.platform == App::Platform::IPhone;
     engine.addModule(std::make_unique<dt::UICameraSystem>(events));
 }
 

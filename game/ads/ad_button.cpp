@@ -10,6 +10,7 @@
 #include "engine/ui/widgets.h"
 #include "game/ads/ad_picture.h"
 #include "game/ads/ad_view.h"
+#include "game/ads/ads_state.h"
 #include "game/ads/mgr_data.h"
 #include "game/core/app.h"
 #include "game/core/detection.h"
@@ -98,34 +99,35 @@ std::optional<int32_t> AdButton::choose(const AdMessage& m) {
         if (list.size() > 1) return list[1];
         return std::nullopt;
     }
+    AdsState& shared = AdsState::current();
     std::vector<int32_t> posters;
     for (const AdItemMessage& e : m.ADItemMessages)
         if (e.RandomAdPoster && e.AppID != own) posters.push_back(e.AppID);
-    AdView::_PosterMaxNum = m.PosterNum;
-    if (AdView::_PosterMaxNum < 4) return std::nullopt;
-    ads::TrimRandomly(posters, AdView::_PosterMaxNum);
-    ads::ShuffleToFront(posters, AdView::_PosterMaxNum);
-    AdView::RandomPosterList = posters;
+    shared._PosterMaxNum = m.PosterNum;
+    if (shared._PosterMaxNum < 4) return std::nullopt;
+    ads::TrimRandomly(posters, shared._PosterMaxNum);
+    ads::ShuffleToFront(posters, shared._PosterMaxNum);
+    shared.RandomPosterList = posters;
 
     std::string AdItemMessage::*link = nullptr;
     switch (ads::CurrentGroup()) {
         case ads::ChannelGroup::Google:
-            AdView::_MaxNum = m.GoogleMaxNum;
+            shared._MaxNum = m.GoogleMaxNum;
             link = &AdItemMessage::GoogleAdd;
             break;
         case ads::ChannelGroup::Amazon:
-            AdView::_MaxNum = m.AmazonMaxNum;
+            shared._MaxNum = m.AmazonMaxNum;
             link = &AdItemMessage::AmazonAdd;
             break;
         case ads::ChannelGroup::HuaWei:
-            AdView::_MaxNum = m.HuaWeiMaxNum;
+            shared._MaxNum = m.HuaWeiMaxNum;
             link = &AdItemMessage::HuaWeiAdd;
             break;
         case ads::ChannelGroup::Apple:
-            AdView::_MaxNum = m.AppMaxNum;
+            shared._MaxNum = m.AppMaxNum;
             link = &AdItemMessage::AppleAdd;
             break;
-        case ads::ChannelGroup::None: AdView::_MaxNum = 0; break;
+        case ads::ChannelGroup::None: shared._MaxNum = 0; break;
     }
     std::vector<int32_t> icons;
     if (link)
@@ -133,9 +135,9 @@ std::optional<int32_t> AdButton::choose(const AdMessage& m) {
             if (e.RandomAd && !(e.*link).empty()) icons.push_back(e.AppID);
     ads::RemoveId(icons, own);
     dt::Log::info("AdButton: " + std::to_string(icons.size()) + " icon candidates");
-    ads::TrimRandomly(icons, AdView::_MaxNum);
-    ads::ShuffleToFront(icons, AdView::_MaxNum);
-    AdView::RandomList = icons;
+    ads::TrimRandomly(icons, shared._MaxNum);
+    ads::ShuffleToFront(icons, shared._MaxNum);
+    shared.RandomList = icons;
 
     if (posters.empty()) return std::nullopt;
     return posters.front();
@@ -151,18 +153,19 @@ dt::Routine AdButton::ShowAd() {
     while (!ads::RequestsAllowed()) co_await dt::NextFrame{};  // the privacy consent comes first
     if (_NeedLoadConfig) {
         MgrData* data = App::GetMgrData();
-        AdView::AdUrlRoot = data ? data->GetAdServerUrl() : std::string();
+        std::string& base = AdsState::current().AdUrlRoot;
+        base = data ? data->GetAdServerUrl() : std::string();
         co_await dt::WaitSeconds{0.1f};
-        const std::string url = AdView::AdUrlRoot + "AdConfig.json";
+        const std::string url = base + "AdConfig.json";
         dt::Web* web = dt::Web::instance();
-        if (AdView::AdUrlRoot.empty() || !web) {
+        if (base.empty() || !web) {
             dt::Log::warning("AdButton: no ad server for this store channel");
         } else {
             auto req = web->get(url, dt::Weak<dt::Object>(this));
             co_await req;
             if (req->ok()) {
                 if (auto parsed = AdMessage::parse(req->text(), url)) {
-                    AdView::Message = std::make_shared<AdMessage>(std::move(*parsed));
+                    AdsState::current().Message = std::make_shared<AdMessage>(std::move(*parsed));
                     _NeedLoadConfig = false;
                 }
             } else {
@@ -170,12 +173,12 @@ dt::Routine AdButton::ShowAd() {
             }
         }
         dt::Log::info(url);
-    } else if (AdView::Message) {
+    } else if (AdsState::current().Message) {
         dt::Log::info("不在从服务器拉取，广告json已经缓存到本地。");
     } else {
         _NeedLoadConfig = true;
     }
-    std::shared_ptr<AdMessage> message = AdView::Message;
+    std::shared_ptr<AdMessage> message = AdsState::current().Message;
     if (!message) co_return;
 
     chosen_ = choose(*message);
@@ -185,7 +188,8 @@ dt::Routine AdButton::ShowAd() {
             const std::string name =
                 (ads::IsChinese() ? entry.TitleButtonTexNameCn : entry.TitleButtonTexNameEn) + ".png";
             auto picture = std::make_shared<ads::Picture>();
-            co_await ads::LoadPicture(dt::Weak<dt::Object>(this), "AD/Texture/", AdView::AdUrlRoot, name, picture);
+            co_await ads::LoadPicture(dt::Weak<dt::Object>(this), "AD/Texture/", AdsState::current().AdUrlRoot, name,
+                                      picture);
             if (!picture->ok) {
                 dt::Log::warning("AdButton: " + picture->source + ": " + picture->error);
                 continue;
@@ -213,7 +217,7 @@ void AdButton::OnClick() {
     ads::PlayButtonPress();
     if (!dt::Web::reachable()) {
         dt::Log::info("AdButton: no network; the more-apps view does not open");
-    } else if (!AdView::Message) {
+    } else if (!AdsState::current().Message) {
         dt::Log::info("AdButton: no ad configuration yet; the more-apps view does not open");
     } else if (auto t = dt::Resources::loadTemplate(AdView::kTemplate)) {
         dt::GameObject* root = SceneUIRoot();

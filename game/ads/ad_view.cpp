@@ -11,6 +11,7 @@
 #include "engine/ui/widgets.h"
 #include "game/ads/ad_button.h"
 #include "game/ads/ad_picture.h"
+#include "game/ads/ads_state.h"
 #include "game/ads/poster_move.h"
 #include "game/core/app.h"
 #include "game/core/mgr_prefab.h"
@@ -20,20 +21,14 @@ DT_DEFINE_COMPONENT(AdView)
 DT_DEFINE_COMPONENT(AdItem)
 DT_DEFINE_COMPONENT(FixAdView)
 
-std::string AdView::AdUrlRoot;
-std::shared_ptr<AdMessage> AdView::Message;
-int32_t AdView::_PosterMaxNum = 0;
-int32_t AdView::_MaxNum = 0;
-std::vector<int32_t> AdView::RandomPosterList;
-std::vector<int32_t> AdView::RandomList;
-
 void AdView::ResetShared() {
-    AdUrlRoot.clear();
-    Message.reset();
-    _PosterMaxNum = 0;
-    _MaxNum = 0;
-    RandomPosterList.clear();
-    RandomList.clear();
+    AdsState& shared = AdsState::current();
+    shared.AdUrlRoot.clear();
+    shared.Message.reset();
+    shared._PosterMaxNum = 0;
+    shared._MaxNum = 0;
+    shared.RandomPosterList.clear();
+    shared.RandomList.clear();
 }
 
 void AdView::describe(dt::TypeBuilder<AdView>& b) {
@@ -83,10 +78,11 @@ void AdView::start() {
     // The close button keeps its place at the end of the title bar on every screen: its anchor
     // holds it to the top-right corner, so no wide-screen place applies to it.
 
-    if (std::shared_ptr<AdMessage> message = Message) {
+    AdsState& shared = AdsState::current();
+    if (std::shared_ptr<AdMessage> message = shared.Message) {
         if (message->Type != 0) {
-            ShowPosters(RandomPosterList);
-            startRoutine(IE_ShowIcons(RandomList));
+            ShowPosters(shared.RandomPosterList);
+            startRoutine(IE_ShowIcons(shared.RandomList));
         } else {
             ShowPosters(message->PosterList);
             const std::vector<int32_t>* icons = groupList(*message);
@@ -128,12 +124,13 @@ dt::Vec2 AdView::UISize(const dt::GameObject* go) {
 void AdView::ShowPosters(std::vector<int32_t>& list) {
     dt::Log::info("poster" + std::to_string(list.size()));
     ads::RemoveId(list, ads::OwnAppId());
-    if (Message && static_cast<int64_t>(list.size()) > Message->PosterNum) list.pop_back();
+    if (const auto& m = AdsState::current().Message; m && static_cast<int64_t>(list.size()) > m->PosterNum)
+        list.pop_back();
     startRoutine(IE_ShowPosters(list));
 }
 
 dt::Routine AdView::IE_ShowPosters(std::vector<int32_t> list) {
-    std::shared_ptr<AdMessage> message = Message;
+    std::shared_ptr<AdMessage> message = AdsState::current().Message;
     if (!message) co_return;
     auto t = cellTemplate(_AdPoster, "poster");
     if (!t) co_return;
@@ -160,7 +157,7 @@ dt::Routine AdView::IE_ShowPosters(std::vector<int32_t> list) {
 void AdView::ShowIcons(std::vector<int32_t> list) { startRoutine(IE_ShowIcons(std::move(list))); }
 
 dt::Routine AdView::IE_ShowIcons(std::vector<int32_t> list) {
-    std::shared_ptr<AdMessage> message = Message;
+    std::shared_ptr<AdMessage> message = AdsState::current().Message;
     if (!message) co_return;
     auto t = cellTemplate(_AdItem, "icon");
     if (!t) co_return;
@@ -265,7 +262,8 @@ dt::Routine AdItem::IE_LoadTexture(AdItemMessage entry) {
     }
     while (true) {
         auto picture = std::make_shared<ads::Picture>();
-        co_await ads::LoadPicture(dt::Weak<dt::Object>(this), "AD/Texture/", AdView::AdUrlRoot, name, picture);
+        co_await ads::LoadPicture(dt::Weak<dt::Object>(this), "AD/Texture/", AdsState::current().AdUrlRoot, name,
+                                  picture);
         if (!picture->ok) dt::Log::warning("AdItem: " + picture->source + ": " + picture->error);
         dt::UITexture* tex = iconTexture();
         if (picture->ok && ads::ShowPicture(tex, *picture)) {

@@ -5,7 +5,8 @@
 // button (0.5 s after the tap) or the back key (QuitApp sends "Close").
 //
 // The view reads the configuration that the title ad button fetched: the class-wide state of
-// AdView below, one per process, which outlives every button and view.
+// AdView, one per game (kept in the ads layer's part of the game's run-wide state, AdsState),
+// which outlives every button and view.
 #pragma once
 
 #include <memory>
@@ -37,18 +38,8 @@ public:
     // The template the title ad button opens.
     static constexpr const char* kTemplate = "Ad/AdView";
 
-    // --- class-wide more-apps state (written by AdButton, read here and by the posters)
-    // Base address of the AD feed, set before each configuration request.
-    static std::string AdUrlRoot;
-    // The last configuration read; null until the first successful request. Replaced, never
-    // changed in place by the button, so a view that is still placing its cells keeps reading
-    // the record it started with.
-    static std::shared_ptr<AdMessage> Message;
-    static int32_t _PosterMaxNum;  // random mode: PosterNum of the configuration
-    static int32_t _MaxNum;        // random mode: most icons of the build's channel group
-    static std::vector<int32_t> RandomPosterList;
-    static std::vector<int32_t> RandomList;
-    // Forgets the state (a fresh process).
+    // Forgets the class-wide more-apps state (AdsState): the next title ad button fetches the
+    // configuration again.
     static void ResetShared();
 
     dt::TemplateRef _AdItem;    // one icon cell, carrying AdItem

@@ -8,6 +8,7 @@
 #include "engine/ui/tweens.h"
 #include "engine/ui/widgets.h"
 #include "game/ads/ad_picture.h"
+#include "game/ads/ads_state.h"
 #include "game/ads/mgr_data.h"
 #include "game/core/app.h"
 #include "game/core/detection.h"
@@ -15,8 +16,6 @@
 
 DT_DEFINE_COMPONENT(AiAdPanel)
 DT_DEFINE_COMPONENT(AiAdIcon)
-
-std::string AiAdPanel::AdUrl;
 
 void AiAdPanel::describe(dt::TypeBuilder<AiAdPanel>& b) {
     b.field("_Ad", &AiAdPanel::_Ad)
@@ -78,11 +77,12 @@ dt::Routine AiAdPanel::AdTopShow() {
     if (!dt::Web::reachable()) co_return;
     while (!ads::RequestsAllowed()) co_await dt::NextFrame{};  // the privacy consent comes first
     MgrData* data = App::GetMgrData();
-    AdUrl = data ? data->GetAdTopServerUrl() : std::string();
+    std::string& base = AdsState::current().AdUrl;
+    base = data ? data->GetAdTopServerUrl() : std::string();
     co_await dt::WaitSeconds{0.1f};
-    const std::string url = AdUrl + "AdTopConfig.json";
+    const std::string url = base + "AdTopConfig.json";
     dt::Web* web = dt::Web::instance();
-    if (AdUrl.empty() || !web) {
+    if (base.empty() || !web) {
         dt::Log::warning("AiAdPanel: no ad server for this store channel");
         co_return;
     }
@@ -153,7 +153,8 @@ dt::Routine AiAdIcon::IE_LoadTexture(AdUnitMessage entry) {
     const std::string name = entry.iconName + ".png";
     while (true) {
         auto picture = std::make_shared<ads::Picture>();
-        co_await ads::LoadPicture(dt::Weak<dt::Object>(this), "AIAD/Texture/", AiAdPanel::AdUrl, name, picture);
+        co_await ads::LoadPicture(dt::Weak<dt::Object>(this), "AIAD/Texture/", AdsState::current().AdUrl, name,
+                                  picture);
         dt::UITexture* tex = iconTexture();
         if (picture->ok && ads::ShowPicture(tex, *picture)) {
             dt::Log::info("AIAD :" + picture->source);

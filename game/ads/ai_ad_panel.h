@@ -27,9 +27,6 @@ class AiAdPanel : public dt::Component {
 public:
     static void describe(dt::TypeBuilder<AiAdPanel>& b);
 
-    // Base address of the AIAD feed; set before the request, read by the icons.
-    static std::string AdUrl;
-
     dt::Weak<dt::GameObject> _Ad;  // the frame; on wide screens at local (240, -61.1, 0)
     std::vector<dt::Weak<AiAdIcon>> _Icons;
     dt::Weak<dt::GameObject> _BG;  // carries the background picture widget

@@ -8,6 +8,7 @@
 #include "engine/ui/widgets.h"
 #include "game/ads/ad_picture.h"
 #include "game/ads/ad_view.h"
+#include "game/ads/ads_state.h"
 
 DT_DEFINE_COMPONENT(PosterMove)
 DT_DEFINE_COMPONENT(AdPoster)
@@ -116,7 +117,8 @@ dt::Routine AdPoster::IE_LoadTexture(AdItemMessage entry) {
     const std::string name = entry.BigAdTexName + ".jpg";
     while (true) {
         auto picture = std::make_shared<ads::Picture>();
-        co_await ads::LoadPicture(dt::Weak<dt::Object>(this), "AD/Texture/", AdView::AdUrlRoot, name, picture);
+        co_await ads::LoadPicture(dt::Weak<dt::Object>(this), "AD/Texture/", AdsState::current().AdUrlRoot, name,
+                                  picture);
         if (!picture->ok) dt::Log::warning("AdPoster: " + picture->source + ": " + picture->error);
         dt::UITexture* tex = posterTexture();
         if (picture->ok && ads::ShowPicture(tex, *picture)) {

@@ -1,5 +1,8 @@
 #include "game/core/app.h"
 
+#include <cassert>
+#include <cstdio>
+
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -8,6 +11,7 @@
 #include "engine/core/resources.h"
 #include "engine/core/time.h"
 #include "engine/core/type_builder.h"
+#include "game/core/game_state.h"
 #include "game/core/managers.h"
 #include "game/core/mgr_language.h"
 #include "game/core/mgr_tool.h"
@@ -15,21 +19,20 @@
 DT_DEFINE_COMPONENT(App)
 DT_DEFINE_COMPONENT(MgrScene)
 
-bool App::FirstRun = false;
-App::Platform App::CurrentPlatform = App::Platform::Desktop;
-
 namespace {
-// Class-wide slots. Handles: a destroyed manager reads as missing.
-dt::Weak<App> s_instance;
-dt::Weak<MgrTool> s_tool;
-dt::Weak<MgrLanguage> s_language;
-dt::Weak<MgrResource> s_resource;
-dt::Weak<MgrBundle> s_bundle;
-dt::Weak<MgrAudio> s_audio;
-dt::Weak<MgrPrefab> s_prefab;
-dt::Weak<MgrLevel> s_level;
-dt::Weak<MgrScene> s_scene;
-App::AdsLayer s_ads;
+// The application object or a manager, which every caller may rely on: CheckInstance makes the
+// object with all of them, so a missing one is a programmer error (asserted, naming the getter).
+template <class T> T* required(const dt::Weak<T>& slot, [[maybe_unused]] const char* getter) {
+    T* m = slot.get();
+#ifndef NDEBUG
+    if (!m) {
+        std::fprintf(stderr, "%s: asked before App::CheckInstance made the application object and its managers\n",
+                     getter);
+        assert(false && "the application object or a manager was asked for while there was none");
+    }
+#endif
+    return m;
+}
 }  // namespace
 
 void App::describe(dt::TypeBuilder<App>& b) {
@@ -57,23 +60,25 @@ void App::describe(dt::TypeBuilder<App>& b) {
         .field("_UseLogoScene", &App::_UseLogoScene);
 }
 
-void App::InstallAdsLayer(const AdsLayer& layer) { s_ads = layer; }
+App::BuildOverrides& App::Overrides() { return GameState::current().overrides; }
 
-App::BuildOverrides& App::Overrides() {
-    static BuildOverrides o;
-    return o;
-}
+App::Platform& App::CurrentPlatform() { return GameState::current().platform; }
 
-App* App::GetInstance() {
-    if (App* a = s_instance.get()) return a;
+bool App::FirstRun() { return GameState::current().firstRun; }
+
+App* App::GetInstance() { return required(GameState::current().app, "App::GetInstance"); }
+
+bool App::CheckInstance() {
+    GameState& state = GameState::current();
+    if (state.app) return true;
     auto tpl = dt::Resources::loadTemplate("Prefabs/App");
     if (!tpl) {
         dt::Log::error("App: no template \"Prefabs/App\" in the resource folders");
-        return nullptr;
+        return false;
     }
-    // Apply the executable's overrides to a copy of the template before its start-up runs.
+    // Apply the host's overrides to a copy of the template before its start-up runs.
     dt::Template t = *tpl;
-    const BuildOverrides& o = Overrides();
+    const BuildOverrides& o = state.overrides;
     for (auto& c : t.root["components"]) {
         if (c.value("type", "") != "App") continue;
         auto& f = c["fields"];
@@ -83,32 +88,37 @@ App* App::GetInstance() {
         if (o.useKidLock) f["_UseKidLock"] = *o.useKidLock;
     }
     dt::GameObject* g = dt::instantiate(t);
-    if (!g) return nullptr;
+    if (!g) return false;
     g->setName("App");
-    if (!s_instance.get()) {
+    if (!state.app) {
         dt::Log::error("App: the template \"Prefabs/App\" holds no App component");
-        return nullptr;
+        return false;
     }
-    return s_instance.get();
+    return true;
 }
 
-bool App::CheckInstance() { return GetInstance() != nullptr; }
-
-MgrTool* App::GetMgrTool() { return CheckInstance(), s_tool.get(); }
-MgrData* App::GetMgrData() { return CheckInstance(), s_ads.data ? s_ads.data() : nullptr; }
-MgrActivities* App::GetMgrActivities() { return CheckInstance(), s_ads.activities ? s_ads.activities() : nullptr; }
-MgrLanguage* App::GetMgrLanguage() { return CheckInstance(), s_language.get(); }
-MgrResource* App::GetMgrResource() { return CheckInstance(), s_resource.get(); }
-MgrBundle* App::GetMgrBundle() { return CheckInstance(), s_bundle.get(); }
-MgrAudio* App::GetMgrAudio() { return CheckInstance(), s_audio.get(); }
-MgrPrefab* App::GetMgrPrefab() { return CheckInstance(), s_prefab.get(); }
-MgrLevel* App::GetMgrLevel() { return CheckInstance(), s_level.get(); }
+MgrTool* App::GetMgrTool() { return required(GameState::current().tool, "App::GetMgrTool"); }
+MgrData* App::GetMgrData() {
+    const AdsLayer& ads = GameState::current().ads;
+    return ads.data ? ads.data() : nullptr;
+}
+MgrActivities* App::GetMgrActivities() {
+    const AdsLayer& ads = GameState::current().ads;
+    return ads.activities ? ads.activities() : nullptr;
+}
+MgrLanguage* App::GetMgrLanguage() { return required(GameState::current().language, "App::GetMgrLanguage"); }
+MgrResource* App::GetMgrResource() { return required(GameState::current().resource, "App::GetMgrResource"); }
+MgrBundle* App::GetMgrBundle() { return required(GameState::current().bundle, "App::GetMgrBundle"); }
+MgrAudio* App::GetMgrAudio() { return required(GameState::current().audio, "App::GetMgrAudio"); }
+MgrPrefab* App::GetMgrPrefab() { return required(GameState::current().prefab, "App::GetMgrPrefab"); }
+MgrLevel* App::GetMgrLevel() { return required(GameState::current().level, "App::GetMgrLevel"); }
 
 MgrScene* App::GetMgrScene() {
-    if (MgrScene* s = s_scene.get()) return s;
+    GameState& state = GameState::current();
+    if (MgrScene* s = state.scene.get()) return s;
     dt::GameObject* g = dt::GameObject::create("MgrScene");
     g->addComponent<MgrScene>();  // registers itself on creation
-    return s_scene.get();
+    return state.scene.get();
 }
 
 void App::SetMgrScene(MgrScene* scene) {
@@ -117,7 +127,7 @@ void App::SetMgrScene(MgrScene* scene) {
         return;
     }
     CheckInstance();
-    s_scene = scene;
+    GameState::current().scene = scene;
 }
 
 void App::Log(const std::string& m) { dt::Log::info(m); }
@@ -141,13 +151,14 @@ const std::string& App::RateUrl() const {
 void App::awake() {
     // Only the first application object registers. A second one (placed in a scene while
     // another lives) removes itself and leaves the registered one and its managers alone.
-    if (App* other = s_instance.get(); other && other != this) {
+    GameState& state = GameState::current();
+    if (App* other = state.app.get(); other && other != this) {
         dt::Log::warning("App: a second application object was created; it removes itself");
         gameObject()->setActive(false);  // its children never start
         dt::destroy(gameObject());
         return;
     }
-    s_instance = this;
+    state.app = this;
     registered_ = true;
     // The object and the managers it carries live for the whole run.
     gameObject()->markSurviveSceneChange();
@@ -162,36 +173,34 @@ void App::awake() {
 }
 
 void App::InitManagers() {
+    GameState& state = GameState::current();
     dt::GameObject* self = gameObject();
     if (dt::Transform* l = self->transform().find("MgrLanguage"))
-        s_language = l->gameObject().getComponent<MgrLanguage>();
+        state.language = l->gameObject().getComponent<MgrLanguage>();
     else
         dt::Log::error("App: the template has no child \"MgrLanguage\"");
-    s_tool = GetOrCreateManager<MgrTool>(self);
-    s_resource = GetOrCreateManager<MgrResource>(self);
-    s_bundle = GetOrCreateManager<MgrBundle>(self);
-    s_audio = GetOrCreateManager<MgrAudio>(self);
-    s_prefab = GetOrCreateManager<MgrPrefab>(self);
-    s_level = GetOrCreateManager<MgrLevel>(self);
-    if (s_ads.initManagers) s_ads.initManagers(*this);
+    state.tool = GetOrCreateManager<MgrTool>(self);
+    state.resource = GetOrCreateManager<MgrResource>(self);
+    state.bundle = GetOrCreateManager<MgrBundle>(self);
+    state.audio = GetOrCreateManager<MgrAudio>(self);
+    state.prefab = GetOrCreateManager<MgrPrefab>(self);
+    state.level = GetOrCreateManager<MgrLevel>(self);
+    if (state.ads.initManagers) state.ads.initManagers(*this);
     // After every scene load the touch gestures are switched back on.
-    dt::Engine::current().scenes().onSceneLoaded(dt::Weak<dt::Object>(this), [](dt::Scene&) {
-        if (MgrTool* t = s_tool.get()) t->EnableGestures(true);
-    });
+    dt::Engine::current().scenes().onSceneLoaded(dt::Weak<dt::Object>(this),
+                                                 [](dt::Scene&) { GetMgrTool()->EnableGestures(true); });
 }
 
 void App::SetFrameRate() {
-    if (CurrentPlatform == Platform::Android || CurrentPlatform == Platform::IPhone) dt::Time::setTargetFrameRate(60);
+    const Platform p = CurrentPlatform();
+    if (p == Platform::Android || p == Platform::IPhone) dt::Time::setTargetFrameRate(60);
 }
 
 void App::CheckFirstRun() {
     // Only the presence of the key counts. Setting it writes the stored settings at once.
-    if (!dt::Prefs::hasKey("FirstRun")) {
-        FirstRun = true;
-        dt::Prefs::setString("FirstRun", "false");
-    } else {
-        FirstRun = false;
-    }
+    bool& first = GameState::current().firstRun;
+    first = !dt::Prefs::hasKey("FirstRun");
+    if (first) dt::Prefs::setString("FirstRun", "false");
 }
 
 void App::ApplyExportModel() {
@@ -202,15 +211,13 @@ void App::ApplyExportModel() {
         } else
             dt::Log::error("App: no gesture controller template \"" + _GestureController.path + "\"");
     }
-    MgrLanguage* lang = s_language.get();
+    MgrLanguage& lang = *GetMgrLanguage();
     if (_ExportModel == ExportModel::Debug) {
-        if (lang) {
-            lang->type = MgrLanguage::LanguageSource::Player;
-            // A language chosen for the run (--language) is where the console's choice starts.
-            // A language the build lacks reads as English, as it does in the release model.
-            if (dt::Platform::hasSystemLanguageOverride())
-                lang->SetLanguage(lang->SystemLanguage().value_or(LanguageType::English));
-        }
+        lang.type = MgrLanguage::LanguageSource::Player;
+        // A language chosen for the run (--language) is where the console's choice starts. A
+        // language the build lacks reads as English, as it does in the release model.
+        if (dt::Platform::hasSystemLanguageOverride())
+            lang.SetLanguage(lang.SystemLanguage().value_or(LanguageType::English));
         if (!_DebugConsole.empty()) {
             if (auto t = dt::Resources::loadTemplate(_DebugConsole.path)) {
                 if (dt::GameObject* c = dt::instantiate(*t)) c->markSurviveSceneChange();
@@ -221,7 +228,7 @@ void App::ApplyExportModel() {
         Log("<color=#DC00FFFF>Test Model !</color>");
         dt::Log::setEnabled(true);
     } else {
-        if (lang) lang->type = MgrLanguage::LanguageSource::System;
+        lang.type = MgrLanguage::LanguageSource::System;
         Log("<color=#DC00FFFF>Release Model !</color>");
         dt::Log::setEnabled(false);
     }
@@ -229,11 +236,11 @@ void App::ApplyExportModel() {
 
 void App::start() {
     if (!registered_) return;
-    if (s_ads.start) s_ads.start(*this);
+    if (const AdsLayer& ads = GameState::current().ads; ads.start) ads.start(*this);
 }
 
 void App::onDestroy() {
-    if (s_instance.get() == this) s_instance.reset();
+    if (GameState& state = GameState::current(); state.app.get() == this) state.app.reset();
 }
 
 void MgrScene::awake() { App::SetMgrScene(this); }

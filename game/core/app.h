@@ -1,10 +1,17 @@
 // The application object and the base of the per-scene scripts.
 //
 // `App` lives on the object built from the template "Prefabs/App" and survives every scene
-// change. It holds the build settings and one class-wide slot per core manager (the ads layer
-// keeps the slots of its two, see AdsLayer); every other component reaches a manager only
-// through the class-wide accessors below, which create the application object on first use.
-// Main thread only.
+// change. It holds the build settings; the application object's handle, its managers and the
+// rest of the game's run-wide state belong to the GameState engine module (game_state.h), one
+// per engine, so a fresh engine is a fresh game.
+//
+// The application object is made in one place, CheckInstance: the creation step of the start-up
+// scene's script (MgrScene, through SetMgrScene) calls it, and so do hosts and tests that start
+// the game without a scene script. Every other component reaches a manager through the
+// class-wide accessors below, which only read: they never make the application object. A
+// manager asked for while there is none is a programmer error and asserts with a message;
+// only the ads layer's two managers may read null (a host or test without that layer). Main
+// thread only.
 #pragma once
 
 #include <optional>
@@ -74,12 +81,19 @@ public:
     bool _UseLogoScene = false;
 
     // True during the first run of the game on this device; decided once at start-up.
-    static bool FirstRun;
+    static bool FirstRun();
 
+    // The registered application object (asserted: CheckInstance makes it).
     static App* GetInstance();
+    // Finds the registered application object or makes it: instantiates "Prefabs/App" with the
+    // build overrides applied, which runs its start-up (managers, frame rate, first run, build
+    // model). Whether an application object exists afterwards; a missing or broken template is
+    // logged and gives false.
     static bool CheckInstance();
+    // The managers of the registered application object (asserted).
     static MgrTool* GetMgrTool();
-    // The ads layer's two managers (null until that layer is installed, see AdsLayer).
+    // The ads layer's two managers: null while that layer is not installed (see AdsLayer) or
+    // when the template lacks "MgrData".
     static MgrData* GetMgrData();
     static MgrActivities* GetMgrActivities();
     static MgrLanguage* GetMgrLanguage();
@@ -88,7 +102,11 @@ public:
     static MgrAudio* GetMgrAudio();
     static MgrPrefab* GetMgrPrefab();
     static MgrLevel* GetMgrLevel();
+    // The registered scene script; in the gap between two scenes' scripts a bare one, made on a
+    // new object "MgrScene" of the current scene.
     static MgrScene* GetMgrScene();
+    // Registers the current scene's script (the last registration wins), making the application
+    // object first when there is none yet. Null: the error "MgrScene Error!", nothing else.
     static void SetMgrScene(MgrScene* scene);
 
     static void Log(const std::string& message);
@@ -98,8 +116,9 @@ public:
     // The rating page of the build's own channel.
     const std::string& RateUrl() const;
 
-    // Overrides of the template's build settings, applied to the template's values before the
-    // application object is created (the executable's --channel, --model and --asset-source).
+    // Overrides of the template's build settings, applied to the template's values when the
+    // application object is made (the executable's --channel, --model, --asset-source, --kid-lock
+    // and --ad-server). Set them before CheckInstance.
     struct BuildOverrides {
         std::optional<ExportType> exportType;
         std::optional<ExportModel> exportModel;
@@ -109,22 +128,22 @@ public:
         std::optional<std::string> adServer;
     };
     static BuildOverrides& Overrides();
-    // The engine platform the game runs on; the frame-rate step only acts on phones.
+    // The engine platform the game runs on (the host's choice, RuntimeOptions); the frame-rate
+    // step only acts on phones.
     enum class Platform { Desktop, Android, IPhone };
-    static Platform CurrentPlatform;
+    static Platform& CurrentPlatform();
 
-    // The ads layer's part in the application object, installed by that layer when it registers
-    // its components (the application object sits below it and knows its managers only by
-    // name). For the registered application object, `initManagers` runs at the end of the manager
-    // step of awake and `start` in start; `data` and `activities` answer GetMgrData and
-    // GetMgrActivities. A later install replaces an earlier one.
+    // The ads layer's part in the application object, installed on each engine by that layer
+    // (InstallAds: the application object sits below it and knows its managers only by name).
+    // For the registered application object, `initManagers` runs at the end of the manager step
+    // of awake and `start` in start; `data` and `activities` answer GetMgrData and
+    // GetMgrActivities. Kept in GameState::ads.
     struct AdsLayer {
         void (*initManagers)(App& app) = nullptr;
         void (*start)(App& app) = nullptr;
         MgrData* (*data)() = nullptr;
         MgrActivities* (*activities)() = nullptr;
     };
-    static void InstallAdsLayer(const AdsLayer& layer);
 
     // The first T on `parent` or below it, else a new T on a new child of `parent` named after T.
     template <class T> static T* GetOrCreateManager(dt::GameObject* parent) {

@@ -14,6 +14,7 @@
 #include "engine/render/render.h"
 #include "game/core/app.h"
 #include "game/core/debug_tools.h"
+#include "game/core/game_state.h"
 #include "game/core/mgr_language.h"
 
 DT_DEFINE_COMPONENT(TestConsole)
@@ -25,11 +26,7 @@ dt::ComponentType& TestConsole::MyDebug::staticType() {
     return t;
 }
 
-std::vector<std::string> TestConsole::MyDebug::names;
-std::vector<std::string> TestConsole::MyDebug::messages;
-size_t TestConsole::MyDebug::dropped = 0;
-bool TestConsole::MyDebug::Show = false;
-std::string TestConsole::MyDebug::btnstr = "Show";
+ConsoleEntries& TestConsole::MyDebug::Entries() { return GameState::current().console; }
 
 namespace {
 
@@ -159,8 +156,9 @@ void TestConsole::HandleLog(const std::string& message, const std::string& stack
     stack = tag + stackTrace + "</color>";
     MyDebug::AddMessage(output, stack);
     if (opens) {
-        MyDebug::Show = true;
-        MyDebug::btnstr = "Hide";
+        ConsoleEntries& e = MyDebug::Entries();
+        e.Show = true;
+        e.btnstr = "Hide";
     }
 }
 
@@ -177,29 +175,33 @@ void TestConsole::onDestroy() {
 
 void TestConsole::MyDebug::AddMessage(const std::string& name, const std::string& message) {
     // A long session logs without end: keep the list (and the memory it holds) bounded.
-    if (names.size() >= kMaxEntries) {
-        const size_t drop = std::min(names.size(), kMaxEntries / 4);
-        names.erase(names.begin(), names.begin() + static_cast<long>(drop));
-        messages.erase(messages.begin(), messages.begin() + static_cast<long>(std::min(drop, messages.size())));
-        dropped += drop;
+    ConsoleEntries& e = Entries();
+    if (e.names.size() >= kMaxEntries) {
+        const size_t drop = std::min(e.names.size(), kMaxEntries / 4);
+        e.names.erase(e.names.begin(), e.names.begin() + static_cast<long>(drop));
+        e.messages.erase(e.messages.begin(), e.messages.begin() + static_cast<long>(std::min(drop, e.messages.size())));
+        e.dropped += drop;
     }
-    names.push_back(name);
-    messages.push_back(message);
+    e.names.push_back(name);
+    e.messages.push_back(message);
 }
 
 void TestConsole::MyDebug::Clear() {
-    names.clear();
-    messages.clear();
-    dropped = 0;
+    ConsoleEntries& e = Entries();
+    e.names.clear();
+    e.messages.clear();
+    e.dropped = 0;
 }
 
 std::string TestConsole::MyDebug::EntryText(size_t i) {
-    return " <" + std::to_string(dropped + i + 1) + "> " + names.at(i) + " : " + messages.at(i);
+    const ConsoleEntries& e = Entries();
+    return " <" + std::to_string(e.dropped + i + 1) + "> " + e.names.at(i) + " : " + e.messages.at(i);
 }
 
 void TestConsole::MyDebug::ToggleShow() {
-    Show = !Show;
-    btnstr = Show ? "Hide" : "Show";
+    ConsoleEntries& e = Entries();
+    e.Show = !e.Show;
+    e.btnstr = e.Show ? "Hide" : "Show";
 }
 
 void TestConsole::MyDebug::NextLanguage() {
@@ -259,8 +261,8 @@ void TestConsole::MyDebug::onGui() {
     layoutButtons({std::max(show.x, hide.x), std::max(show.y, hide.y)}, labelNeeds("Clear", 20 * s),
                   labelNeeds(languageLabel, 20 * s));
     if (placedButton("dt_console_clear" + id, "Clear", clear_, 20 * s)) Clear();
-    if (placedButton("dt_console_toggle" + id, btnstr, toggle_, 20 * s)) ToggleShow();
-    if (!Show) return;
+    if (placedButton("dt_console_toggle" + id, Entries().btnstr, toggle_, 20 * s)) ToggleShow();
+    if (!Entries().Show) return;
 
     ImGui::SetNextWindowPos(toGui(25 * s, 10 * s));
     ImGui::SetNextWindowSize(toGui(0.8f * W, 0.5f * H));
@@ -274,7 +276,8 @@ void TestConsole::MyDebug::onGui() {
         ImGui::SetWindowFontScale(fontScaleFor(10 * s));
         ImGui::SetCursorPos(toGui(0, 50 * s));
         ImGui::PushTextWrapPos(toGui(W, 0).x);
-        for (size_t i = 0; i < names.size() && i < messages.size(); ++i) {
+        const ConsoleEntries& entries = Entries();
+        for (size_t i = 0; i < entries.names.size() && i < entries.messages.size(); ++i) {
             const std::string text = EntryText(i);
             ImGui::PushStyleColor(ImGuiCol_Text, firstTagColour(text));
             ImGui::TextUnformatted(dt::Log::stripTags(text).c_str());

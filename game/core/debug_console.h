@@ -15,6 +15,7 @@
 #include "engine/core/fields.h"
 #include "engine/core/log.h"
 #include "engine/core/math.h"
+#include "game/core/game_state.h"
 
 class TestConsole : public dt::Component {
     DT_COMPONENT(TestConsole, dt::Component)
@@ -48,19 +49,17 @@ private:
 };
 
 // Added by TestConsole to its own object. The entry lists and the show state are class-wide:
-// they outlive every console object. The lists keep the newest kMaxEntries entries: past that
-// the oldest quarter goes at once, and entries keep the numbers they were shown with.
+// they outlive every console object, one set per game (ConsoleEntries, kept in GameState). The
+// lists keep the newest kMaxEntries entries: past that the oldest quarter goes at once, and
+// entries keep the numbers they were shown with.
 class TestConsole::MyDebug : public dt::Component {
     DT_COMPONENT(MyDebug, dt::Component)
 public:
     static void describe(dt::TypeBuilder<MyDebug>&) {}
 
     static constexpr size_t kMaxEntries = 2000;
-    static std::vector<std::string> names;     // entry titles
-    static std::vector<std::string> messages;  // entry texts, one per title
-    static size_t dropped;                     // entries dropped from the front since the last Clear
-    static bool Show;                          // the list is drawn
-    static std::string btnstr;                 // label of the show/hide button
+    // The class-wide entries and show state of the running game.
+    static ConsoleEntries& Entries();
 
     dt::Vec2 scrollPosition;    // of the list, pixels
     std::string languageLabel;  // rebuilt in each GUI pass

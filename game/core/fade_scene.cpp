@@ -8,20 +8,18 @@
 #include "engine/gui/gui.h"
 #include "engine/render/render.h"
 #include "engine/render/texture.h"
+#include "game/core/game_state.h"
 
 DT_DEFINE_COMPONENT(FadeScene)
 
-namespace {
-dt::Weak<FadeScene> s_instance;
-}
-
-FadeScene* FadeScene::Existing() { return s_instance.get(); }
+FadeScene* FadeScene::Existing() { return GameState::current().fade.get(); }
 
 FadeScene* FadeScene::Instance() {
-    if (FadeScene* f = s_instance.get(); f && !f->destroyPending()) return f;
+    dt::Weak<FadeScene>& slot = GameState::current().fade;
+    if (FadeScene* f = slot.get(); f && !f->destroyPending()) return f;
     dt::GameObject* g = dt::GameObject::create("Fade Scene");
     FadeScene* f = g->addComponent<FadeScene>();
-    s_instance = f;
+    slot = f;
     return f;
 }
 

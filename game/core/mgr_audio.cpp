@@ -11,6 +11,7 @@
 #include "engine/core/time.h"
 #include "engine/core/type_builder.h"
 #include "game/core/app.h"
+#include "game/core/game_state.h"
 #include "game/core/mgr_bundle.h"
 #include "game/core/mgr_resource.h"
 #include "game/core/mgr_tool.h"
@@ -18,10 +19,6 @@
 DT_DEFINE_COMPONENT(MgrAudio)
 
 namespace {
-// Class-wide: every MgrAudio shares the roots of the current scene.
-dt::Weak<dt::GameObject> s_audioRoot;
-dt::Weak<dt::GameObject> s_multAudioRoot;
-
 dt::GameObject* rootNamed(dt::Weak<dt::GameObject>& slot, const char* name) {
     if (slot.alive()) return slot.get();
     dt::GameObject* g = dt::GameObject::create(name);
@@ -32,8 +29,9 @@ dt::GameObject* rootNamed(dt::Weak<dt::GameObject>& slot, const char* name) {
 
 void MgrAudio::describe(dt::TypeBuilder<MgrAudio>& b) { b.field("VolumeRatio", &MgrAudio::VolumeRatio); }
 
-dt::GameObject* MgrAudio::AudioRoot() { return rootNamed(s_audioRoot, "Audio Root"); }
-dt::GameObject* MgrAudio::MultAudioRoot() { return rootNamed(s_multAudioRoot, "MultAudio Root"); }
+// Class-wide: every MgrAudio shares the roots of the current scene.
+dt::GameObject* MgrAudio::AudioRoot() { return rootNamed(GameState::current().audioRoot, "Audio Root"); }
+dt::GameObject* MgrAudio::MultAudioRoot() { return rootNamed(GameState::current().multAudioRoot, "MultAudio Root"); }
 
 std::shared_ptr<dt::AudioClip> MgrAudio::loadClip(const std::string& name) const {
     std::shared_ptr<dt::AudioClip> clip;
@@ -263,8 +261,8 @@ void MgrAudio::SetDucked(bool ducked) {
             undimmed_.emplace_back(dt::Weak<dt::AudioSource>(s), s->volume());
             s->setVolume(s->volume() * VolumeRatio);
         };
-        if (s_multAudioRoot.alive()) {
-            for (auto& child : s_multAudioRoot->children()) {
+        if (const dt::Weak<dt::GameObject>& mult = GameState::current().multAudioRoot; mult.alive()) {
+            for (auto& child : mult->children()) {
                 try {
                     dim(child->getComponent<dt::AudioSource>());
                 } catch (const std::exception& ex) {
@@ -543,8 +541,8 @@ bool MgrAudio::IsPlaying(const std::string& name) const {
 }
 
 void MgrAudio::eachSource(unsigned which, const char* what, const std::function<void(dt::AudioSource&)>& fn) {
-    if (s_multAudioRoot.alive()) {
-        for (auto& child : s_multAudioRoot->children()) {
+    if (const dt::Weak<dt::GameObject>& mult = GameState::current().multAudioRoot; mult.alive()) {
+        for (auto& child : mult->children()) {
             try {
                 if (auto* s = child->getComponent<dt::AudioSource>()) fn(*s);
             } catch (const std::exception& ex) {

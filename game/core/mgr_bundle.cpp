@@ -8,19 +8,15 @@
 #include "engine/core/type_builder.h"
 #include "engine/net/web.h"
 #include "game/core/app.h"
+#include "game/core/game_state.h"
 
 DT_DEFINE_COMPONENT(MgrBundle)
 
-namespace {
-std::optional<std::filesystem::path>& streamingOverride() {
-    static std::optional<std::filesystem::path> p;
-    return p;
-}
-}  // namespace
-
 std::filesystem::path MgrBundle::StreamingAssetsPath() {
     namespace fs = std::filesystem;
-    if (auto& o = streamingOverride()) return *o;
+    // Without a game (the executable checks its options before the engine starts) the asset
+    // roots answer alone.
+    if (const GameState* state = GameState::get(); state && state->streamingAssets) return *state->streamingAssets;
     std::error_code ec;
     for (const fs::path& root : dt::Assets::roots()) {
         fs::path p = root / "StreamingAssets";
@@ -31,7 +27,7 @@ std::filesystem::path MgrBundle::StreamingAssetsPath() {
 }
 
 void MgrBundle::SetStreamingAssetsPath(std::optional<std::filesystem::path> path) {
-    streamingOverride() = std::move(path);
+    GameState::current().streamingAssets = std::move(path);
 }
 
 std::string MgrBundle::StreamingAssetsUrl() {
@@ -48,7 +44,7 @@ std::string MgrBundle::StreamingAssetsUrl() {
 void MgrBundle::awake() { _BasePath = StreamingAssetsUrl(); }
 
 void MgrBundle::start() {
-    if (App::CurrentPlatform == App::Platform::Android) _BasePath = StreamingAssetsPath().string() + "/";
+    if (App::CurrentPlatform() == App::Platform::Android) _BasePath = StreamingAssetsPath().string() + "/";
 }
 
 void MgrBundle::UnloadAll(bool unloadLoadedObjects) {

@@ -39,7 +39,8 @@ public:
     static std::string BundleNameOf(const std::string& assetName) { return dt::AssetBundle::bundleNameFor(assetName); }
 
     // The streaming-assets folder: the first assets root that has a "StreamingAssets" folder
-    // (the build's generated one normally), unless set (tests, other layouts).
+    // (the build's generated one normally), unless set for the running game (tests, other
+    // layouts; kept in GameState).
     static std::filesystem::path StreamingAssetsPath();
     static void SetStreamingAssetsPath(std::optional<std::filesystem::path> path);
     // "file://" + StreamingAssetsPath() + "/".

@@ -50,8 +50,8 @@ std::string fraction(float f) {
 }  // namespace
 
 void MgrLevel::awake() {
-    _BasePath = App::CurrentPlatform == App::Platform::Android ? MgrBundle::StreamingAssetsPath().string() + "/"
-                                                               : MgrBundle::StreamingAssetsUrl();
+    _BasePath = App::CurrentPlatform() == App::Platform::Android ? MgrBundle::StreamingAssetsPath().string() + "/"
+                                                                 : MgrBundle::StreamingAssetsUrl();
 }
 
 void MgrLevel::onEnable() {

@@ -9,12 +9,13 @@
 #include "game/menus/scene_scripts.h"
 #include "game/menus/select_intro.h"
 #include "game/menus/start_screen.h"
-#include "game/play/dino/dino.h"
+#include "game/play/play_state.h"
 
 void RegisterMenus() {
     dt::ComponentRegistry::addTypes<NumLockView, ParentButton, ParentInterface>();
     dt::ComponentRegistry::addTypes<StartScreen, SplashScreen, MS_Logo, MS_Title, MS_Select, MS_Exp>();
     dt::ComponentRegistry::addTypes<PrivacyButton, PrivacyPolicy, PrivacyView, Rate, CenterRate, ContactUs, AppUIButton,
                                     PlayView, SelDino>();
-    Dino::SetLevelDinoQuery(&MS_Exp::LevelDino);
 }
+
+void InstallMenus(GameState& state) { state.part<PlayState>().levelDinoQuery = &MS_Exp::LevelDino; }

@@ -20,6 +20,7 @@
 #include "game/play/level/visible_event.h"
 #include "game/play/level/visible_range.h"
 #include "game/play/mechanisms/mechanisms.h"
+#include "game/play/play_state.h"
 #include "game/play/ropes/drag.h"
 #include "game/play/ropes/player_control.h"
 #include "game/play/ropes/rope_control.h"
@@ -32,8 +33,20 @@
 #include "game/play/water/water.h"
 
 void RegisterPlay() {
+    dt::ComponentRegistry::addTypes<CameraFollow, Collider2DEvent>();
+    dt::ComponentRegistry::addTypes<Dino, PointerDrag, DragObject, Food, GuanMu, Apple>();
+    dt::ComponentRegistry::addTypes<Water, WaterDetector, WaterParticleDepth, FloatingObject, Tortoise, UpWater>();
+    dt::ComponentRegistry::addTypes<Car, SpringBridge, StoneAndWood, DoubleDoor, RollStone, BoneFall, UseLineRenderer,
+                                    Breakable>();
+    dt::ComponentRegistry::addTypes<PlayerControl, RopeControl, Drag, RopeCutter, RuntimeRope>();
+    RegisterMechanisms();
+    dt::ComponentRegistry::addTypes<Destination, Meet, Home, VisibleEvent, VisibleRange, ParticleDepth,
+                                    ApplyCustomShader>();
+}
+
+void InstallPlay(GameState& state) {
     // The tortoise ferries the Dino, which knows the tortoise; the tortoise knows it through these.
-    Tortoise::SetRiderCalls({
+    state.part<PlayState>().rider = {
         .find = []() -> dt::Component* {
             Dino* d = Dino::Level();
             if (!d) d = dt::findObjectOfType<Dino>();
@@ -45,14 +58,5 @@ void RegisterPlay() {
                 auto& d = static_cast<Dino&>(rider);
                 if (d.GetState() == Dino::State::Stop) d.OnFingerDown(finger);
             },
-    });
-    dt::ComponentRegistry::addTypes<CameraFollow, Collider2DEvent>();
-    dt::ComponentRegistry::addTypes<Dino, PointerDrag, DragObject, Food, GuanMu, Apple>();
-    dt::ComponentRegistry::addTypes<Water, WaterDetector, WaterParticleDepth, FloatingObject, Tortoise, UpWater>();
-    dt::ComponentRegistry::addTypes<Car, SpringBridge, StoneAndWood, DoubleDoor, RollStone, BoneFall, UseLineRenderer,
-                                    Breakable>();
-    dt::ComponentRegistry::addTypes<PlayerControl, RopeControl, Drag, RopeCutter, RuntimeRope>();
-    RegisterMechanisms();
-    dt::ComponentRegistry::addTypes<Destination, Meet, Home, VisibleEvent, VisibleRange, ParticleDepth,
-                                    ApplyCustomShader>();
+    };
 }

@@ -21,15 +21,14 @@ TEST_F(RuntimeTest, TheEventCamerasOfPhonesAndTabletsTakeOnlyTouches) {
         {App::Platform::Desktop, false}, {App::Platform::Android, true}, {App::Platform::IPhone, true}};
     for (const auto& [platform, touchOnly] : cases) {
         SCOPED_TRACE(static_cast<int>(platform));
-        App::CurrentPlatform = platform;
         engine.reset();
         engine = std::make_unique<Engine>();
         RuntimeOptions o;
         o.draw = false;
+        o.platform = platform;
         InstallModules(*engine, o);
         UICameraSystem* events = engine->module<UICameraSystem>();
         ASSERT_NE(events, nullptr);
         EXPECT_EQ(events->config.touchOnly, touchOnly);
     }
-    App::CurrentPlatform = App::Platform::Desktop;
 }

@@ -146,6 +146,7 @@ void AdFeed::serve(const httplib::Request& req, httplib::Response& res) {
 }
 
 MgrData* AdServerTest::data() {
+    App::CheckInstance();
     MgrData* d = App::GetMgrData();
     // Seconds of real time, as the transfers count them: short enough for a test to wait out,
     // long enough for a loopback server on a loaded machine to answer. A test that wants a
@@ -154,7 +155,7 @@ MgrData* AdServerTest::data() {
         d->configTimeout = 6.0f;
         d->textureTimeout = 6.0f;
     }
-    if (MgrLanguage* l = App::GetMgrLanguage()) l->SetLanguage(MgrLanguage::LanguageType::English);
+    App::GetMgrLanguage()->SetLanguage(MgrLanguage::LanguageType::English);
     return d;
 }
 

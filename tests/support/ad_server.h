@@ -107,8 +107,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The application object (created on first use) with short request limits; its first
-    // frame starts both refreshes.
+    // The ad cache of the application object, which the first call makes (App::CheckInstance),
+    // with short request limits; the object's first frame starts both refreshes.
     MgrData* data();
     // Steps frames until neither refresh runs; bounded in real time, since requests time out in
     // real time. The bound only ends a hung test: a loaded machine may take many seconds.

@@ -12,8 +12,7 @@ namespace dt::test {
 void GameTest::SetUp() {
     EngineTest::SetUp();
     RegisterGame();
-    App::Overrides() = {};
-    App::CurrentPlatform = App::Platform::Desktop;
+    InstallGameState(*engine);
     Platform::setSystemLanguageOverride("English");
     // No test reaches the real ad hosts of the App template: tests that want the network start
     // their own loopback server and switch reachability on.
@@ -22,7 +21,6 @@ void GameTest::SetUp() {
 
 void GameTest::TearDown() {
     EngineTest::TearDown();
-    App::Overrides() = {};
     Platform::setSystemLanguageOverride(std::nullopt);
     Web::forceReachable(std::nullopt);
     Resources::unloadUnused();

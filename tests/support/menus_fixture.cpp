@@ -117,10 +117,10 @@ bool MenusTest::solveLock() {
 
 void MenusTest::setLanguage(LanguageType t) {
     language = t;
-    if (MgrLanguage* l = App::GetMgrLanguage()) {
-        l->type = MgrLanguage::LanguageSource::Player;
-        l->SetLanguage(t);
-    }
+    App::CheckInstance();
+    MgrLanguage* l = App::GetMgrLanguage();
+    l->type = MgrLanguage::LanguageSource::Player;
+    l->SetLanguage(t);
 }
 
 Rect MenusTest::screenRect(const UIWidget* w) {

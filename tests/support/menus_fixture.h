@@ -24,8 +24,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Adds the modules for a screen of that size (once per test), switches to the scene and
-    // runs its first frame.
+    // Adds the modules for a screen of that size (once per test), sets the language (which makes
+    // the application object when there is none yet), switches to the scene and runs its first
+    // frame.
     void start(const std::string& scene, int width = 640, int height = 360);
     std::string sceneName() const;
     // Steps frames until the active scene is `scene` and has run its first frames; false after
@@ -43,7 +44,7 @@ protected:
     bool solveLock();
 
     // The language the game shows (the build's player choice); English unless a test sets it
-    // before start().
+    // before start(). Makes the application object first when there is none yet.
     void setLanguage(LanguageType t);
     LanguageType language = LanguageType::English;
 

@@ -7,7 +7,6 @@
 #include "engine/core/engine.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
-#include "game/play/level/camera_follow.h"
 #include "game/runtime.h"
 
 namespace dt::test {
@@ -18,11 +17,6 @@ void ScenarioTest::SetUp() {
     dropY = 1;
     dropFrames = 0;
     settleFrames = 5;
-}
-
-void ScenarioTest::TearDown() {
-    GameTest::TearDown();
-    CameraFollow::SetHeldQuery(nullptr);
 }
 
 void ScenarioTest::installModules(bool draw, int width, int height) {

@@ -17,7 +17,6 @@ namespace dt::test {
 class ScenarioTest : public GameTest {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     // The game's own modules, as the executable adds them: headless, `draw` false when no test
     // reads the picture, an off-screen picture of width x height pixels.

@@ -203,8 +203,6 @@ int main(int argc, char** argv) {
     const std::filesystem::path dataDir = dirTemplate;
     dt::Files::setDataDir(dataDir);
     dt::Log::setTerminalSink(false);
-    App::Overrides().exportType = channel;
-    App::Overrides().exportModel = model;
 
     auto engine = std::make_unique<dt::Engine>();
     RegisterGame();
@@ -213,6 +211,8 @@ int main(int argc, char** argv) {
     runtime.windowWidth = o.width;
     runtime.windowHeight = o.height;
     InstallModules(*engine, runtime);
+    App::Overrides().exportType = channel;
+    App::Overrides().exportModel = model;
     dt::InputSystem* input = engine->module<dt::InputSystem>();
     if (!input) {
         std::fprintf(stderr, "dinotrek_soak: no input module\n");

@@ -19,6 +19,7 @@
 #include "game/core/mgr_tool.h"
 #include "game/play/dino/pointer_drag.h"
 #include "game/play/level/camera_follow.h"
+#include "game/play/play_state.h"
 #include "game/play/water/tortoise.h"
 
 using namespace dt;
@@ -26,9 +27,6 @@ using namespace dt;
 DT_DEFINE_COMPONENT(Dino)
 
 namespace {
-Weak<Dino> g_level;
-Dino::LevelDinoQuery g_levelDinoQuery = nullptr;
-
 constexpr float kArriveDistance = 0.5f;
 constexpr float kFallForce = 20.0f;  // extra downward force per kg while falling or walking fast
 constexpr float kJumpImpulse = 1200.0f;
@@ -72,22 +70,21 @@ void Dino::describe(TypeBuilder<Dino>& b) {
 }
 
 Dino* Dino::Level() {
-    if (Dino* d = g_level.get()) return d;
+    PlayState& state = PlayState::current();
+    if (Dino* d = state.level.get()) return d;
     // The level's scene script names its Dino; without one (tests, tool scenes) any Dino will do.
     Dino* d = nullptr;
-    if (g_levelDinoQuery)
-        if (GameObject* g = g_levelDinoQuery()) d = g->getComponent<Dino>();
+    if (state.levelDinoQuery)
+        if (GameObject* g = state.levelDinoQuery()) d = g->getComponent<Dino>();
     if (!d) d = findObjectOfType<Dino>();
-    g_level = d;
+    state.level = d;
     return d;
 }
-
-void Dino::SetLevelDinoQuery(LevelDinoQuery query) { g_levelDinoQuery = query; }
 
 // ---- Life cycle ----
 
 void Dino::awake() {
-    g_level = this;
+    PlayState::current().level = this;
     CameraFollow::SetHeldQuery(&heldOrFalling);
     cache();
 }

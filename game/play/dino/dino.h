@@ -72,10 +72,10 @@ public:
     // The Dino of the running level, or nullptr.
     static Dino* Level();
     // Where Level() looks when it has no live Dino at hand: the object the running level's scene
-    // script names as its Dino (null when there is none). The menus' scene scripts install it;
-    // without it, or when it gives null or an object without a Dino, any Dino will do.
+    // script names as its Dino (null when there is none). The menus layer installs it on each
+    // engine's game (InstallMenus, PlayState::levelDinoQuery); without it, or when it gives null
+    // or an object without a Dino, any Dino will do.
     using LevelDinoQuery = dt::GameObject* (*)();
-    static void SetLevelDinoQuery(LevelDinoQuery query);
 
     State GetState() const { return m_State; }
     // Enters a state with its entry actions; nothing when it is the current state. AutoWalk is

@@ -8,12 +8,11 @@
 #include "engine/core/type_builder.h"
 #include "engine/render/camera.h"
 #include "game/core/app.h"
+#include "game/play/play_state.h"
 
 DT_DEFINE_COMPONENT(CameraFollow)
 
 namespace {
-CameraFollow::HeldQuery s_heldQuery = nullptr;
-
 float lerpClamped(float a, float b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
 }  // namespace
 
@@ -28,7 +27,7 @@ void CameraFollow::describe(dt::TypeBuilder<CameraFollow>& b) {
         .field("m_YOffset", &CameraFollow::m_YOffset);
 }
 
-void CameraFollow::SetHeldQuery(HeldQuery query) { s_heldQuery = query; }
+void CameraFollow::SetHeldQuery(HeldQuery query) { PlayState::current().heldQuery = query; }
 
 void CameraFollow::awake() {
     m_CurMaxY = m_MaxXAndY.y;
@@ -70,7 +69,8 @@ void CameraFollow::lateUpdate() {
     float x = lerpClamped(cam.x, goal.x, t * m_XSmooth);
     float y = lerpClamped(cam.y, goal.y, t * m_YSmooth);
 
-    const bool held = s_heldQuery && s_heldQuery(m_Scene.get());
+    const HeldQuery query = PlayState::current().heldQuery;
+    const bool held = query && query(m_Scene.get());
     if (!held) m_CurMaxY = lerpClamped(m_CurMaxY, m_MaxXAndY.y, dt::Time::deltaTime());
     if (m_UseBounds) {
         y = std::min(y, m_CurMaxY);

@@ -29,7 +29,8 @@ public:
 
     // Whether the level's Dino is now held or falling (its Drag and FallDown states), asked each
     // frame with the scene script taken on the first frame (may be null). While it answers true
-    // the upper bound stands still. The Dino's code installs it; until then nothing is held.
+    // the upper bound stands still. The Dino installs it in the running game (PlayState) as it
+    // wakes; until then nothing is held.
     using HeldQuery = bool (*)(MgrScene* scene);
     static void SetHeldQuery(HeldQuery query);
 

@@ -3,10 +3,9 @@
 #include "engine/core/engine.h"
 #include "engine/core/type_builder.h"
 #include "engine/render/renderers.h"
+#include "game/play/play_state.h"
 
 DT_DEFINE_COMPONENT(VisibleRange)
-
-dt::Weak<dt::GameObject> VisibleRange::VisibleRoot;
 
 void VisibleRange::describe(dt::TypeBuilder<VisibleRange>& b) {
     b.field("_Target", &VisibleRange::_Target)
@@ -24,10 +23,11 @@ void VisibleRange::rename(bool visible) { gameObject()->setName((visible ? "( 0 
 void VisibleRange::start() {
     dt::GameObject* self = gameObject();
     _BaseName = self->name();
-    dt::GameObject* root = VisibleRoot.get();
+    dt::Weak<dt::GameObject>& shared = PlayState::current().VisibleRoot;
+    dt::GameObject* root = shared.get();
     if (!root || root->destroyPending()) {
         root = dt::GameObject::create("Visible Root");
-        VisibleRoot = root;
+        shared = root;
     }
     if (!_Target) _Target = self->parent();
     self->setParent(root, true);

@@ -12,14 +12,12 @@
 #include "engine/render/camera.h"
 #include "engine/render/renderers.h"
 #include "game/play/mechanisms/mechanisms.h"
+#include "game/play/play_state.h"
 
 using namespace dt;
 
 DT_DEFINE_COMPONENT(UseLineRenderer)
 DT_DEFINE_COMPONENT(Breakable)
-
-bool UseLineRenderer::brokenChainsHolderCreated = false;
-Weak<AudioSource> Breakable::audioSrc;
 
 bool dt::FieldCodec<RopeMaterialPtr>::read(const json& j, RopeMaterialPtr& v, LoadContext& ctx, std::string& err) {
     if (j.is_null()) {
@@ -84,11 +82,11 @@ void UseLineRenderer::applyMaterial(LineRenderer* line) const {
 }
 
 void UseLineRenderer::SetUp() {
-    if (!brokenChainsHolderCreated) {
+    if (bool& created = PlayState::current().brokenChainsHolderCreated; !created) {
         GameObject* holder = findGameObject(kBrokenHolder);
         if (!holder) {
             holder = GameObject::create(kBrokenHolder);
-            brokenChainsHolderCreated = true;
+            created = true;
         }
         brokenHolder_ = holder;
     }
@@ -214,6 +212,7 @@ void Breakable::describe(TypeBuilder<Breakable>& b) {
 }
 
 void Breakable::awake() {
+    Weak<AudioSource>& audioSrc = PlayState::current().audioSrc;
     if (audioSrc) return;
     GameObject* player = GameObject::create("Break Sound Player");
     if (Camera* cam = Camera::main()) player->transform().setPosition(cam->transform().position());
@@ -272,7 +271,7 @@ void Breakable::Break() {
     if (!breakFX.empty())
         if (GameObject* fx = mech::Spawn(breakFX, transform().position(), "Breakable " + name()))
             destroy(fx, kFxSeconds);
-    if (AudioSource* src = audioSrc.get(); src && !src->isPlaying()) {
+    if (AudioSource* src = PlayState::current().audioSrc.get(); src && !src->isPlaying()) {
         src->setEnabled(true);
         src->setClip(chainBreakSound);
         src->play();

@@ -11,9 +11,10 @@
 //
 // Breakable, on every link, watches its hinge from one second after it is enabled: bent more
 // than breakAngle against the next link, or pulled more than breakDistance from it, the link
-// breaks once, plays the shared break sound (unless it is already playing), shows breakFX for a
-// second and has its holder cut the chain there. With limitBreakCount every link of the chain
-// shares one budget of maxBreakCount breaks. Main thread only.
+// breaks once, plays the shared break sound (one per game, PlayState::audioSrc; unless it is
+// already playing), shows breakFX for a second and has its holder cut the chain there. With
+// limitBreakCount every link of the chain shares one budget of maxBreakCount breaks. Main
+// thread only.
 #pragma once
 
 #include <memory>
@@ -51,9 +52,6 @@ class UseLineRenderer : public dt::Component {
     DT_COMPONENT(UseLineRenderer, dt::Component)
 public:
     static void describe(dt::TypeBuilder<UseLineRenderer>& b);
-
-    // Set once a renderer made "Broken Chains Holder" in this run.
-    static bool brokenChainsHolderCreated;
 
     RopeMaterialPtr ropeMaterial;
     float width = 0;       // 0 or less: the x size of the first link's renderer bounds
@@ -96,9 +94,6 @@ public:
     static constexpr float kFxSeconds = 1.0f;
 
     static void describe(dt::TypeBuilder<Breakable>& b);
-
-    // The one sound source of every break; made by the first link created in a scene.
-    static dt::Weak<dt::AudioSource> audioSrc;
 
     float breakAngle = 30;       // degrees between this link's up axis and the next link's
     float breakDistance = 1.3f;  // world units between this link and the next

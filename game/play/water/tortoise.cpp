@@ -12,14 +12,13 @@
 #include "game/core/app.h"
 #include "game/core/mgr_audio.h"
 #include "game/core/mgr_tool.h"
+#include "game/play/play_state.h"
 
 using namespace dt;
 
 DT_DEFINE_COMPONENT(Tortoise)
 
 namespace {
-Tortoise::RiderCalls g_rider;
-
 // The first finger while it is down (a touch, or the mouse standing in for it), as a finger-down
 // event would carry it; false when no first finger is down.
 bool firstFingerHeld(Finger& f) {
@@ -45,10 +44,9 @@ void Tortoise::describe(TypeBuilder<Tortoise>& b) {
     b.message("OnCollisionEnter2D", &Tortoise::OnCollisionEnter2D);
 }
 
-void Tortoise::SetRiderCalls(const RiderCalls& calls) { g_rider = calls; }
-
 void Tortoise::start() {
-    m_Dino = g_rider.find ? g_rider.find() : nullptr;
+    const RiderCalls& rider = PlayState::current().rider;
+    m_Dino = rider.find ? rider.find() : nullptr;
     m_Animator = getComponent<Animator>();
     m_Body = getComponent<Rigidbody2D>();
     if (auto* own = getComponent<Collider2D>())
@@ -152,10 +150,11 @@ void Tortoise::OnCollisionEnter2D(const Collision2D& c) {
 }
 
 void Tortoise::landDino() {
+    const RiderCalls& calls = PlayState::current().rider;
     Component* dino = m_Dino.get();
-    if (!dino && g_rider.find) dino = g_rider.find();
+    if (!dino && calls.find) dino = calls.find();
     if (dino) {
-        if (g_rider.stand) g_rider.stand(*dino);
+        if (calls.stand) calls.stand(*dino);
         dino->gameObject()->setParent(nullptr, true);
         if (auto* rb = dino->getComponent<Rigidbody2D>()) {
             rb->setBodyType(RigidbodyType2D::Dynamic);
@@ -174,6 +173,7 @@ void Tortoise::landDino() {
     if (MgrTool* tool = App::GetMgrTool())
         tool->DelayCall(dino, kWalkOnDelay, [rider] {
             Component* d = rider.get();
-            if (Finger f; d && g_rider.walkOn && firstFingerHeld(f)) g_rider.walkOn(*d, f);
+            const RiderCalls& later = PlayState::current().rider;
+            if (Finger f; d && later.walkOn && firstFingerHeld(f)) later.walkOn(*d, f);
         });
 }

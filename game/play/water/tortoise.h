@@ -15,7 +15,8 @@
 // thread only.
 //
 // The rider's type (the Dino) knows the tortoise; the tortoise knows its rider only as a
-// component, and what it asks of it goes through the calls of SetRiderCalls.
+// component, and what it asks of it goes through the rider calls of the running game
+// (PlayState::rider, installed by InstallPlay).
 #pragma once
 
 #include <cstdint>
@@ -45,7 +46,7 @@ public:
 
     static void describe(dt::TypeBuilder<Tortoise>& b);
 
-    // What the tortoise asks of its rider, installed once by the play layer's registration; a
+    // What the tortoise asks of its rider, installed on each engine's game by InstallPlay; a
     // call not installed does nothing (finds no rider).
     struct RiderCalls {
         dt::Component* (*find)() = nullptr;             // the level's rider, or null
@@ -54,7 +55,6 @@ public:
         // when the rider still stands.
         void (*walkOn)(dt::Component& rider, const dt::Finger& finger) = nullptr;
     };
-    static void SetRiderCalls(const RiderCalls& calls);
 
     // Editor field: colliders the tortoise's own collider passes through.
     std::vector<dt::Weak<dt::Collider2D>> _Colliders;

@@ -15,6 +15,7 @@ class ActivitiesTest : public test::GameTest {
 protected:
     MgrActivities* manager() {
         App::Overrides().exportModel = ExportModel::Debug;  // keeps the log on
+        App::CheckInstance();
         MgrActivities* m = App::GetMgrActivities();
         m->_Activities = {{ActivityType::Action_202301, "old", "old"}};
         return m;

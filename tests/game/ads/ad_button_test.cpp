@@ -15,6 +15,7 @@
 #include "engine/ui/widgets.h"
 #include "game/ads/ad_button.h"
 #include "game/ads/ad_view.h"
+#include "game/ads/ads_state.h"
 #include "game/ads/poster_move.h"
 #include "game/core/app.h"
 #include "game/core/managers.h"
@@ -113,30 +114,30 @@ TEST_F(AdButtonTest, RandomModeDrawsOtherAppsOnlyAndNeedsFourPosters) {
 
     serveConfig(config);
     AdButton* b = makeButton(false);
-    ASSERT_TRUE(until([&] { return AdView::Message != nullptr && !b->_NeedLoadConfig; }));
+    ASSERT_TRUE(until([&] { return AdsState::current().Message != nullptr && !b->_NeedLoadConfig; }));
     stepSeconds(0.5);
     EXPECT_EQ(b->chosenApp(), std::nullopt);
     EXPECT_EQ(picture(b)->mainTexture, nullptr);
     for (const std::string& r : requests()) EXPECT_EQ(r.find("/ad2/Texture/"), std::string::npos) << r;
 
     // Counts beyond the lists are held to the lists' lengths.
-    AdView::Message->PosterNum = INT_MAX;
+    AdsState::current().Message->PosterNum = INT_MAX;
     for (int run = 0; run < 12; ++run) {
         b->StartShowAd();
         step();
         ASSERT_TRUE(b->chosenApp().has_value());
         EXPECT_NE(*b->chosenApp(), 101);
-        EXPECT_EQ(AdView::RandomPosterList.front(), *b->chosenApp());
-        EXPECT_EQ(AdView::RandomPosterList.size(), 6u);
-        auto posters = AdView::RandomPosterList, icons = AdView::RandomList;
+        EXPECT_EQ(AdsState::current().RandomPosterList.front(), *b->chosenApp());
+        EXPECT_EQ(AdsState::current().RandomPosterList.size(), 6u);
+        auto posters = AdsState::current().RandomPosterList, icons = AdsState::current().RandomList;
         EXPECT_EQ(std::count(posters.begin(), posters.end(), 101), 0);
         std::sort(icons.begin(), icons.end());
         EXPECT_EQ(icons, (std::vector<int32_t>{1, 2, 3, 4, 5}));
     }
-    AdView::Message->PosterNum = 4;
+    AdsState::current().Message->PosterNum = 4;
     b->StartShowAd();
     step();
-    EXPECT_EQ(AdView::RandomPosterList.size(), 4u);
+    EXPECT_EQ(AdsState::current().RandomPosterList.size(), 4u);
 }
 
 TEST_F(AdButtonTest, TheLoopChangesThePictureAndAsksForTheConfigurationUntilItHasOne) {
@@ -146,7 +147,7 @@ TEST_F(AdButtonTest, TheLoopChangesThePictureAndAsksForTheConfigurationUntilItHa
     ASSERT_TRUE(until([&] { return hits("/ad2/AdConfig.json") == 1; }));
     stepSeconds(0.5);
     EXPECT_TRUE(b->_NeedLoadConfig);
-    EXPECT_EQ(AdView::Message, nullptr);
+    EXPECT_EQ(AdsState::current().Message, nullptr);
     EXPECT_EQ(picture(b)->mainTexture, nullptr);
 
     serveConfig(fixedConfig({7, 9}));
@@ -209,14 +210,14 @@ TEST_F(AdButtonTest, NoViewOpensWithoutNetworkOrConfiguration) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Web::forceReachable(c.reachable);
-        auto kept = AdView::Message;
-        if (!c.configuration) AdView::Message.reset();
+        auto kept = AdsState::current().Message;
+        if (!c.configuration) AdsState::current().Message.reset();
         listener(b)->OnClick();
         step();
         EXPECT_TRUE(findObjectsOfType<AdView>().empty());
         stepSeconds(0.35);
         EXPECT_EQ(listener(b)->clickCount(), 1u);
-        AdView::Message = kept;
+        AdsState::current().Message = kept;
     }
     // Without network the next show removes the button.
     Web::forceReachable(false);
@@ -230,8 +231,8 @@ class AdViewTest : public AdViewsTest {
 protected:
     AdView* open(const json& config) {
         serveConfig(config);
-        AdView::Message = std::make_shared<AdMessage>(*AdMessage::parse(config.dump(), "test"));
-        AdView::AdUrlRoot = base + "/ad2/";
+        AdsState::current().Message = std::make_shared<AdMessage>(*AdMessage::parse(config.dump(), "test"));
+        AdsState::current().AdUrlRoot = base + "/ad2/";
         GameObject* go = spawn(AdView::kTemplate);
         return go ? go->getComponent<AdView>() : nullptr;
     }
@@ -280,8 +281,8 @@ TEST_F(AdViewTest, RandomModeShowsTheButtonsLastDraw) {
     boot();
     json c = config({1, 2, 3}, {1, 2, 3}, 4);
     c["Type"] = 1;
-    AdView::RandomPosterList = {6, 5, 4, 3};
-    AdView::RandomList = {9, 8};
+    AdsState::current().RandomPosterList = {6, 5, 4, 3};
+    AdsState::current().RandomList = {9, 8};
     AdView* v = open(c);
     ASSERT_NE(v, nullptr);
     stepSeconds(0.6);
@@ -365,7 +366,8 @@ TEST_F(AdViewTest, AStoreTapFollowsTheChannelAndTheKidLock) {
         app->_UseKidLock = c.kidLock;
         opened.clear();
         AdView* v = open(config({}, {3}));
-        AdView::Message->AmazonList = AdView::Message->HuaWeiList = AdView::Message->AppleList = {3};
+        AdsState::current().Message->AmazonList = AdsState::current().Message->HuaWeiList =
+            AdsState::current().Message->AppleList = {3};
         step();
         AdItem* cell = v->_MoveView.get()->getComponentInChildren<AdItem>(true);
         ASSERT_NE(cell, nullptr);

@@ -162,6 +162,7 @@ TEST_F(AdCacheTest, ChineseTakesTheChineseTitlePicture) {
 
 TEST_F(AdCacheTest, ServerAddressesByChannelAndRegion) {
     App::Overrides().adServer.reset();
+    ASSERT_TRUE(App::CheckInstance());
     MgrData* d = App::GetMgrData();
     App* app = App::GetInstance();
     struct Case {
@@ -316,6 +317,7 @@ TEST_F(AdCacheTest, AFailedPictureIsRecordedAndTheRefreshGoesOn) {
 }
 
 TEST_F(AdCacheTest, MissingListsKeepExactNames) {
+    ASSERT_TRUE(App::CheckInstance());
     MgrData* d = App::GetMgrData();
     d->AddMissingTexture(Kind::AD, "ba.png");
     d->AddMissingTexture(Kind::AD, "a.png");
@@ -600,6 +602,7 @@ TEST_F(AdCacheTest, OnlyTheFreeGoogleAndAmazonBuildsCacheOnTheirFirstFrame) {
 }
 
 TEST_F(AdCacheTest, ActionConfigurationMessageIsOnlyLogged) {
+    ASSERT_TRUE(App::CheckInstance());
     MgrData* d = App::GetMgrData();
     d->gameObject()->sendMessage("OpenActionConfigurationUrl", std::string("share"));
     EXPECT_TRUE(log->contains("====OpenActionConfigurationUrl:share"));

@@ -11,6 +11,7 @@
 #include "game/ads/ad_config.h"
 #include "game/ads/ad_picture.h"
 #include "game/ads/ad_view.h"
+#include "game/ads/ads_state.h"
 #include "game/ads/poster_move.h"
 #include "game/core/app.h"
 #include "tests/game/ads/views_fixture.h"
@@ -119,8 +120,8 @@ TEST_F(CutPosterTest, ACutPosterKeepsItsPlaceholderInTheMoreAppsView) {
                          {"ADItemMessages", {entry(3), entry(4)}}};
     serveConfig(config);
     put("/ad2/Texture/a3_big.jpg", Reply::cutShort(test::makeJpeg(556, 268)));
-    AdView::Message = std::make_shared<AdMessage>(*AdMessage::parse(config.dump(), "test"));
-    AdView::AdUrlRoot = base + "/ad2/";
+    AdsState::current().Message = std::make_shared<AdMessage>(*AdMessage::parse(config.dump(), "test"));
+    AdsState::current().AdUrlRoot = base + "/ad2/";
     ASSERT_NE(spawn(AdView::kTemplate), nullptr);
     stepSeconds(0.3);
     auto* view = findObjectOfType<AdView>();

@@ -44,8 +44,6 @@ json entry(int id, bool icon, bool poster) {
 
 void AdViewsTest::SetUp() {
     AdServerTest::SetUp();
-    AdView::ResetShared();
-    AiAdPanel::AdUrl.clear();
     App::Overrides().exportType = ExportType::GooglePaid;
     App::Overrides().useKidLock = false;
     Platform::setUrlOpener([this](const std::string& url) {
@@ -56,7 +54,6 @@ void AdViewsTest::SetUp() {
 
 void AdViewsTest::TearDown() {
     AdServerTest::TearDown();
-    AdView::ResetShared();
     Platform::setUrlOpener(nullptr);
 }
 
@@ -82,8 +79,6 @@ bool AdViewsTest::until(const std::function<bool()>& cond) { return waitUntil(co
 
 void AdScenarioTest::SetUp() {
     MenusTest::SetUp();
-    AdView::ResetShared();
-    AiAdPanel::AdUrl.clear();
     Web::forceReachable(true);
     ASSERT_TRUE(startFeed()) << "the loopback server did not start";
     App::Overrides().adServer = base;
@@ -94,7 +89,6 @@ void AdScenarioTest::TearDown() {
     MenusTest::TearDown();
     stopFeed();
     Web::forceReachable(std::nullopt);
-    AdView::ResetShared();
 }
 
 bool AdScenarioTest::until(const std::function<bool()>& cond) {

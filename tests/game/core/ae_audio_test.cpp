@@ -25,8 +25,8 @@ protected:
         App::Overrides().exportModel = ExportModel::Debug;
         engine->addModule(std::make_unique<RenderSystem>(RenderOptions{true, 64, 64}));
         system = engine->addModule(std::make_unique<AudioSystem>(AudioConfig{AudioOutput::Null}));
+        ASSERT_TRUE(App::CheckInstance());
         audio = App::GetMgrAudio();
-        ASSERT_NE(audio, nullptr);
         GameObject::create("camera")->addComponent<Camera>();
     }
     // An animated object with a sprite at x (the camera sees x in about [-5, 5]), or none.

@@ -9,6 +9,7 @@
 #include "engine/ui/ui_camera.h"
 #include "game/ads/mgr_data.h"
 #include "game/core/app.h"
+#include "game/core/game_state.h"
 #include "game/core/managers.h"
 #include "tests/support/game_fixture.h"
 
@@ -19,10 +20,13 @@ protected:
     void debugModel() { App::Overrides().exportModel = ExportModel::Debug; }
 };
 
-TEST_F(AppTest, FirstAccessorCreatesOneAppWithItsManagers) {
+TEST_F(AppTest, TheSceneScriptsCreationMakesOneAppWithItsManagers) {
     debugModel();
+    EXPECT_TRUE(findObjectsOfType<App>().empty()) << "a fresh engine runs a game without one";
+    GameObject::create("script")->addComponent<MgrScene>();
     MgrTool* tool = App::GetMgrTool();
-    ASSERT_NE(tool, nullptr);
+    EXPECT_TRUE(App::CheckInstance());
+    GameObject::create("next script")->addComponent<MgrScene>();
     EXPECT_EQ(App::GetMgrTool(), tool);
     auto apps = findObjectsOfType<App>();
     ASSERT_EQ(apps.size(), 1u);
@@ -48,9 +52,28 @@ TEST_F(AppTest, FirstAccessorCreatesOneAppWithItsManagers) {
     EXPECT_LT(at("<color=#ff0000>RELEASE</color>"), static_cast<long>(lines.size()));
 }
 
+// The accessors only read: asked before the application object exists, a manager is a
+// programmer error that names its getter, and no application object is made.
+TEST_F(AppTest, AManagerAskedForBeforeTheAppIsAnErrorThatMakesNothing) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "asserts are off";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(App::GetMgrTool(), "App::GetMgrTool: asked before App::CheckInstance");
+    EXPECT_DEATH(App::GetMgrLevel(), "App::GetMgrLevel: asked before App::CheckInstance");
+    EXPECT_DEATH(App::GetInstance(), "App::GetInstance: asked before App::CheckInstance");
+    EXPECT_TRUE(findObjectsOfType<App>().empty());
+    // Without the ads layer's part its two managers are simply absent.
+    GameState::current().ads = {};
+    ASSERT_TRUE(App::CheckInstance());
+    EXPECT_EQ(App::GetMgrData(), nullptr);
+    EXPECT_EQ(App::GetMgrActivities(), nullptr);
+#endif
+}
+
 TEST_F(AppTest, FirstRunIsDecidedByThePresenceOfTheStoredKey) {
     App::CheckInstance();
-    EXPECT_TRUE(App::FirstRun);
+    EXPECT_TRUE(App::FirstRun());
     // Written through to disk at once, so a crash right after start-up keeps it.
     Prefs::reload();
     EXPECT_EQ(Prefs::getString("FirstRun"), "false");
@@ -58,12 +81,12 @@ TEST_F(AppTest, FirstRunIsDecidedByThePresenceOfTheStoredKey) {
     destroyImmediate(App::GetInstance()->gameObject());
     Prefs::reload();
     App::CheckInstance();
-    EXPECT_FALSE(App::FirstRun);
+    EXPECT_FALSE(App::FirstRun());
     // Only presence counts, never the value.
     destroyImmediate(App::GetInstance()->gameObject());
     Prefs::setString("FirstRun", "true");
     App::CheckInstance();
-    EXPECT_FALSE(App::FirstRun);
+    EXPECT_FALSE(App::FirstRun());
 }
 
 TEST_F(AppTest, ReleaseModelSilencesTheLogAfterItsLine) {
@@ -83,13 +106,14 @@ TEST_F(AppTest, DebugModelFollowsThePlayersLanguage) {
 }
 
 TEST_F(AppTest, PhonesRunAtSixtyFrames) {
-    App::CurrentPlatform = App::Platform::Android;
+    App::CurrentPlatform() = App::Platform::Android;
     App::CheckInstance();
     EXPECT_EQ(Time::targetFrameRate(), 60);
 }
 
 TEST_F(AppTest, ASecondApplicationObjectRemovesItselfAndTouchesNothing) {
     debugModel();
+    App::CheckInstance();
     App* first = App::GetInstance();
     MgrTool* tool = App::GetMgrTool();
     GameObject* g = GameObject::create("Second");

@@ -27,8 +27,8 @@ protected:
         SceneTest::SetUp();
         system = engine->addModule(std::make_unique<AudioSystem>(AudioConfig{AudioOutput::Null}));
         writeScene("next", {});
+        ASSERT_TRUE(App::CheckInstance());
         audio = App::GetMgrAudio();
-        ASSERT_NE(audio, nullptr);
     }
     void TearDown() override {
         Time::setTimeScale(1);

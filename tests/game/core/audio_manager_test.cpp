@@ -25,8 +25,8 @@ protected:
         GameTest::SetUp();
         App::Overrides().exportModel = ExportModel::Debug;
         system = engine->addModule(std::make_unique<AudioSystem>(AudioConfig{AudioOutput::Null}));
+        ASSERT_TRUE(App::CheckInstance());
         audio = App::GetMgrAudio();
-        ASSERT_NE(audio, nullptr);
         engine->scenes().setSceneSource([](const std::string& name) {
             return std::make_optional(std::make_pair(std::string(R"({"objects": []})"), "test scene " + name));
         });

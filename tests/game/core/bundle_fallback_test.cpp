@@ -14,13 +14,7 @@ using namespace dt;
 
 namespace {
 
-class BrokenTitleBundle : public MenusTest, public ::testing::WithParamInterface<test::BrokenCase> {
-protected:
-    void TearDown() override {
-        MenusTest::TearDown();
-        MgrBundle::SetStreamingAssetsPath(std::nullopt);
-    }
-};
+class BrokenTitleBundle : public MenusTest, public ::testing::WithParamInterface<test::BrokenCase> {};
 
 TEST_P(BrokenTitleBundle, TheSplashStillLeadsToTheTitle) {
     // The build's packed bundles, with the title's broken.

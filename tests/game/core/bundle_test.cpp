@@ -31,8 +31,8 @@ protected:
         SceneTest::SetUp();
         writeBundle(MgrBundle::BundleNameOf("Food/Apple"),
                     {{AssetKind::Template, "Food/Apple", kApple}, {AssetKind::Text, "Food/Apple", "crunchy"}});
+        ASSERT_TRUE(App::CheckInstance());
         bundles = App::GetMgrBundle();
-        ASSERT_NE(bundles, nullptr);
         caller = GameObject::create("caller")->addComponent<BundleCaller>();
     }
     // Starts the immediate (or background) form for "Food/Apple" and counts the callbacks.

@@ -15,6 +15,7 @@
 #include "game/core/app.h"
 #include "game/core/debug_console.h"
 #include "game/core/debug_tools.h"
+#include "game/core/game_state.h"
 #include "game/core/mgr_language.h"
 #include "game/core/mgr_level.h"
 #include "tests/game/core/scene_fixture.h"
@@ -29,18 +30,6 @@ const std::string kStartEntry = "已启动！isLog : True; isWarning : True; isE
 
 class DebugConsoleTest : public dt::test::SceneTest {
 protected:
-    void SetUp() override {
-        SceneTest::SetUp();
-        Console::Clear();
-        Console::Show = false;
-        Console::btnstr = "Show";
-    }
-    void TearDown() override {
-        SceneTest::TearDown();
-        Console::Clear();
-        Console::Show = false;
-        Console::btnstr = "Show";
-    }
     // A console of our own, with its capture switches set before it starts listening.
     TestConsole* makeConsole(bool isLog = true, bool isWarning = true, bool isError = true, bool isException = true) {
         GameObject* g = GameObject::create("console");
@@ -65,11 +54,12 @@ protected:
         gui = engine->addModule(std::make_unique<GuiSystem>());
         engine->addModule(std::make_unique<Physics2D>());
     }
-    // A fresh engine with rendering, input and the GUI at w x h pixels.
+    // A fresh game, as a new test starts it, with rendering, input and the GUI at w x h pixels,
+    // and its application object (which brings the console of the Debug model).
     void restart(int w, int h) {
-        engine.reset();
-        engine = std::make_unique<Engine>();
+        SceneTest::restart();
         boot(w, h);
+        ASSERT_TRUE(App::CheckInstance());
     }
     // A click of the GUI's mouse at (x, y) pixels from the top-left: down for a frame, then up.
     void guiClick(float x, float y) {
@@ -94,17 +84,18 @@ TEST_F(DebugConsoleTest, DebugBuildKeepsItsConsoleAcrossScenesAndListsTheLogFrom
     GameObject* obj = consoles[0]->gameObject();
     EXPECT_NE(obj->getComponent<Console>(), nullptr);
     EXPECT_NE(obj->getComponent<ShowFPS>(), nullptr);
-    ASSERT_GE(Console::names.size(), 3u);
-    EXPECT_EQ(Console::names[0], "调试测试程序");
-    EXPECT_EQ(Console::messages[0], kStartEntry);
+    ASSERT_GE(Console::Entries().names.size(), 3u);
+    EXPECT_EQ(Console::Entries().names[0], "调试测试程序");
+    EXPECT_EQ(Console::Entries().messages[0], kStartEntry);
     EXPECT_EQ(Console::EntryText(0), " <1> 调试测试程序 : " + kStartEntry);
     // The start-up lines that follow the console's creation, coloured as plain messages.
     auto has = [](const std::string& name) {
-        return std::find(Console::names.begin(), Console::names.end(), name) != Console::names.end();
+        return std::find(Console::Entries().names.begin(), Console::Entries().names.end(), name) !=
+               Console::Entries().names.end();
     };
     EXPECT_TRUE(has("<color=#000000FF><color=#DC00FFFF>Test Model !</color></color>"));
     EXPECT_TRUE(has("<color=#000000FF><color=#ff0000>RELEASE</color></color>"));
-    EXPECT_FALSE(Console::Show);
+    EXPECT_FALSE(Console::Entries().Show);
 
     writeScene("Other", {"thing"});
     engine->scenes().loadScene("Other");
@@ -112,17 +103,17 @@ TEST_F(DebugConsoleTest, DebugBuildKeepsItsConsoleAcrossScenesAndListsTheLogFrom
     ASSERT_EQ(sceneName(), "Other");
     ASSERT_EQ(findObjectsOfType<TestConsole>().size(), 1u);
     EXPECT_EQ(findObjectsOfType<TestConsole>()[0]->gameObject(), obj);
-    const size_t before = Console::names.size();
+    const size_t before = Console::Entries().names.size();
     Log::warning("after the change");
-    ASSERT_EQ(Console::names.size(), before + 1);
-    EXPECT_EQ(Console::names.back(), "<color=#0002FFFF>after the change</color>");
+    ASSERT_EQ(Console::Entries().names.size(), before + 1);
+    EXPECT_EQ(Console::Entries().names.back(), "<color=#0002FFFF>after the change</color>");
 }
 
 TEST_F(DebugConsoleTest, ReleaseBuildHasNoConsole) {
     App::Overrides().exportModel = ExportModel::Release;
     App::CheckInstance();
     EXPECT_TRUE(findObjectsOfType<TestConsole>().empty());
-    EXPECT_TRUE(Console::names.empty());
+    EXPECT_TRUE(Console::Entries().names.empty());
 }
 
 TEST_F(DebugConsoleTest, CapturesEachTypeWithItsColourWhenSwitchedOnAndErrorsOpenTheList) {
@@ -150,57 +141,58 @@ TEST_F(DebugConsoleTest, CapturesEachTypeWithItsColourWhenSwitchedOnAndErrorsOpe
         TestConsole* con = makeConsole(c.type != T::Log || c.on, c.type != T::Warning || c.on,
                                        c.type != T::Error || c.on, c.type != T::Exception || c.on);
         Console::Clear();
-        Console::Show = false;
-        Console::btnstr = "Show";
+        Console::Entries().Show = false;
+        Console::Entries().btnstr = "Show";
         con->HandleLog("boom", "at line 3", c.type);
         if (c.tag) {
-            ASSERT_EQ(Console::names.size(), 1u);
-            EXPECT_EQ(Console::names[0], std::string(c.tag) + "boom</color>");
-            EXPECT_EQ(Console::messages[0], std::string(c.tag) + "at line 3</color>");
-            EXPECT_EQ(con->output, Console::names[0]);
-            EXPECT_EQ(con->stack, Console::messages[0]);
+            ASSERT_EQ(Console::Entries().names.size(), 1u);
+            EXPECT_EQ(Console::Entries().names[0], std::string(c.tag) + "boom</color>");
+            EXPECT_EQ(Console::Entries().messages[0], std::string(c.tag) + "at line 3</color>");
+            EXPECT_EQ(con->output, Console::Entries().names[0]);
+            EXPECT_EQ(con->stack, Console::Entries().messages[0]);
         } else {
-            EXPECT_TRUE(Console::names.empty());
+            EXPECT_TRUE(Console::Entries().names.empty());
             EXPECT_EQ(con->output, "boom");
             EXPECT_EQ(con->stack, "at line 3");
         }
-        EXPECT_EQ(Console::Show, c.opens);
-        EXPECT_EQ(Console::btnstr, c.opens ? "Hide" : "Show");
+        EXPECT_EQ(Console::Entries().Show, c.opens);
+        EXPECT_EQ(Console::Entries().btnstr, c.opens ? "Hide" : "Show");
         destroyImmediate(con->gameObject());
     }
 }
 
 TEST_F(DebugConsoleTest, EngineLogLevelsReachTheConsoleAndWarningsCanBeLeftOut) {
     makeConsole(/*isLog=*/true, /*isWarning=*/false);
-    EXPECT_EQ(Console::names[0], "调试测试程序");
-    EXPECT_EQ(Console::messages[0], "已启动！isLog : True; isWarning : False; isError : True; isException : True");
+    EXPECT_EQ(Console::Entries().names[0], "调试测试程序");
+    EXPECT_EQ(Console::Entries().messages[0],
+              "已启动！isLog : True; isWarning : False; isError : True; isException : True");
     Log::info("hello");
     Log::warning("careful");
-    EXPECT_FALSE(Console::Show);
+    EXPECT_FALSE(Console::Entries().Show);
     Log::error("broken");
-    ASSERT_EQ(Console::names.size(), 3u);
-    EXPECT_EQ(Console::names[1], "<color=#000000FF>hello</color>");
-    EXPECT_EQ(Console::messages[1], "<color=#000000FF></color>");  // the engine's log has no stack trace
-    EXPECT_EQ(Console::names[2], "<color=#A90404FF>broken</color>");
-    EXPECT_TRUE(Console::Show);
-    EXPECT_EQ(Console::btnstr, "Hide");
+    ASSERT_EQ(Console::Entries().names.size(), 3u);
+    EXPECT_EQ(Console::Entries().names[1], "<color=#000000FF>hello</color>");
+    EXPECT_EQ(Console::Entries().messages[1], "<color=#000000FF></color>");  // the engine's log has no stack trace
+    EXPECT_EQ(Console::Entries().names[2], "<color=#A90404FF>broken</color>");
+    EXPECT_TRUE(Console::Entries().Show);
+    EXPECT_EQ(Console::Entries().btnstr, "Hide");
     EXPECT_EQ(Console::EntryText(2), " <3> <color=#A90404FF>broken</color> : <color=#A90404FF></color>");
     // Any code may add entries; Clear empties both lists.
     Console::AddMessage("n", "m");
     EXPECT_EQ(Console::EntryText(3), " <4> n : m");
     Console::Clear();
-    EXPECT_TRUE(Console::names.empty());
-    EXPECT_TRUE(Console::messages.empty());
+    EXPECT_TRUE(Console::Entries().names.empty());
+    EXPECT_TRUE(Console::Entries().messages.empty());
 }
 
 TEST_F(DebugConsoleTest, ALongSessionKeepsTheNewestEntriesUnderTheBoundWithTheirNumbers) {
     makeConsole();
     const size_t total = Console::kMaxEntries * 3 + 7;  // the start entry, then logged lines
     for (size_t i = 1; i < total; ++i) Log::info("line " + std::to_string(i + 1));
-    ASSERT_LE(Console::names.size(), Console::kMaxEntries);
-    ASSERT_EQ(Console::names.size(), Console::messages.size());
-    ASSERT_GE(Console::names.size(), Console::kMaxEntries * 3 / 4) << "dropping keeps most of the list";
-    const size_t last = Console::names.size() - 1;
+    ASSERT_LE(Console::Entries().names.size(), Console::kMaxEntries);
+    ASSERT_EQ(Console::Entries().names.size(), Console::Entries().messages.size());
+    ASSERT_GE(Console::Entries().names.size(), Console::kMaxEntries * 3 / 4) << "dropping keeps most of the list";
+    const size_t last = Console::Entries().names.size() - 1;
     EXPECT_EQ(Console::EntryText(last), " <" + std::to_string(total) + "> <color=#000000FF>line " +
                                             std::to_string(total) + "</color> : <color=#000000FF></color>");
     Console::Clear();
@@ -224,11 +216,11 @@ TEST_F(DebugConsoleTest, ADestroyedConsoleStopsListeningAndTakesItsToolsButTheEn
         EXPECT_FALSE(list);
         EXPECT_FALSE(fps);
         EXPECT_EQ(static_cast<bool>(objHandle), !wholeObject);
-        const size_t kept = Console::names.size();
-        EXPECT_EQ(Console::names.back(), "<color=#000000FF>Destroy test</color>");
+        const size_t kept = Console::Entries().names.size();
+        EXPECT_EQ(Console::Entries().names.back(), "<color=#000000FF>Destroy test</color>");
         Log::error("after");
-        EXPECT_EQ(Console::names.size(), kept);
-        EXPECT_FALSE(Console::Show);
+        EXPECT_EQ(Console::Entries().names.size(), kept);
+        EXPECT_FALSE(Console::Entries().Show);
         if (GameObject* g = objHandle.get()) destroyImmediate(g);
         Console::Clear();
     }
@@ -247,8 +239,8 @@ TEST_F(DebugConsoleTest, LanguageButtonStepsThroughTheSupportedList) {
         {{"Korean", "Japanese"}, LT::Chinese, LT::Japanese},                         // no match: from the first
         {{"Thai"}, LT::Thai, LT::Thai},
     };
+    ASSERT_TRUE(App::CheckInstance());
     MgrLanguage* lang = App::GetMgrLanguage();
-    ASSERT_NE(lang, nullptr);
     lang->selectLanguage = (1 << MgrLanguage::kLanguageCount) - 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(MgrLanguage::valueNames[static_cast<size_t>(c.next)]);
@@ -295,7 +287,6 @@ TEST_F(DebugConsoleTest, ButtonsOnScreenClearToggleAndStepTheLanguage) {
     for (auto [w, h] : {std::pair{1280, 720}, {2400, 1080}}) {
         SCOPED_TRACE(w);
         restart(w, h);
-        App::CheckInstance();
         MgrLanguage* lang = App::GetMgrLanguage();
         lang->_CurrentSupportLanguageList = {"Chinese", "English"};
         lang->selectLanguage = (1 << 0) | (1 << 9);
@@ -306,8 +297,8 @@ TEST_F(DebugConsoleTest, ButtonsOnScreenClearToggleAndStepTheLanguage) {
         ASSERT_EQ(list->scale, w / 720);
 
         guiClick(list->toggleButton());
-        EXPECT_TRUE(Console::Show);
-        EXPECT_EQ(Console::btnstr, "Hide");
+        EXPECT_TRUE(Console::Entries().Show);
+        EXPECT_EQ(Console::Entries().btnstr, "Hide");
         step();  // the language button appears with the list
         EXPECT_EQ(list->languageLabel, "Language：\nChinese");
         guiClick(list->languageButton());
@@ -315,16 +306,16 @@ TEST_F(DebugConsoleTest, ButtonsOnScreenClearToggleAndStepTheLanguage) {
         step();  // the label is rebuilt in the next pass
         EXPECT_EQ(list->languageLabel, "Language：\nEnglish");
 
-        ASSERT_FALSE(Console::names.empty());
+        ASSERT_FALSE(Console::Entries().names.empty());
         guiClick(list->clearButton());
-        EXPECT_TRUE(Console::names.empty());
+        EXPECT_TRUE(Console::Entries().names.empty());
         guiClick(list->toggleButton());
-        EXPECT_FALSE(Console::Show);
-        EXPECT_EQ(Console::btnstr, "Show");
+        EXPECT_FALSE(Console::Entries().Show);
+        EXPECT_EQ(Console::Entries().btnstr, "Show");
         // Hidden: the language button is gone, so a click there changes nothing.
         guiClick(list->languageButton());
         EXPECT_EQ(lang->CurrentLanguage(), LT::English);
-        EXPECT_FALSE(Console::Show);
+        EXPECT_FALSE(Console::Entries().Show);
     }
 }
 
@@ -354,11 +345,10 @@ TEST_F(DebugConsoleTest, ButtonsShowTheirWholeLabels) {
     for (auto [w, h] : {std::pair{1280, 720}, {1024, 768}, {2400, 1080}}) {
         SCOPED_TRACE(w);
         restart(w, h);
-        App::CheckInstance();
         auto* list = findObjectOfType<Console>();
         ASSERT_NE(list, nullptr);
-        Console::Show = true;  // the language button shows with the list
-        Console::btnstr = "Hide";
+        Console::Entries().Show = true;  // the language button shows with the list
+        Console::Entries().btnstr = "Hide";
         step(2);
         const FrameImage frame = *RenderSystem::get()->lastFrame();
         for (auto [name, r] : {std::pair{"Clear", list->clearButton()},
@@ -386,7 +376,6 @@ TEST_F(DebugConsoleTest, FrameTimeStaysOnScreenAndClearOfTheButtons) {
     for (auto [w, h] : {std::pair{1280, 720}, {1024, 768}, {2400, 1080}, {640, 360}}) {
         SCOPED_TRACE(w);
         restart(w, h);
-        App::CheckInstance();
         auto* fps = findObjectOfType<ShowFPS>();
         auto* list = findObjectOfType<Console>();
         ASSERT_TRUE(fps && list);
@@ -433,7 +422,7 @@ TEST_F(DebugConsoleTest, QuickTestLoadsItsSceneInTheDebugModelOnly) {
     for (ExportModel model : {ExportModel::Release, ExportModel::Debug}) {
         SCOPED_TRACE(static_cast<int>(model));
         App::Overrides().exportModel = model;
-        if (App* a = App::GetInstance()) destroyImmediate(a->gameObject());
+        if (App* a = GameState::current().app.get()) destroyImmediate(a->gameObject());
         App::CheckInstance();
         Log::setEnabled(true);
         log->clear();

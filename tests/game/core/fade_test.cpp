@@ -7,6 +7,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/render.h"
 #include "engine/render/texture.h"
+#include "game/core/app.h"
 #include "game/core/fade_scene.h"
 #include "tests/support/game_fixture.h"
 
@@ -61,6 +62,8 @@ TEST_F(FadeTest, OneOverlaySurvivesSceneChangesAndKeepsItsPicture) {
     auto tex = f->_Texture;
     ASSERT_NE(tex, nullptr);
     EXPECT_EQ(tex->pixel(0, 0), (Color{1, 1, 1, 1}));
+    // The game's interstitial scene, which a running game (with its application object) enters.
+    ASSERT_TRUE(App::CheckInstance());
     engine->scenes().loadScene("Loading");
     step(2);
     FadeScene::FadeFromWhite();

@@ -25,7 +25,11 @@ protected:
         Platform::setPreferredLocaleSource({});
         GameTest::TearDown();
     }
-    MgrLanguage* lang() { return App::GetMgrLanguage(); }
+    // The language manager of the application object, which the first call makes.
+    MgrLanguage* lang() {
+        App::CheckInstance();
+        return App::GetMgrLanguage();
+    }
 };
 
 TEST(LocaleMapping, CodesToDeviceLanguages) {
@@ -117,7 +121,7 @@ TEST_F(LanguageTest, TheRunsLanguageHoldsInEveryModel) {
         SCOPED_TRACE(c.chosen.value_or("none"));
         App::Overrides().exportModel = c.model;
         Platform::setSystemLanguageOverride(c.chosen);
-        ASSERT_NE(App::GetInstance(), nullptr);
+        ASSERT_TRUE(App::CheckInstance());
         EXPECT_EQ(lang()->CurrentLanguage(), c.expected);
         destroyImmediate(App::GetInstance()->gameObject());
     }

@@ -22,8 +22,8 @@ protected:
     void SetUp() override {
         GameTest::SetUp();
         App::Overrides().exportModel = ExportModel::Debug;
+        ASSERT_TRUE(App::CheckInstance());
         tool = App::GetMgrTool();
-        ASSERT_NE(tool, nullptr);
         owner = GameObject::create("owner");
     }
     MgrTool* tool = nullptr;

@@ -55,8 +55,8 @@ protected:
         assets->write("Sprites/red.svg", dt::test::TestAssets::svg());
         assets->write("Prefabs/Picture.json", R"({"object": {"name": "Picture",
             "components": [{"type": "PrefabProbe"}, {"type": "SpriteRenderer", "fields": {"sprite": "Sprites/red"}}]}})");
+        ASSERT_TRUE(App::CheckInstance());
         prefab = App::GetMgrPrefab();
-        ASSERT_NE(prefab, nullptr);
         engine->scenes().setSceneSource([](const std::string& name) {
             return std::make_optional(std::make_pair(std::string(R"({"objects": []})"), "test scene " + name));
         });
@@ -250,8 +250,8 @@ TEST_F(MgrPrefabBundleTest, TemplatesComeOutOfTheirOwnBundleOnALaterFrame) {
     useBundles();
     writeBundle(MgrBundle::BundleNameOf("Props/Lamp"),
                 {{AssetKind::Template, "Props/Lamp", R"({"object": {"name": "Lamp"}})"}});
+    ASSERT_TRUE(App::CheckInstance());
     MgrPrefab* prefab = App::GetMgrPrefab();
-    ASSERT_NE(prefab, nullptr);
     GameObject* parent = GameObject::create("parent");
     GameObject* got = nullptr;
     prefab->CreateFromTemplate(parent, "Props/Lamp", Vec3{1, 2, 0}, [&](GameObject* g) { got = g; });
@@ -279,8 +279,8 @@ TEST_F(MgrPrefabBundleTest, AnUnreadableBundleGivesWayToTheBuiltInTemplate) {
     writeBundle(MgrBundle::BundleNameOf("Props/Lamp"),
                 {{AssetKind::Template, "Props/Lamp", R"({"object": {"name": "Lamp"}})"}});
     const auto good = *Files::readBytes(streamingPath("Props2FLamp"));
+    ASSERT_TRUE(App::CheckInstance());
     MgrPrefab* prefab = App::GetMgrPrefab();
-    ASSERT_NE(prefab, nullptr);
     for (const test::BrokenCase& c : test::brokenBundles()) {
         SCOPED_TRACE(c.name);
         test::writeBroken(streamingPath("Props2FLamp"), good, c.kind);

@@ -19,8 +19,8 @@ protected:
     void SetUp() override {
         GameTest::SetUp();
         App::Overrides().exportModel = ExportModel::Debug;
+        ASSERT_TRUE(App::CheckInstance());
         tool = App::GetMgrTool();
-        ASSERT_NE(tool, nullptr);
         a = GameObject::create("A");
         b = GameObject::create("B");
     }

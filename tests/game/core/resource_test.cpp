@@ -32,8 +32,8 @@ protected:
         assets->copy(*wav, "Audios/r.wav");
         assets->write("r.json", R"({"object": {"name": "TopLevel"}})");
         assets->write("plain.txt", "hello");
+        ASSERT_TRUE(App::CheckInstance());
         res = App::GetMgrResource();
-        ASSERT_NE(res, nullptr);
     }
     void TearDown() override {
         assets.reset();

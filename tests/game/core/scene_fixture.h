@@ -36,7 +36,6 @@ protected:
     }
     void TearDown() override {
         GameTest::TearDown();
-        MgrBundle::SetStreamingAssetsPath(std::nullopt);
         Assets::setRoots(savedRoots);
     }
     void useBundles() { App::Overrides().assetType = AssetType::Bundle; }

@@ -63,8 +63,8 @@ protected:
     }
     // Creates the application object and starts in "Home".
     void start() {
+        ASSERT_TRUE(App::CheckInstance());
         level = App::GetMgrLevel();
-        ASSERT_NE(level, nullptr);
         engine->scenes().loadScene("Home");
         step(2);
         log->clear();

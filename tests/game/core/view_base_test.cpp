@@ -26,6 +26,7 @@ const char* kView = R"({"object": {
 class ViewBaseTest : public dt::test::GameTest {
 protected:
     GameObject* openView(LanguageType current, int mask) {
+        App::CheckInstance();
         MgrLanguage* lang = App::GetMgrLanguage();
         lang->type = MgrLanguage::LanguageSource::Player;
         lang->selectLanguage = mask;

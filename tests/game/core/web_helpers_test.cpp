@@ -59,8 +59,8 @@ protected:
         });
         base = server.serve();
         ASSERT_FALSE(base.empty()) << "the loopback server did not start";
+        ASSERT_TRUE(App::CheckInstance());
         tool = App::GetMgrTool();
-        ASSERT_NE(tool, nullptr);
     }
     void TearDown() override {
         stopping = true;
@@ -197,6 +197,7 @@ protected:
 
 TEST_F(NoWebTest, WithoutAWebModuleTheOutcomeIsAnErrorOnALaterFrame) {
     Outcome o;
+    ASSERT_TRUE(App::CheckInstance());
     App::GetMgrTool()->startRoutine(MgrTool::GetRoutine("http://127.0.0.1:9/x", std::nullopt, o.record()));
     EXPECT_EQ(o.calls, 0);
     step();

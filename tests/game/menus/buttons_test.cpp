@@ -44,6 +44,7 @@ protected:
     }
     // The build supports traditional Chinese too (it ships simplified Chinese and English).
     static void supportTraditional() {
+        App::CheckInstance();
         App::GetMgrLanguage()->selectLanguage |= 1 << static_cast<int>(LanguageType::ChineseTraditional);
     }
     int clickSounds() const {

@@ -81,7 +81,7 @@ TEST_F(ConsentTest, WhenTheDialogComesAndWhenTheCacheStarts) {
         App::Overrides().exportType = c.channel;
         Platform::setSystemLanguageOverride(c.device);
         PrivacyView::SetConsent(c.consented);
-        if (c.traditional)
+        if (c.traditional && App::CheckInstance())
             App::GetMgrLanguage()->selectLanguage |= 1 << static_cast<int>(LanguageType::ChineseTraditional);
         language = c.language;
         start("title");

@@ -249,6 +249,7 @@ TEST_P(ParentsLayoutTest, TheCardAndAllItHoldsLieOnScreenAndEveryPillAnswersItsT
         {ExportType::GooglePaid, LanguageType::Chinese, false, -134},
         {ExportType::GooglePaid, LanguageType::English, false, -200},
     };
+    ASSERT_TRUE(App::CheckInstance());
     for (const Case& c : cases) {
         const std::string shown = c.language == LanguageType::Chinese ? "CN" : "EN";
         SCOPED_TRACE(std::to_string(static_cast<int>(c.channel)) + " " + shown);

@@ -237,6 +237,7 @@ TEST_F(SceneFlowTest, ButtonsOfARefusedLoadKeepAnswering) {
 namespace {
 
 TEST_F(SceneFlowTest, TheSplashNotesARunningActivityOrMarksTheCheckDone) {
+    ASSERT_TRUE(App::CheckInstance());
     for (bool running : {false, true}) {
         SCOPED_TRACE(running);
         MgrActivities* acts = App::GetMgrActivities();
@@ -257,6 +258,7 @@ TEST_F(SceneFlowTest, TheSplashNotesARunningActivityOrMarksTheCheckDone) {
 namespace {
 
 TEST_F(SceneFlowTest, TheLogoBuildShowsTheTitleAfterThreeSecondsWithoutJingles) {
+    ASSERT_TRUE(App::CheckInstance());
     App::GetInstance()->_UseLogoScene = true;
     start("Start");
     EXPECT_NE(findObjectOfType<MS_Logo>(), nullptr);

@@ -83,6 +83,7 @@ TEST_F(TitleLinksTest, TheFullPolicyOpensTheChannelsOnePolicyPage) {
         {ExportType::HuaWeiPaid, LanguageType::Chinese, "https://www.dinotrek.example.cn/privacy-huawei"},
     };
     PrivacyView::SetConsent(true);  // the HuaWeiFree build asked once already
+    ASSERT_TRUE(App::CheckInstance());
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(static_cast<int>(c.channel)) +
                      (c.language == LanguageType::Chinese ? " CN" : " EN"));

@@ -16,7 +16,6 @@ bool heldForTest(MgrScene*) { return g_held; }
 class CameraFollowTest : public dt::test::GameTest {
 protected:
     void TearDown() override {
-        CameraFollow::SetHeldQuery(nullptr);
         g_held = false;
         GameTest::TearDown();
     }

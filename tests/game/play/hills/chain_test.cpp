@@ -11,6 +11,7 @@
 #include "engine/physics/joints.h"
 #include "engine/physics/physics.h"
 #include "engine/render/renderers.h"
+#include "game/play/play_state.h"
 #include "game/play/ropes/chain_builder.h"
 #include "game/play/ropes/use_line_renderer.h"
 #include "tests/support/mechanism_fixture.h"
@@ -30,13 +31,8 @@ class ChainTest : public MechanismTest {
 protected:
     void SetUp() override {
         MechanismTest::SetUp();
-        UseLineRenderer::brokenChainsHolderCreated = false;
         link = Resources::loadTemplate("Prefabs/Hills/ChainLink");
         ASSERT_TRUE(link);
-    }
-    void TearDown() override {
-        UseLineRenderer::brokenChainsHolderCreated = false;
-        MechanismTest::TearDown();
     }
     void load(float bx, float by = 8, float ax = 0) {
         std::string t = kPoints;
@@ -284,8 +280,8 @@ TEST_F(BreakTest, NothingBreaksInTheFirstSecondThenAStretchedLinkBreaksOnce) {
     EXPECT_FALSE(obj("chain 3")->getComponent<HingeJoint2D>()->enabled());
     EXPECT_FALSE(obj("chain 3")->getComponent<Renderer>()->enabled());
     EXPECT_EQ(parts(), 1);
-    ASSERT_TRUE(Breakable::audioSrc);
-    EXPECT_TRUE(Breakable::audioSrc->isPlaying());
+    ASSERT_TRUE(PlayState::current().audioSrc);
+    EXPECT_TRUE(PlayState::current().audioSrc->isPlaying());
 }
 
 TEST_F(BreakTest, ALinkTheCutterDisabledDoesNotBreakWhenBentLater) {
@@ -298,12 +294,12 @@ TEST_F(BreakTest, ALinkTheCutterDisabledDoesNotBreakWhenBentLater) {
     cut->getComponent<Collider2D>()->setTrigger(true);
     line->CutAt("chain 3", true);
     ASSERT_EQ(parts(), 1);
-    Breakable::audioSrc->stop();
+    PlayState::current().audioSrc->stop();
     // Still joined to its neighbour's body by its (disabled) hinge, and bent far past breakAngle.
     cut->getComponent<Rigidbody2D>()->setRotation(80);
     step(2);
     EXPECT_EQ(parts(), 1) << "no second cut";
-    EXPECT_FALSE(Breakable::audioSrc->isPlaying()) << "no second break sound";
+    EXPECT_FALSE(PlayState::current().audioSrc->isPlaying()) << "no second break sound";
     EXPECT_TRUE(cut->getComponent<Breakable>()->Broken());
 }
 
@@ -324,7 +320,6 @@ TEST_F(BreakTest, ASharedBudgetStopsEveryLinkAfterMaxBreaks) {
 }
 
 TEST_F(MechanismTest, TheHangingChainBridgeSagsDrawnAsOneLineWithoutBreakingAtRest) {
-    UseLineRenderer::brokenChainsHolderCreated = false;
     loadLevel(R"({"template": "Prefabs/Hills/ChainBridge", "position": [0, 3, 0]})", -20);
     UseLineRenderer* line = findObjectOfType<UseLineRenderer>();
     ASSERT_TRUE(line);
@@ -336,7 +331,6 @@ TEST_F(MechanismTest, TheHangingChainBridgeSagsDrawnAsOneLineWithoutBreakingAtRe
     EXPECT_EQ(findGameObject("new part"), nullptr);
     EXPECT_LT(findGameObject("chain 7")->transform().position().y, 2.9f) << "the middle hangs down";
     EXPECT_NEAR(findGameObject("chain 1")->transform().position().y, 3, 1e-3f) << "the ends are held";
-    UseLineRenderer::brokenChainsHolderCreated = false;
 }
 
 namespace {
@@ -350,7 +344,6 @@ class ChainBridgeDropTest : public MechanismTest, public ::testing::WithParamInt
 
 TEST_P(ChainBridgeDropTest, ADinoLetGoLowLandsOnTheBridgeAndOneLetGoHighBreaksIt) {
     const DropCase& c = GetParam();
-    UseLineRenderer::brokenChainsHolderCreated = false;
     loadLevel(R"({"template": "Prefabs/Hills/ChainBridge", "position": [0, 3, 0]})", -9);
     step(90);
     // A finger picks the Dino up beside the bridge, lifts it, carries it over the middle and
@@ -371,7 +364,6 @@ TEST_P(ChainBridgeDropTest, ADinoLetGoLowLandsOnTheBridgeAndOneLetGoHighBreaksIt
         EXPECT_EQ(dino->GetState(), Dino::State::Stop) << "landed on the bridge";
         EXPECT_GT(dino->transform().position().y, 2.5f) << "standing on the bridge";
     }
-    UseLineRenderer::brokenChainsHolderCreated = false;
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, ChainBridgeDropTest,

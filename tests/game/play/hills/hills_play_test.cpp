@@ -27,16 +27,11 @@ class HillsPlayTest : public MenusTest {
 protected:
     void SetUp() override {
         MenusTest::SetUp();
-        UseLineRenderer::brokenChainsHolderCreated = false;
         start("e_3", 1280, 720);
         dino = findObjectOfType<Dino>();
         car = findObjectOfType<Car>();
         meet = findObjectOfType<Meet>();
         ASSERT_TRUE(dino && car && meet);
-    }
-    void TearDown() override {
-        UseLineRenderer::brokenChainsHolderCreated = false;
-        MenusTest::TearDown();
     }
     // Queues the lines of an input script, frame numbers counted from now.
     void script(const std::string& text) { ASSERT_TRUE(loadInputScript(text, "hills play", fingers())); }

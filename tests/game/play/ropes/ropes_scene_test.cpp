@@ -12,6 +12,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/render/render.h"
+#include "game/core/app.h"
 #include "game/core/debug_tools.h"
 #include "game/play/ropes/rope_control.h"
 #include "game/play/ropes/runtime_rope.h"
@@ -99,6 +100,7 @@ TEST_F(RopesSceneTest, AMouseScriptCutsTheCandysRopeAndCarriesATackAndCBuildsThe
 }
 
 TEST_F(RopesTest, TheDeveloperConsolesSceneMenuOpensTheRopesScene) {
+    ASSERT_TRUE(App::CheckInstance());  // the console comes with a running game
     auto t = Resources::loadTemplate("Prefabs/DebugConsole");
     ASSERT_TRUE(t);
     GameObject* console = instantiate(*t);
