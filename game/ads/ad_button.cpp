@@ -54,13 +54,12 @@ void AdButton::update() {
             tween->playReverse();
         }
         dt::Weak<AdButton> self(this);
-        if (MgrTool* tool = App::GetMgrTool())
-            tool->DelayCall(
-                this, 0.3f,
-                [self] {
-                    if (AdButton* b = self.get()) b->RestartShow();
-                },
-                true);
+        App::GetMgrTool()->DelayCall(
+            this, 0.3f,
+            [self] {
+                if (AdButton* b = self.get()) b->RestartShow();
+            },
+            true);
     } else {
         _LoopTimer += dt::Time::deltaTime();
     }

@@ -44,19 +44,14 @@ int OwnAppId() {
     return app ? app->_AppID : 0;
 }
 
-bool IsChinese() {
-    MgrLanguage* l = App::GetMgrLanguage();
-    return l && l->CurrentLanguage() == LanguageType::Chinese;
-}
+bool IsChinese() { return App::GetMgrLanguage()->CurrentLanguage() == LanguageType::Chinese; }
 
 bool RequestsAllowed() {
     MgrData* data = App::GetMgrData();
     return data && data->RequestsAllowed();
 }
 
-void PlayButtonPress() {
-    if (MgrAudio* a = App::GetMgrAudio()) a->MultPlayAudio("button_press", 1, 1, false);
-}
+void PlayButtonPress() { App::GetMgrAudio()->MultPlayAudio("button_press", 1, 1, false); }
 
 namespace {
 bool endsWith(std::string_view s, std::string_view tail) {
@@ -170,7 +165,6 @@ void OpenStoreLink(const std::string& google, const std::string& amazon, const s
     PlayButtonPress();
     App* app = App::GetInstance();
     const bool kidLock = app && app->_UseKidLock;
-    MgrPrefab* prefab = App::GetMgrPrefab();
     std::string link;
     switch (CurrentGroup()) {
         case ChannelGroup::Google: link = google; break;
@@ -187,11 +181,10 @@ void OpenStoreLink(const std::string& google, const std::string& amazon, const s
         dt::Log::warning("ads: the app has no store page in this channel; the tap opens nothing");
         return;
     }
-    if (!kidLock) {
+    if (!kidLock)
         dt::Platform::openUrl(link);
-    } else if (prefab) {
-        prefab->ShowNumLock([link] { dt::Platform::openUrl(link); });
-    }
+    else
+        App::GetMgrPrefab()->ShowNumLock([link] { dt::Platform::openUrl(link); });
 }
 
 void ShuffleToFront(std::vector<int32_t>& list, int32_t times) {

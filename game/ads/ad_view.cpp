@@ -67,7 +67,7 @@ const std::vector<int32_t>* groupList(const AdMessage& m) {
 }  // namespace
 
 void AdView::start() {
-    if (MgrTool* tool = App::GetMgrTool()) tool->DisableGestures(true);
+    App::GetMgrTool()->DisableGestures(true);
     _MovePanel = dt::UIPanel::find(_MoveView.get());
     // The clipping panel with its scroll view sits on a child of the view, so that the
     // background, title bar and posters are not clipped with the grid.
@@ -192,10 +192,6 @@ dt::Routine AdView::IE_ShowIcons(std::vector<int32_t> list) {
 void AdView::OnCloseClick() {
     ads::PlayButtonPress();
     MgrTool* tool = App::GetMgrTool();
-    if (!tool) {
-        Close();
-        return;
-    }
     tool->Pop(_Close.get(), 0, false);
     dt::Weak<AdView> self(this);
     tool->DelayCall(
@@ -216,11 +212,8 @@ void AdView::Close() {
             button->StartShowAd();
     }
     _AdButton = {};
-    if (MgrTool* tool = App::GetMgrTool()) tool->EnableGestures(true);
-    if (MgrPrefab* prefab = App::GetMgrPrefab())
-        prefab->DestroyAndUnload(gameObject(), 0);
-    else
-        dt::destroy(gameObject());
+    App::GetMgrTool()->EnableGestures(true);
+    App::GetMgrPrefab()->DestroyAndUnload(gameObject(), 0);
 }
 
 // ---- AdItem ----

@@ -117,12 +117,10 @@ dt::Routine AiAdPanel::AdTopShow() {
 
     for (size_t i = 0; i < _Icons.size() && i < UnitList.size(); ++i)
         if (AiAdIcon* icon = _Icons[i].get()) icon->LoadTexture(UnitList[i]);
-    if (MgrTool* tool = App::GetMgrTool()) {
-        dt::Weak<AiAdPanel> self(this);
-        tool->DelayCall(this, 1.5f, [self] {
-            if (AiAdPanel* p = self.get()) p->startRoutine(p->IE_ShakeAni());
-        });
-    }
+    dt::Weak<AiAdPanel> self(this);
+    App::GetMgrTool()->DelayCall(this, 1.5f, [self] {
+        if (AiAdPanel* p = self.get()) p->startRoutine(p->IE_ShakeAni());
+    });
     if (dt::UITweenPosition* tween = _TweenPosition.get()) tween->playForward();
 }
 

@@ -64,10 +64,7 @@ std::string secondsText(double s) {
     return out.str();
 }
 
-bool isChinese() {
-    MgrLanguage* lang = App::GetMgrLanguage();
-    return lang && lang->CurrentLanguage() == MgrLanguage::LanguageType::Chinese;
-}
+bool isChinese() { return App::GetMgrLanguage()->CurrentLanguage() == MgrLanguage::LanguageType::Chinese; }
 
 // Whether a picture name is on disk in `folder` under its local name.
 bool textureExists(const std::string& folder, const std::string& name) {

@@ -44,11 +44,11 @@ std::vector<std::string> AE_Audio::SplitNames(const std::string& audioNames) {
 }
 
 void AE_Audio::AE_DefaultPlayAudio(const std::string& audioName) {
-    if (MgrAudio* a = App::GetMgrAudio()) a->PlayAudio(audioName, false, 1, 1, nullptr, false);
+    App::GetMgrAudio()->PlayAudio(audioName, false, 1, 1, nullptr, false);
 }
 
 void AE_Audio::AE_DefaultMultPlayAudio(const std::string& audioName) {
-    if (MgrAudio* a = App::GetMgrAudio()) a->MultPlayAudio(audioName, 1.0f, 1.0f, false);
+    App::GetMgrAudio()->MultPlayAudio(audioName, 1.0f, 1.0f, false);
 }
 
 void AE_Audio::AE_PlayAudio(const std::string& audioName) {
@@ -59,17 +59,15 @@ void AE_Audio::AE_MultPlayAudio(const std::string& audioName) {
     if (visible()) AE_DefaultMultPlayAudio(audioName);
 }
 
-void AE_Audio::AE_StopAudio(const std::string& audioName) {
-    if (MgrAudio* a = App::GetMgrAudio()) a->StopAudio(audioName);
-}
+void AE_Audio::AE_StopAudio(const std::string& audioName) { App::GetMgrAudio()->StopAudio(audioName); }
 
 void AE_Audio::AE_PlayLoopAudio(const std::string& audioName) {
-    if (MgrAudio* a = App::GetMgrAudio()) a->PlayAudio(audioName, true, 1, 1, nullptr, false);
+    App::GetMgrAudio()->PlayAudio(audioName, true, 1, 1, nullptr, false);
 }
 
 void AE_Audio::AE_PlayRandomAudio(const std::string& audioNames) {
     if (!visible()) return;
     std::vector<std::string> parts = SplitNames(audioNames);
     const std::string& pick = parts[static_cast<size_t>(dt::Random::range(0, static_cast<int>(parts.size())))];
-    if (MgrAudio* a = App::GetMgrAudio()) a->MultPlayAudio(pick, 1.0f, 1.0f, false);
+    App::GetMgrAudio()->MultPlayAudio(pick, 1.0f, 1.0f, false);
 }

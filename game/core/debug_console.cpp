@@ -206,10 +206,6 @@ void TestConsole::MyDebug::ToggleShow() {
 
 void TestConsole::MyDebug::NextLanguage() {
     MgrLanguage* lang = App::GetMgrLanguage();
-    if (!lang) {
-        dt::Log::warning("TestConsole: no language manager; the language stays");
-        return;
-    }
     const std::vector<std::string>& list = lang->_CurrentSupportLanguageList;
     if (list.empty()) {
         // A build without supported languages has nothing to step to.
@@ -253,9 +249,8 @@ void TestConsole::MyDebug::onGui() {
     const float s = static_cast<float>(scale), W = static_cast<float>(dt::Screen::width()),
                 H = static_cast<float>(dt::Screen::height());
     const std::string id = std::to_string(instanceId());
-    MgrLanguage* lang = App::GetMgrLanguage();
     languageLabel = std::string("Language：\n") +
-                    (lang ? MgrLanguage::valueNames[static_cast<size_t>(lang->CurrentLanguage())] : std::string());
+                    MgrLanguage::valueNames[static_cast<size_t>(App::GetMgrLanguage()->CurrentLanguage())];
     // The toggle fits the longer of its two labels, so that it keeps its size when it turns.
     const dt::Vec2 show = labelNeeds("Show", 20 * s), hide = labelNeeds("Hide", 20 * s);
     layoutButtons({std::max(show.x, hide.x), std::max(show.y, hide.y)}, labelNeeds("Clear", 20 * s),

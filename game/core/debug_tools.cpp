@@ -43,7 +43,7 @@ void QuickTest::Run() {
     App* app = App::GetInstance();
     if (!app || app->_ExportModel != ExportModel::Debug) return;
     dt::Log::info("quick test:  next level : " + NextLevel + "   loadType: " + enumName(loadType));
-    if (MgrLevel* level = App::GetMgrLevel()) level->LoadLevel(NextLevel, 0, loadType, 0, true, true);
+    App::GetMgrLevel()->LoadLevel(NextLevel, 0, loadType, 0, true, true);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -34,11 +34,7 @@ dt::GameObject* MgrAudio::AudioRoot() { return rootNamed(GameState::current().au
 dt::GameObject* MgrAudio::MultAudioRoot() { return rootNamed(GameState::current().multAudioRoot, "MultAudio Root"); }
 
 std::shared_ptr<dt::AudioClip> MgrAudio::loadClip(const std::string& name) const {
-    std::shared_ptr<dt::AudioClip> clip;
-    if (MgrResource* res = App::GetMgrResource())
-        clip = res->Load<dt::AudioClip>(name, ResourceRoot::AudioRoot);
-    else
-        clip = dt::AudioClips::load("Audios/" + name);
+    std::shared_ptr<dt::AudioClip> clip = App::GetMgrResource()->Load<dt::AudioClip>(name, ResourceRoot::AudioRoot);
     if (!clip) dt::Log::warning("There is no this audio clip : " + name);
     return clip;
 }
@@ -90,15 +86,14 @@ std::string seconds(float t) {
 dt::AudioSource* MgrAudio::FindAudio(const std::string& name) const { return effects_.source(name); }
 
 void MgrAudio::scheduleRelease(const std::string& name, Entry& e, float seconds) {
-    MgrTool* tool = App::GetMgrTool();
     dt::AudioSource* s = e.source.get();
-    if (!tool || !s) return;
+    if (!s) return;
     e.play = ++plays_;
     const uint64_t play = e.play;
     dt::Weak<MgrAudio> self(this);
     // Bound to the sound's object; only the play that set it may release the name, so a
     // stopped and replayed sound is not cut short by the first play's timer.
-    tool->DelayCall(s->gameObject(), seconds, [self, name, play] {
+    App::GetMgrTool()->DelayCall(s->gameObject(), seconds, [self, name, play] {
         MgrAudio* m = self.get();
         if (!m) return;
         Entry* entry = m->effects_.find(name);
@@ -157,19 +152,17 @@ dt::AudioSource* MgrAudio::MultPlayAudio(const std::string& name, float volume, 
     source->setVolume(startVolume(*source, volume, ducked_ && !interface));
     source->setPitch(pitch);
     source->play();
-    if (MgrTool* tool = App::GetMgrTool()) {
-        dt::Weak<dt::GameObject> obj(g);
-        tool->DelayCall(
-            g, clip->length(),
-            [obj] {
-                try {
-                    dt::destroy(obj.get());
-                } catch (const std::exception& ex) {
-                    dt::Log::error(std::string("MgrAudio: a one-shot could not be destroyed: ") + ex.what());
-                }
-            },
-            interface);
-    }
+    dt::Weak<dt::GameObject> obj(g);
+    App::GetMgrTool()->DelayCall(
+        g, clip->length(),
+        [obj] {
+            try {
+                dt::destroy(obj.get());
+            } catch (const std::exception& ex) {
+                dt::Log::error(std::string("MgrAudio: a one-shot could not be destroyed: ") + ex.what());
+            }
+        },
+        interface);
     return source;
 }
 
@@ -198,7 +191,6 @@ void MgrAudio::PauseAudio(const std::string& name) {
 
 void MgrAudio::ReleaseAfter(const std::string& name, float delay, bool persistent) {
     MgrTool* tool = App::GetMgrTool();
-    if (!tool) return;
     dt::Weak<MgrAudio> self(this);
     auto release = [self, name, persistent] {
         if (MgrAudio* m = self.get()) m->releaseNow(name, persistent);
@@ -303,18 +295,16 @@ dt::AudioSource* MgrAudio::PlayOnObject(dt::GameObject* go, const std::string& n
     source->setPitch(pitch);
     source->play();
     if (!loop) {
-        if (MgrTool* tool = App::GetMgrTool()) {
-            entry->play = ++plays_;
-            dt::Weak<MgrAudio> self(this);
-            dt::Weak<dt::AudioSource> played(source);
-            // Only this play's timer may drop the registration; the clip itself is freed with
-            // its last holder.
-            tool->DelayCall(go, clip->length(), [self, key, played, play = entry->play] {
-                MgrAudio* m = self.get();
-                if (!m || !played.get()) return;
-                if (Entry* e = m->objects_.find(key); e && e->play == play) m->objects_.forget(key);
-            });
-        }
+        entry->play = ++plays_;
+        dt::Weak<MgrAudio> self(this);
+        dt::Weak<dt::AudioSource> played(source);
+        // Only this play's timer may drop the registration; the clip itself is freed with
+        // its last holder.
+        App::GetMgrTool()->DelayCall(go, clip->length(), [self, key, played, play = entry->play] {
+            MgrAudio* m = self.get();
+            if (!m || !played.get()) return;
+            if (Entry* e = m->objects_.find(key); e && e->play == play) m->objects_.forget(key);
+        });
     }
     return source;
 }
@@ -422,9 +412,7 @@ void MgrAudio::PlayBundleAudio(const std::string& name, const PlayCallback& onPl
     dt::Weak<MgrAudio> self(this);
     switch (app->_AssetType) {
         case AssetType::Bundle: {
-            MgrBundle* bundles = App::GetMgrBundle();
-            if (!bundles) return;
-            startRoutine(bundles->LoadAssetRoutineA<dt::BundleAsset>(
+            startRoutine(App::GetMgrBundle()->LoadAssetRoutineA<dt::BundleAsset>(
                 MgrBundle::BundleNameOf(name), name,
                 [self, onPlay, name, loop, volume](std::shared_ptr<dt::BundleAsset> asset) {
                     if (MgrAudio* m = self.get())
@@ -434,14 +422,9 @@ void MgrAudio::PlayBundleAudio(const std::string& name, const PlayCallback& onPl
             break;
         }
         case AssetType::Resource: {
-            std::shared_ptr<dt::AudioClip> clip;
-            if (MgrResource* res = App::GetMgrResource())
-                clip = res->Load<dt::AudioClip>("BundleAudios/" + name, ResourceRoot::Root);
-            else
-                clip = dt::AudioClips::load("BundleAudios/" + name);
-            MgrTool* tool = App::GetMgrTool();
-            if (!tool) return;
-            tool->DelayCall(
+            std::shared_ptr<dt::AudioClip> clip =
+                App::GetMgrResource()->Load<dt::AudioClip>("BundleAudios/" + name, ResourceRoot::Root);
+            App::GetMgrTool()->DelayCall(
                 this, 0.1f,
                 [self, clip, onPlay, name, loop, volume] {
                     if (MgrAudio* m = self.get()) m->PlayLoadedClip(ClipAsset(clip), onPlay, name, loop, volume);

@@ -136,9 +136,9 @@ void MgrLevel::PrepareSceneChange() {
     leaving_ = false;
     // Sounds, cached bundles (with what was loaded from them) and pending calls go first, so
     // that nothing of the old scene sounds or fires during the rest of the clean-up.
-    if (MgrAudio* a = App::GetMgrAudio()) a->ClearAll();
-    if (MgrBundle* b = App::GetMgrBundle()) b->UnloadAll(true);
-    if (MgrTool* t = App::GetMgrTool()) t->ResetAll();
+    App::GetMgrAudio()->ClearAll();
+    App::GetMgrBundle()->UnloadAll(true);
+    App::GetMgrTool()->ResetAll();
     // Listeners hear of the change while the old scene still stands.
     if (!_TargetScene.empty() && BeforeSceneChange.HasSubscribers()) BeforeSceneChange.Invoke(_TargetScene);
     // The old scene's back key answers no more.
@@ -161,8 +161,8 @@ void MgrLevel::quietOldScene() {
     // What the old scene started after its clean-up (delayed calls, sounds, tweens) ends with
     // it instead of running on in the next scene.
     if (!cleanedUp_ || !routine_.running()) return;
-    if (MgrAudio* a = App::GetMgrAudio()) a->ClearAll();
-    if (MgrTool* t = App::GetMgrTool()) t->ResetAll();
+    App::GetMgrAudio()->ClearAll();
+    App::GetMgrTool()->ResetAll();
     dt::Tween::killAll();
 }
 

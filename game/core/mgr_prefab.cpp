@@ -33,9 +33,7 @@ dt::GameObject* instantiateAt(const dt::Template& t, dt::GameObject* parent, dt:
 }
 
 std::shared_ptr<const dt::Template> resourceTemplate(const std::string& path, ResourceRoot root) {
-    if (MgrResource* res = App::GetMgrResource()) return res->Load<const dt::Template>(path, root);
-    auto prefix = ResourcePrefix(root);
-    return prefix ? dt::Resources::loadTemplate(*prefix + path) : nullptr;
+    return App::GetMgrResource()->Load<const dt::Template>(path, root);
 }
 
 // The "sprite" value of the first sprite renderer described by a template's root object,
@@ -106,15 +104,10 @@ void MgrPrefab::fetchFromBundle(const std::string& name, TemplateCallback done) 
         BundleSource(*this, BundleNameOf(name), name, std::move(done));
         return;
     }
-    MgrBundle* bundles = App::GetMgrBundle();
-    if (!bundles) {
-        dt::Log::warning("MgrPrefab: no asset-bundle manager for \"" + name + "\"; nothing loaded");
-        return;
-    }
     // The bundle leaves the cache once the template is taken; the template itself is shared.
     // A bundle that cannot be read gives way to the same template of the resource folders.
     auto shared = std::make_shared<TemplateCallback>(std::move(done));
-    startRoutine(bundles->LoadAssetRoutineB<dt::TemplateAsset>(
+    startRoutine(App::GetMgrBundle()->LoadAssetRoutineB<dt::TemplateAsset>(
         BundleNameOf(name), name,
         [shared](std::shared_ptr<dt::TemplateAsset> a) {
             if (a && a->templ()) (*shared)(a->templ());
@@ -205,14 +198,7 @@ dt::Routine destroyThenUnload(dt::Weak<dt::GameObject> target, float delay, bool
 
 void startDestroyThenUnload(dt::GameObject* object, float delay, bool immediate) {
     // On the tool manager, so that a scene change cancels a pending one.
-    if (MgrTool* tool = App::GetMgrTool()) {
-        tool->startRoutine(destroyThenUnload(dt::Weak<dt::GameObject>(object), delay, immediate));
-    } else if (delay == 0) {
-        if (immediate)
-            dt::destroyImmediate(object);
-        else
-            dt::destroy(object);
-    }
+    App::GetMgrTool()->startRoutine(destroyThenUnload(dt::Weak<dt::GameObject>(object), delay, immediate));
 }
 }  // namespace
 

@@ -19,7 +19,6 @@ bool PrivacyConsent::Required() {
     if (!app || app->_ExportType != ExportType::HuaWeiFree) return false;
     const std::string device = dt::Platform::systemLanguage();
     if (device == "Chinese" || device == "ChineseSimplified" || device == "ChineseTraditional") return true;
-    MgrLanguage* lang = App::GetMgrLanguage();
-    const LanguageType shown = lang ? lang->CurrentLanguage() : LanguageType::English;
+    const LanguageType shown = App::GetMgrLanguage()->CurrentLanguage();
     return shown == LanguageType::Chinese || shown == LanguageType::ChineseTraditional;
 }

@@ -61,14 +61,13 @@ void QuitApp::OnBack() {
         if (hasComponentNamed(view, "AdView")) view->sendMessage("Close");
         // The parents' page switches the touch gestures off while it is open; closing it by the
         // back key switches them on again, as its close button does.
-        if (hasComponentNamed(view, "ParentInterface"))
-            if (MgrTool* tool = App::GetMgrTool()) tool->EnableGestures(true);
+        if (hasComponentNamed(view, "ParentInterface")) App::GetMgrTool()->EnableGestures(true);
         dt::destroy(view);
         return;
     }
     // A scene already on its way out (the home button or Play was taken) has no back action: a
     // confirmation now would offer to stay where staying is no longer possible.
-    if (MgrLevel* level = App::GetMgrLevel(); level && level->Leaving()) return;
+    if (App::GetMgrLevel()->Leaving()) return;
     switch (_BackType) {
         case BackType::Quit: dt::Engine::current().requestQuit(); break;
         case BackType::EXP: openConfirm(); break;
@@ -77,8 +76,8 @@ void QuitApp::OnBack() {
         default:
             if (_Event)
                 _Event();
-            else if (MgrLevel* level = App::GetMgrLevel())
-                level->LoadLevel(LevelName, 0, _LoadType, 0, true, true);
+            else
+                App::GetMgrLevel()->LoadLevel(LevelName, 0, _LoadType, 0, true, true);
             break;
     }
 }
@@ -91,8 +90,7 @@ void QuitApp::openConfirm() {
         dt::Log::warning("QuitApp: the scene has no \"UI Root\" for the exit confirmation");
         return;
     }
-    MgrResource* res = App::GetMgrResource();
-    auto t = res ? res->Load<const dt::Template>(kConfirmView, ResourceRoot::Root) : nullptr;
+    auto t = App::GetMgrResource()->Load<const dt::Template>(kConfirmView, ResourceRoot::Root);
     if (!t) {
         dt::Log::warning(std::string("QuitApp: no template \"") + kConfirmView + "\"");
         return;
@@ -126,35 +124,31 @@ void ConfirmView::removeHandlers() {
 }
 
 void ConfirmView::OnCancelClick(dt::GameObject*) {
-    if (MgrAudio* a = App::GetMgrAudio()) a->MultPlayAudio("button_press", 1, 1, false);
+    App::GetMgrAudio()->MultPlayAudio("button_press", 1, 1, false);
     MgrTool* tool = App::GetMgrTool();
-    if (tool) {
-        tool->Pop(closeButton.get(), 0, true);
-        // Bound to this view: when the back key closed it meanwhile, nothing happens.
-        dt::Weak<ConfirmView> self(this);
-        tool->DelayCall(
-            this, 0.4f,
-            [self] {
-                if (auto* v = self.get()) v->Cancel();
-            },
-            true);
-    }
+    tool->Pop(closeButton.get(), 0, true);
+    // Bound to this view: when the back key closed it meanwhile, nothing happens.
+    dt::Weak<ConfirmView> self(this);
+    tool->DelayCall(
+        this, 0.4f,
+        [self] {
+            if (auto* v = self.get()) v->Cancel();
+        },
+        true);
     removeHandlers();
 }
 
 void ConfirmView::OnConfirmClick(dt::GameObject*) {
-    if (MgrAudio* a = App::GetMgrAudio()) a->MultPlayAudio("button_press", 1, 1, false);
+    App::GetMgrAudio()->MultPlayAudio("button_press", 1, 1, false);
     MgrTool* tool = App::GetMgrTool();
-    if (tool) {
-        tool->Pop(trueButton.get(), 0, true);
-        dt::Weak<ConfirmView> self(this);
-        tool->DelayCall(
-            this, 0.4f,
-            [self] {
-                if (auto* v = self.get()) v->Confirm();
-            },
-            true);
-    }
+    tool->Pop(trueButton.get(), 0, true);
+    dt::Weak<ConfirmView> self(this);
+    tool->DelayCall(
+        this, 0.4f,
+        [self] {
+            if (auto* v = self.get()) v->Confirm();
+        },
+        true);
     removeHandlers();
 }
 
@@ -165,7 +159,6 @@ void ConfirmView::Cancel() {
 
 void ConfirmView::Confirm() {
     dt::Time::setTimeScale(1);
-    if (MgrLevel* level = App::GetMgrLevel())
-        level->LoadLevel(_BackLevelName, 0, LoadType::LoadingCacheStreamFadeAsync, 0, true, true);
+    App::GetMgrLevel()->LoadLevel(_BackLevelName, 0, LoadType::LoadingCacheStreamFadeAsync, 0, true, true);
     dt::destroy(gameObject());
 }

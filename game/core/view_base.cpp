@@ -43,15 +43,7 @@ ViewBase::ObjectList& ViewBase::ListOf(LanguageType t) { return this->*kLists[in
 
 void ViewBase::Start() { ApplyLanguage(); }
 
-void ViewBase::ApplyLanguage() {
-    MgrLanguage* mgr = App::GetMgrLanguage();
-    if (!mgr) {
-        dt::Log::error("ViewBase on \"" + gameObject()->name() +
-                       "\": no language manager; the view keeps its objects as they are");
-        return;
-    }
-    ApplyLanguage(mgr->CurrentLanguage());
-}
+void ViewBase::ApplyLanguage() { ApplyLanguage(App::GetMgrLanguage()->CurrentLanguage()); }
 
 void ViewBase::ApplyLanguage(LanguageType t) {
     language = CodeOf(t);

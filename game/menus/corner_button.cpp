@@ -28,12 +28,10 @@ void CornerButton::start() {
         Detection::AdjustForWideScreen(self, Detection::WideScreenKind::Home);
         if (auto* b = back.get()) b->transform().setLocalPosition({57, -57, 0});
     }
-    if (MgrTool* tool = App::GetMgrTool()) {
-        dt::Weak<CornerButton> me(this);
-        tool->DelayCall(this, 1.0f, [me] {
-            if (auto* p = me.get()) p->busy_ = false;
-        });
-    }
+    dt::Weak<CornerButton> me(this);
+    App::GetMgrTool()->DelayCall(this, 1.0f, [me] {
+        if (auto* p = me.get()) p->busy_ = false;
+    });
 }
 
 void CornerButton::PlaceForWideScreen() { gameObject()->transform().setLocalPosition({-50, 0, 0}); }
@@ -41,12 +39,11 @@ void CornerButton::PlaceForWideScreen() { gameObject()->transform().setLocalPosi
 void CornerButton::OnClick() {
     if (busy_) return;
     busy_ = true;
-    if (MgrTool* tool = App::GetMgrTool()) {
-        dt::Weak<CornerButton> me(this);
-        tool->DelayCall(this, 0.5f, [me] {
-            if (auto* p = me.get()) p->busy_ = false;
-        });
-        tool->Bounce(back.get(), 0, true);
-    }
+    MgrTool* tool = App::GetMgrTool();
+    dt::Weak<CornerButton> me(this);
+    tool->DelayCall(this, 0.5f, [me] {
+        if (auto* p = me.get()) p->busy_ = false;
+    });
+    tool->Bounce(back.get(), 0, true);
     Clicked();
 }

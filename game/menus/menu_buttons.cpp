@@ -85,10 +85,10 @@ void AppUIButton::describe(dt::TypeBuilder<AppUIButton>& b) {
 }
 
 void AppUIButton::Clicked() {
-    if (MgrAudio* a = App::GetMgrAudio()) a->PlayAudio("button_press", false, 1.0f, 1.0f, nullptr, false);
+    App::GetMgrAudio()->PlayAudio("button_press", false, 1.0f, 1.0f, nullptr, false);
     if (_Event.listenerCount() > 0) {
         _Event.invoke();
         return;
     }
-    if (MgrLevel* level = App::GetMgrLevel()) level->LoadLevel(_NextLevel, 0.5f, _LoadType, 0, true, true);
+    App::GetMgrLevel()->LoadLevel(_NextLevel, 0.5f, _LoadType, 0, true, true);
 }

@@ -152,17 +152,15 @@ void NumLockView::OnClosePress(dt::GameObject*, bool pressed) {
     if (phase_ == Phase::Passed || phase_ == Phase::Closing) return;
     phase_ = Phase::Closing;
     MgrTool* tool = App::GetMgrTool();
-    if (tool) tool->Pop(_Close.get(), 0, true);
-    if (MgrAudio* a = App::GetMgrAudio()) a->MultPlayAudio("button_press", 1, 1, true);
-    if (tool) {
-        dt::Weak<NumLockView> self(this);
-        tool->startRoutine(tool->DelayRoutine(
-            this, 0.4f,
-            [self] {
-                if (auto* v = self.get()) v->CloseAndNotify();
-            },
-            true));
-    }
+    tool->Pop(_Close.get(), 0, true);
+    App::GetMgrAudio()->MultPlayAudio("button_press", 1, 1, true);
+    dt::Weak<NumLockView> self(this);
+    tool->startRoutine(tool->DelayRoutine(
+        this, 0.4f,
+        [self] {
+            if (auto* v = self.get()) v->CloseAndNotify();
+        },
+        true));
     removeHandlers();
 }
 

@@ -22,13 +22,11 @@ void PageButton::OnButtonClick(dt::GameObject*) {
     if (!ready_) return;
     ready_ = false;
     MgrTool* tool = App::GetMgrTool();
-    if (tool) tool->Bounce(_Center.get(), 0, false);
+    tool->Bounce(_Center.get(), 0, false);
     menus::PlayClick();
-    if (tool) {
-        dt::Weak<PageButton> me(this);
-        tool->DelayCall(this, kRearmSeconds, [me] {
-            if (auto* b = me.get()) b->SetReady();
-        });
-    }
+    dt::Weak<PageButton> me(this);
+    tool->DelayCall(this, kRearmSeconds, [me] {
+        if (auto* b = me.get()) b->SetReady();
+    });
     Open(PageName(menus::IsChinese()));
 }

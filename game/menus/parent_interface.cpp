@@ -17,14 +17,9 @@ DT_DEFINE_COMPONENT(ParentInterface)
 
 namespace {
 
-bool chinese() {
-    MgrLanguage* l = App::GetMgrLanguage();
-    return l && l->CurrentLanguage() == LanguageType::Chinese;
-}
+bool chinese() { return App::GetMgrLanguage()->CurrentLanguage() == LanguageType::Chinese; }
 
-void clickSound() {
-    if (MgrAudio* a = App::GetMgrAudio()) a->MultPlayAudio("button_press", true, 1, 1);
-}
+void clickSound() { App::GetMgrAudio()->MultPlayAudio("button_press", true, 1, 1); }
 
 std::string site(bool china, bool https, const std::string& path) {
     App* app = App::GetInstance();
@@ -52,8 +47,7 @@ void ParentButton::Clicked() {
 }
 
 dt::GameObject* ParentButton::OpenPage(const std::string& name) {
-    MgrResource* res = App::GetMgrResource();
-    auto t = res ? res->Load<const dt::Template>(name, ResourceRoot::Root) : nullptr;
+    auto t = App::GetMgrResource()->Load<const dt::Template>(name, ResourceRoot::Root);
     if (!t) {
         dt::Log::warning("ParentButton: no template \"" + name + "\"");
         return nullptr;
@@ -85,7 +79,7 @@ void ParentInterface::describe(dt::TypeBuilder<ParentInterface>& b) {
 
 void ParentInterface::start() {
     MgrTool* tool = App::GetMgrTool();
-    if (tool) tool->DisableGestures(true);
+    tool->DisableGestures(true);
     if (auto* c = _Close.get()) {
         c->transform().setLocalPosition({113, -113, 0});
         dt::Weak<dt::GameObject> close(c);
@@ -94,13 +88,12 @@ void ParentInterface::start() {
         });
     }
     dt::Weak<ParentInterface> me(this);
-    if (tool)
-        tool->DelayCall(
-            this, 0.5f,
-            [me] {
-                if (auto* p = me.get()) p->busy_ = false;
-            },
-            true);
+    tool->DelayCall(
+        this, 0.5f,
+        [me] {
+            if (auto* p = me.get()) p->busy_ = false;
+        },
+        true);
 
     const bool cn = chinese();
     if (auto* e = _emailIcon.get()) e->transform().setLocalPosition(cn ? dt::Vec3{-134, 10, 0} : dt::Vec3{-200, 10, 0});
@@ -147,17 +140,15 @@ void ParentInterface::click(dt::GameObject* button, float delay, Step step) {
     if (busy_) return;
     busy_ = true;
     MgrTool* tool = App::GetMgrTool();
-    if (tool) {
-        dt::Weak<ParentInterface> me(this);
-        tool->DelayCall(
-            this, delay,
-            [me, step] {
-                if (auto* p = me.get()) (p->*step)();
-            },
-            true);
-    }
+    dt::Weak<ParentInterface> me(this);
+    tool->DelayCall(
+        this, delay,
+        [me, step] {
+            if (auto* p = me.get()) (p->*step)();
+        },
+        true);
     clickSound();
-    if (tool) tool->Bounce(button, 0, true);
+    tool->Bounce(button, 0, true);
 }
 
 void ParentInterface::OnRateClick(dt::GameObject*) { click(_Rate.get(), 0.6f, &ParentInterface::RateLink); }
@@ -174,7 +165,7 @@ void ParentInterface::OnComplainClick(dt::GameObject*) {
 void ParentInterface::link(void (*opener)()) {
     App* app = App::GetInstance();
     if (app && app->_UseKidLock) {
-        if (MgrPrefab* prefab = App::GetMgrPrefab()) prefab->ShowNumLock(opener);
+        App::GetMgrPrefab()->ShowNumLock(opener);
     } else {
         opener();
     }
@@ -202,7 +193,7 @@ void ParentInterface::ComplainLink() {
 }
 
 void ParentInterface::Close() {
-    if (MgrTool* tool = App::GetMgrTool()) tool->EnableGestures(true);
+    App::GetMgrTool()->EnableGestures(true);
     dt::destroy(gameObject());
 }
 

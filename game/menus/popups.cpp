@@ -14,8 +14,7 @@
 namespace menus {
 
 dt::GameObject* OpenPopup(const char* who, const std::string& name) {
-    MgrResource* res = App::GetMgrResource();
-    auto t = res ? res->Load<const dt::Template>(name, ResourceRoot::Root) : nullptr;
+    auto t = App::GetMgrResource()->Load<const dt::Template>(name, ResourceRoot::Root);
     if (!t) {
         dt::Log::warning(std::string(who) + ": no template \"" + name + "\"");
         return nullptr;
@@ -31,14 +30,9 @@ dt::GameObject* OpenPopup(const char* who, const std::string& name) {
     return page;
 }
 
-bool IsChinese() {
-    MgrLanguage* l = App::GetMgrLanguage();
-    return l && l->CurrentLanguage() == LanguageType::Chinese;
-}
+bool IsChinese() { return App::GetMgrLanguage()->CurrentLanguage() == LanguageType::Chinese; }
 
-void PlayClick() {
-    if (MgrAudio* a = App::GetMgrAudio()) a->MultPlayAudio("button_press", 1.0f, 1.0f, false);
-}
+void PlayClick() { App::GetMgrAudio()->MultPlayAudio("button_press", 1.0f, 1.0f, false); }
 
 bool KidLockOn() {
     App* app = App::GetInstance();
@@ -50,7 +44,7 @@ void OpenLink(const std::string& url) {
         dt::Platform::openUrl(url);
         return;
     }
-    if (MgrPrefab* prefab = App::GetMgrPrefab()) prefab->ShowNumLock([url] { dt::Platform::openUrl(url); });
+    App::GetMgrPrefab()->ShowNumLock([url] { dt::Platform::openUrl(url); });
 }
 
 void StartAdCaches() {

@@ -55,12 +55,7 @@ void PrivacyPolicy::start() {
         l->setPress(this, [this](dt::GameObject* g, bool down) { OnUrlPress(g, down); });
 }
 
-void PrivacyPolicy::close() {
-    if (MgrPrefab* prefab = App::GetMgrPrefab())
-        prefab->DestroyAndUnload(gameObject(), 0);
-    else
-        dt::destroy(gameObject());
-}
+void PrivacyPolicy::close() { App::GetMgrPrefab()->DestroyAndUnload(gameObject(), 0); }
 
 void PrivacyPolicy::OnCloseClick(dt::GameObject*) { close(); }
 void PrivacyPolicy::OnMaskClick(dt::GameObject*) { close(); }
@@ -97,10 +92,8 @@ void PrivacyView::start() {
         SkipDialog();
         return;
     }
-    MgrTool* tool = App::GetMgrTool();
-    if (!tool) return;
     dt::Weak<PrivacyView> me(this);
-    tool->DelayCall(this, kChineseWait, [me] {
+    App::GetMgrTool()->DelayCall(this, kChineseWait, [me] {
         if (auto* p = me.get()) p->ShowIfNeeded();
     });
 }
@@ -135,16 +128,15 @@ void PrivacyView::OnAgreeClick(dt::GameObject*) {
     if (auto* g = _Agree.get())
         if (auto* l = g->getComponent<dt::UIEventListener>()) l->removeClick(agreeClick_);
     SetConsent(true);
-    if (MgrTool* tool = App::GetMgrTool()) {
-        tool->Bounce(_Agree.get(), 0, true);
-        dt::Weak<PrivacyView> me(this);
-        tool->DelayCall(
-            this, 1.0f,
-            [me] {
-                if (auto* p = me.get()) p->Close();
-            },
-            true);
-    }
+    MgrTool* tool = App::GetMgrTool();
+    tool->Bounce(_Agree.get(), 0, true);
+    dt::Weak<PrivacyView> me(this);
+    tool->DelayCall(
+        this, 1.0f,
+        [me] {
+            if (auto* p = me.get()) p->Close();
+        },
+        true);
 }
 
 void PrivacyView::Close() {

@@ -46,17 +46,15 @@ void Rate::PlaceForWideScreen() {
 void Rate::OnOkClick(dt::GameObject*) {
     menus::PlayClick();
     MgrTool* tool = App::GetMgrTool();
-    if (tool) tool->BounceBig(OK.get(), 0, false);
+    tool->BounceBig(OK.get(), 0, false);
     if (!ready_) return;
     ready_ = false;
-    if (tool) {
-        dt::Weak<Rate> me(this);
-        tool->DelayCall(this, 0.5f, [me] {
-            if (auto* r = me.get()) r->SetReady();
-        });
-    }
+    dt::Weak<Rate> me(this);
+    tool->DelayCall(this, 0.5f, [me] {
+        if (auto* r = me.get()) r->SetReady();
+    });
     if (menus::KidLockOn()) {
-        if (MgrPrefab* prefab = App::GetMgrPrefab()) prefab->ShowNumLock(&Rate::OpenRateUrl);
+        App::GetMgrPrefab()->ShowNumLock(&Rate::OpenRateUrl);
     } else {
         OpenRateUrl();
     }
@@ -103,20 +101,17 @@ void CenterRate::start() {
     }
     if (count > _Num) {
         setActive(_All, true);
-        MgrLanguage* lang = App::GetMgrLanguage();
-        const LanguageType t = lang ? lang->CurrentLanguage() : LanguageType::English;
+        const LanguageType t = App::GetMgrLanguage()->CurrentLanguage();
         auto& texts = t == LanguageType::Chinese              ? _Chinese
                       : t == LanguageType::ChineseTraditional ? _ChineseTr
                                                               : _English;
         for (auto& g : texts) setActive(g, true);
         // A pop-up like the others: the back key closes it (the count stays as stored).
         if (QuitApp* q = QuitApp::Find()) q->AddView(gameObject());
-        if (MgrTool* tool = App::GetMgrTool()) {
-            dt::Weak<CenterRate> me(this);
-            tool->DelayCall(this, 1.0f, [me] {
-                if (auto* c = me.get()) c->WireButtons();
-            });
-        }
+        dt::Weak<CenterRate> me(this);
+        App::GetMgrTool()->DelayCall(this, 1.0f, [me] {
+            if (auto* c = me.get()) c->WireButtons();
+        });
     }
     SetCenterRateInterval(std::min(count, kMaxCount - 1) + 1);
 }
@@ -148,12 +143,10 @@ void CenterRate::OnOkClick(dt::GameObject*) {
         RateAndClose();
         return;
     }
-    if (MgrPrefab* prefab = App::GetMgrPrefab()) {
-        dt::Weak<CenterRate> me(this);
-        prefab->ShowNumLock([me] {
-            if (auto* c = me.get()) c->RateAndClose();
-        });
-    }
+    dt::Weak<CenterRate> me(this);
+    App::GetMgrPrefab()->ShowNumLock([me] {
+        if (auto* c = me.get()) c->RateAndClose();
+    });
 }
 
 void CenterRate::RateAndClose() {

@@ -19,11 +19,10 @@ DT_DEFINE_COMPONENT(MS_Exp)
 
 namespace {
 void play(const std::string& clip, bool loop = false) {
-    if (MgrAudio* a = App::GetMgrAudio()) a->PlayAudio(clip, loop, 1, 1, nullptr, false);
+    App::GetMgrAudio()->PlayAudio(clip, loop, 1, 1, nullptr, false);
 }
 bool load(const std::string& scene, float delay, LoadType type) {
-    MgrLevel* level = App::GetMgrLevel();
-    return level && level->LoadLevel(scene, delay, type, 0, true, true);
+    return App::GetMgrLevel()->LoadLevel(scene, delay, type, 0, true, true);
 }
 }  // namespace
 
@@ -70,9 +69,9 @@ dt::Routine SplashScreen::splash(dt::Weak<SplashScreen> self) {
 // ---- MS_Logo ----
 
 void MS_Logo::start() {
-    if (MgrTool* tool = App::GetMgrTool())
-        tool->startRoutine(tool->DelayRoutine(
-            this, 3.0f, [] { load("title", 0, LoadType::StreamAsync); }, false));
+    MgrTool* tool = App::GetMgrTool();
+    tool->startRoutine(tool->DelayRoutine(
+        this, 3.0f, [] { load("title", 0, LoadType::StreamAsync); }, false));
 }
 
 // ---- MS_Title ----
@@ -87,8 +86,7 @@ void MS_Title::describe(dt::TypeBuilder<MS_Title>& b) {
 }
 
 void MS_Title::start() {
-    MgrLanguage* lang = App::GetMgrLanguage();
-    const bool cn = lang && lang->CurrentLanguage() == LanguageType::Chinese;
+    const bool cn = App::GetMgrLanguage()->CurrentLanguage() == LanguageType::Chinese;
     if (auto* g = _TitleCn.get()) g->setActive(cn);
     if (auto* g = _TitleEn.get()) g->setActive(!cn);
     if (auto* d = _Dino.get()) dinoX_ = d->transform().localPosition().x;
@@ -126,7 +124,7 @@ void MS_Title::OnPlayPress(dt::GameObject*, bool pressed) {
     play("index_press");
     if (button)
         if (auto* anim = button->getComponent<dt::Animator>()) anim->setEnabled(false);
-    if (MgrTool* tool = App::GetMgrTool()) tool->BounceBig(button, 0, false);
+    App::GetMgrTool()->BounceBig(button, 0, false);
     // Only an accepted load retires the button; a refused one leaves it answering.
     if (load("select", 0.6f, LoadType::LoadingCacheStreamFadeAsync) && button)
         if (auto* l = button->getComponent<dt::UIEventListener>()) l->clearPress();
@@ -144,13 +142,13 @@ void MS_Select::describe(dt::TypeBuilder<MS_Select>& b) {
 
 void MS_Select::start() {
     dt::Weak<MS_Select> me(this);
-    if (MgrTool* tool = App::GetMgrTool())
-        tool->startRoutine(tool->DelayRoutine(
-            this, 2.0f,
-            [me] {
-                if (auto* s = me.get()) s->SetupButtons();
-            },
-            false));
+    MgrTool* tool = App::GetMgrTool();
+    tool->startRoutine(tool->DelayRoutine(
+        this, 2.0f,
+        [me] {
+            if (auto* s = me.get()) s->SetupButtons();
+        },
+        false));
 }
 
 void MS_Select::SetupButtons() {
@@ -161,13 +159,12 @@ void MS_Select::SetupButtons() {
     ready_ = true;
     PlayHandHint();
     dt::Weak<MS_Select> me(this);
-    if (MgrTool* tool = App::GetMgrTool())
-        tool->AddRandomRepeat(
-            gameObject(),
-            [me] {
-                if (auto* s = me.get()) s->PlayHandHint();
-            },
-            3.0f, 8.0f);
+    App::GetMgrTool()->AddRandomRepeat(
+        gameObject(),
+        [me] {
+            if (auto* s = me.get()) s->PlayHandHint();
+        },
+        3.0f, 8.0f);
 }
 
 void MS_Select::PlayHandHint() {
@@ -185,7 +182,7 @@ std::string MS_Select::LevelOf(const std::string& name) {
 void MS_Select::OnLevelButtonClick(dt::GameObject* button) {
     if (!button) return;
     play("stage_click");
-    if (MgrTool* tool = App::GetMgrTool()) tool->PulseScale(button, 0.2f, 1.2f);
+    App::GetMgrTool()->PulseScale(button, 0.2f, 1.2f);
     const std::string scene = LevelOf(button->name());
     if (auto* anim = button->getComponent<dt::Animator>()) anim->play("Click", 0);
     // Only one level can be started; a refused load leaves the buttons answering.

@@ -113,11 +113,10 @@ void Dino::start() {
     m_Follow = findObjectOfType<CameraFollow>();
 
     Weak<Dino> self(this);
-    if (MgrTool* tool = App::GetMgrTool())
-        tool->AddRandomRepeat(gameObject(), MgrTool::TimedAction([self](float elapsed) {
-                                  if (Dino* d = self.get()) d->idleTick(elapsed);
-                              }),
-                              3.0f, 7.0f);
+    App::GetMgrTool()->AddRandomRepeat(gameObject(), MgrTool::TimedAction([self](float elapsed) {
+                                           if (Dino* d = self.get()) d->idleTick(elapsed);
+                                       }),
+                                       3.0f, 7.0f);
     m_FingerDown = Gestures::onFingerDown(this, [self](const Finger& f) {
         Dino* d = self.get();
         if (!d) return;
@@ -144,28 +143,20 @@ void Dino::onDestroy() {
 // ---- Sounds and animation ----
 
 void Dino::playSound(const std::string& name, bool loop, float from) {
-    MgrAudio* audio = App::GetMgrAudio();
-    if (!audio) return;
-    AudioSource* s = audio->PlayAudio(name, loop, 1.0f, 1.0f, {}, false);
+    AudioSource* s = App::GetMgrAudio()->PlayAudio(name, loop, 1.0f, 1.0f, {}, false);
     if (s && from > 0) s->setTime(from);
 }
 
-void Dino::oneShot(const std::string& name) {
-    if (MgrAudio* audio = App::GetMgrAudio()) audio->MultPlayAudio(name, 1.0f, 1.0f, false);
-}
+void Dino::oneShot(const std::string& name) { App::GetMgrAudio()->MultPlayAudio(name, 1.0f, 1.0f, false); }
 
-void Dino::stopSound(const std::string& name) {
-    if (MgrAudio* audio = App::GetMgrAudio()) audio->StopAudio(name);
-}
+void Dino::stopSound(const std::string& name) { App::GetMgrAudio()->StopAudio(name); }
 
 void Dino::stopWalkLoop() {
     if (AudioSource* s = m_WalkLoop.get(); s && s->isPlaying()) s->stop();
 }
 
 void Dino::startModeLoop() {
-    MgrAudio* audio = App::GetMgrAudio();
-    if (!audio) return;
-    m_WalkLoop = audio->PlayAudio(walkLoopName(m_MoveMode), true, 1.0f, 1.0f, {}, false);
+    m_WalkLoop = App::GetMgrAudio()->PlayAudio(walkLoopName(m_MoveMode), true, 1.0f, 1.0f, {}, false);
 }
 
 void Dino::play(const std::string& state) {
@@ -319,10 +310,9 @@ void Dino::SetMoveMode(MoveMode mode) {
     // in a landing that sets the gait of the ground).
     if (m_MoveMode == MoveMode::Swim) stopSound("water_splash_loop2");
     if (m_State != State::Drag) {
-        MgrAudio* audio = App::GetMgrAudio();
         if (mode == MoveMode::WalkSlow) oneShot("water_dirty");
         if (mode == MoveMode::Swim) playSound("into_water", false, 0.2f);
-        if (audio) m_WalkLoop = audio->PlayAudio(walkLoopName(mode), true, 1.0f, 1.0f, {}, false);
+        m_WalkLoop = App::GetMgrAudio()->PlayAudio(walkLoopName(mode), true, 1.0f, 1.0f, {}, false);
     }
     if (Animator* a = m_Animator.get()) a->setInteger("WalkState", static_cast<int>(mode));
     m_MoveMode = mode;
@@ -344,8 +334,7 @@ void Dino::AutoWalkTo(Vec3 point, GameObject* lookAt, Callback onArrive) {
 }
 
 void Dino::WalkToEnd(Vec3 point, Callback onArrive) {
-    if (MgrAudio* audio = App::GetMgrAudio())
-        m_WalkLoop = audio->PlayAudio("dino_walking_loop", true, 1.0f, 1.0f, {}, false);
+    m_WalkLoop = App::GetMgrAudio()->PlayAudio("dino_walking_loop", true, 1.0f, 1.0f, {}, false);
     SetState(State::End);
     m_OnArrive = std::move(onArrive);
     transform().setRotation(Quat{});
@@ -367,10 +356,9 @@ void Dino::SlowWalkTo(Vec3 point, Callback onArrive, bool face) {
     Tween::moveTo(gameObject(), point, 1.0f).speed(_WalkSlowSpeed).ease(Ease::Linear).onCompleteMessage("OnComplete");
     if (face) {
         Weak<GameObject> self(gameObject());
-        if (MgrTool* tool = App::GetMgrTool())
-            tool->DelayCall(this, 0.1f, [self] {
-                if (GameObject* g = self.get()) Tween::rotateTo(g, {0, 0, 0}, 5.0f);
-            });
+        App::GetMgrTool()->DelayCall(this, 0.1f, [self] {
+            if (GameObject* g = self.get()) Tween::rotateTo(g, {0, 0, 0}, 5.0f);
+        });
     }
 }
 
@@ -746,10 +734,9 @@ void Dino::reachDestination(GameObject* destination) {
         d->stopSound("dino_walking_loop");
         if (GameObject* g = dest.get()) g->broadcastMessage("MeetBegin");
         Weak<GameObject> obj(d->gameObject());
-        if (MgrTool* tool = App::GetMgrTool())
-            tool->DelayCall(d, 0.1f, [obj] {
-                if (GameObject* g = obj.get()) g->setActive(false);
-            });
+        App::GetMgrTool()->DelayCall(d, 0.1f, [obj] {
+            if (GameObject* g = obj.get()) g->setActive(false);
+        });
     });
 }
 

@@ -22,14 +22,10 @@ constexpr float kFoodBounce = 25.0f;
 constexpr float kPopOutSpeed = 20.0f;
 const Vec3 kEatenScale{0.1f, 0.1f, 0.1f};
 
-void playAudio(const char* name) {
-    if (MgrAudio* a = App::GetMgrAudio()) a->PlayAudio(name, false, 1.0f, 1.0f, {}, false);
-}
-void oneShot(const char* name) {
-    if (MgrAudio* a = App::GetMgrAudio()) a->MultPlayAudio(name, 1.0f, 1.0f, false);
-}
+void playAudio(const char* name) { App::GetMgrAudio()->PlayAudio(name, false, 1.0f, 1.0f, {}, false); }
+void oneShot(const char* name) { App::GetMgrAudio()->MultPlayAudio(name, 1.0f, 1.0f, false); }
 void delayCall(const Object* owner, float seconds, MgrTool::Action action) {
-    if (MgrTool* t = App::GetMgrTool()) t->DelayCall(owner, seconds, std::move(action));
+    App::GetMgrTool()->DelayCall(owner, seconds, std::move(action));
 }
 bool walkingOrStanding(Dino::State s) {
     return s == Dino::State::Stop || s == Dino::State::Walk || s == Dino::State::FadeToStop;
@@ -65,7 +61,7 @@ bool Food::tapAccepted(Dino::State s) const { return walkingOrStanding(s); }
 void Food::OnTap() {
     Dino* dino = Dino::Level();
     if (!dino || m_Eating || !tapAccepted(dino->GetState())) return;
-    if (MgrTool* t = App::GetMgrTool()) t->PulseScale(gameObject(), 0.2f, 1.2f);
+    App::GetMgrTool()->PulseScale(gameObject(), 0.2f, 1.2f);
     playAudio("touch_blinking");
     CallDinoToEat();
     if (auto* l = gameObject()->getComponent<UIEventListener>()) l->clearClick();
@@ -212,7 +208,7 @@ void GuanMu::OnTap() {
     if (!dino || m_Eating || !tapAccepted(dino->GetState())) return;
     if (GameObject* bush = gameObject()->parent()) {
         if (UITweenScale* t = bush->getComponent<UITweenScale>()) destroyImmediate(t);
-        if (MgrTool* tool = App::GetMgrTool()) tool->PulseScale(bush, 0.2f, 1.2f);
+        App::GetMgrTool()->PulseScale(bush, 0.2f, 1.2f);
     }
     playAudio("touch_blinking");
     CallDinoToEat();

@@ -25,10 +25,9 @@ void Home::start() {
 void Home::busyFor(float seconds) {
     _Busy = true;
     dt::Weak<Home> me(this);
-    if (MgrTool* tool = App::GetMgrTool())
-        tool->DelayCall(this, seconds, [me] {
-            if (auto* h = me.get()) h->_Busy = false;
-        });
+    App::GetMgrTool()->DelayCall(this, seconds, [me] {
+        if (auto* h = me.get()) h->_Busy = false;
+    });
 }
 
 void Home::SetLocked(bool locked) {
@@ -39,7 +38,7 @@ void Home::SetLocked(bool locked) {
         show->setActive(true);
         dt::UITweenScale::Begin(show, 0.3f, {1, 1, 1});
         dt::UITweenAlpha::Begin(show, 0.3f, 1.0f);
-        if (MgrTool* tool = App::GetMgrTool()) tool->BounceBig(show, 0.3f, false);
+        App::GetMgrTool()->BounceBig(show, 0.3f, false);
     }
     if (hide) {
         dt::UITweenScale::Begin(hide, 0.3f, {0, 0, 0});
@@ -61,7 +60,6 @@ void Home::OnClick() {
     // The lock opens and the click sounds even when the scene manager refuses the load because
     // another one runs; the button is used up either way, so no second attempt is made.
     SetLocked(false);
-    if (MgrAudio* a = App::GetMgrAudio()) a->PlayAudio("button_press", false, 1, 1, nullptr, false);
-    if (MgrLevel* level = App::GetMgrLevel())
-        level->LoadLevel(_NextLevel, 0.5f, LoadType::LoadingCacheStreamFadeAsync, 0, true, true);
+    App::GetMgrAudio()->PlayAudio("button_press", false, 1, 1, nullptr, false);
+    App::GetMgrLevel()->LoadLevel(_NextLevel, 0.5f, LoadType::LoadingCacheStreamFadeAsync, 0, true, true);
 }

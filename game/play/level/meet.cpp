@@ -33,9 +33,8 @@ void Meet::MeetBegin() {
 
 void Meet::MeetEnd() {
     if (auto* mask = m_Mask.get()) mask->setActive(true);
-    if (MgrAudio* a = App::GetMgrAudio()) a->PlayAudio("leavel_complete", false, 1, 1, nullptr, false);
-    if (MgrLevel* level = App::GetMgrLevel())
-        level->LoadLevel("select", 3.0f, LoadType::StreamFadeAsync, 0, true, true);
+    App::GetMgrAudio()->PlayAudio("leavel_complete", false, 1, 1, nullptr, false);
+    App::GetMgrLevel()->LoadLevel("select", 3.0f, LoadType::StreamFadeAsync, 0, true, true);
     if (dt::GameObject* root = SceneUIRoot()) dt::UITweenAlpha::Begin(root, 0.3f, 0.0f);
     // The back key does nothing while the level closes.
     if (QuitApp* q = QuitApp::Find()) dt::destroy(q->gameObject());

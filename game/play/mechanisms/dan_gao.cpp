@@ -80,7 +80,7 @@ void DanGao::rearm() {
 void DanGao::MakeCake(GameObject*, bool pressed) {
     if (!pressed || m_Food.get()) return;
     GameObject* play = _Play.get();
-    if (MgrTool* t = App::GetMgrTool()) t->PulseScale(play, 0.2f, 1.2f);
+    App::GetMgrTool()->PulseScale(play, 0.2f, 1.2f);
     mech::PlayAudio("press_button");
     if (_FoodPrefabs.empty()) {
         Log::warning("DanGao \"" + gameObject()->name() + "\": no cake templates");
@@ -120,7 +120,7 @@ void DanGao::FeedCake(GameObject*, bool pressed) {
     Food* waiting = m_Food.get();
     Dino* dino = Dino::Level();
     if (!pressed || !waiting || !dino || !dinoFree(dino->GetState())) return;
-    if (MgrTool* t = App::GetMgrTool()) t->PulseScale(_Play.get(), 0.2f, 1.2f);
+    App::GetMgrTool()->PulseScale(_Play.get(), 0.2f, 1.2f);
     waiting->CallDinoToEat();
     mech::PlayAudio("press_button");
     if (GameObject* play = _Play.get())

@@ -31,28 +31,23 @@ void RegisterMechanisms() {
 namespace mech {
 
 void PlayAudio(const std::string& name, bool loop, float volume) {
-    if (MgrAudio* a = App::GetMgrAudio()) a->PlayAudio(name, loop, volume, 1.0f, {}, false);
+    App::GetMgrAudio()->PlayAudio(name, loop, volume, 1.0f, {}, false);
 }
 
-void StopAudio(const std::string& name) {
-    if (MgrAudio* a = App::GetMgrAudio()) a->StopAudio(name);
-}
+void StopAudio(const std::string& name) { App::GetMgrAudio()->StopAudio(name); }
 
-AudioSource* OneShot(const std::string& name) {
-    MgrAudio* a = App::GetMgrAudio();
-    return a ? a->MultPlayAudio(name, 1.0f, 1.0f, false) : nullptr;
-}
+AudioSource* OneShot(const std::string& name) { return App::GetMgrAudio()->MultPlayAudio(name, 1.0f, 1.0f, false); }
 
 void OneShotFrom(const std::string& name, float from) {
     if (AudioSource* s = OneShot(name)) s->setTime(from);
 }
 
 void DelayCall(const Object* owner, float seconds, std::function<void()> action) {
-    if (MgrTool* t = App::GetMgrTool()) t->DelayCall(owner, seconds, std::move(action));
+    App::GetMgrTool()->DelayCall(owner, seconds, std::move(action));
 }
 
 void RandomRepeat(GameObject* owner, std::function<void()> action, float minimum, float maximum) {
-    if (MgrTool* t = App::GetMgrTool()) t->AddRandomRepeat(owner, MgrTool::Action(std::move(action)), minimum, maximum);
+    App::GetMgrTool()->AddRandomRepeat(owner, MgrTool::Action(std::move(action)), minimum, maximum);
 }
 
 bool IsDinoCollider(const Collider2D* other) {

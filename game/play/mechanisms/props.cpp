@@ -182,5 +182,5 @@ void E_2_Tree::OnCollisionEnter2D(const Collision2D& c) {
     if (!_FirstHit || !fromDino(c)) return;
     _FirstHit = false;
     mech::PlayAudio("wood_rotate");
-    if (MgrAudio* a = App::GetMgrAudio()) a->ReleaseAfter("wood_rotate", 2.0f, false);
+    App::GetMgrAudio()->ReleaseAfter("wood_rotate", 2.0f, false);
 }

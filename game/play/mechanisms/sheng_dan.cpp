@@ -74,7 +74,7 @@ void ShengDan::OnPress(bool pressed) {
     if (ShengDanShu* tree = m_Tree.get()) tree->RemoveItem(this);
     if (Collider2D* c = collider()) c->setTrigger(false);
     PlaySwing();
-    if (MgrAudio* a = App::GetMgrAudio()) a->PlayRandomAudio({"bubble_click1", "bubble_click2"}, false);
+    App::GetMgrAudio()->PlayRandomAudio({"bubble_click1", "bubble_click2"}, false);
 }
 
 void ShengDan::OnDragEnd() {

@@ -108,7 +108,7 @@ void Stones::SetState(StonesState s) {
 
 void Stones::callDino() {
     mech::OneShot("touch_blinking");
-    if (MgrTool* t = App::GetMgrTool()) t->BounceBig(gameObject(), 0, false);
+    App::GetMgrTool()->BounceBig(gameObject(), 0, false);
     Dino* dino = Dino::Level();
     if (!dino) return;
     Weak<Stones> self(this);

@@ -100,13 +100,9 @@ void Tortoise::SetFacing(Vec3 d) {
     transform().setLocalScale({d.x, 1, 1});
 }
 
-void Tortoise::playSwimLoop() {
-    if (MgrAudio* audio = App::GetMgrAudio()) audio->PlayAudio(kSwimLoop, true, 1.0f, 1.0f, {}, false);
-}
+void Tortoise::playSwimLoop() { App::GetMgrAudio()->PlayAudio(kSwimLoop, true, 1.0f, 1.0f, {}, false); }
 
-void Tortoise::stopSwimLoop() {
-    if (MgrAudio* audio = App::GetMgrAudio()) audio->StopAudio(kSwimLoop);
-}
+void Tortoise::stopSwimLoop() { App::GetMgrAudio()->StopAudio(kSwimLoop); }
 
 void Tortoise::fixedUpdate() {
     // The seated Dino's kinematic body is carried along with its object: the physics moves the
@@ -170,10 +166,9 @@ void Tortoise::landDino() {
     // would board again.
     if (!dino) return;
     Weak<Component> rider(dino);
-    if (MgrTool* tool = App::GetMgrTool())
-        tool->DelayCall(dino, kWalkOnDelay, [rider] {
-            Component* d = rider.get();
-            const RiderCalls& later = PlayState::current().rider;
-            if (Finger f; d && later.walkOn && firstFingerHeld(f)) later.walkOn(*d, f);
-        });
+    App::GetMgrTool()->DelayCall(dino, kWalkOnDelay, [rider] {
+        Component* d = rider.get();
+        const RiderCalls& later = PlayState::current().rider;
+        if (Finger f; d && later.walkOn && firstFingerHeld(f)) later.walkOn(*d, f);
+    });
 }

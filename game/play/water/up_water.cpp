@@ -35,19 +35,17 @@ void UpWater::OnTriggerEnter2D(Collider2D* other) {
     if (!isDino(other) || m_State != FountainState::Wait) return;
     m_State = FountainState::Anim;
     Weak<UpWater> self(this);
-    if (MgrTool* tool = App::GetMgrTool())
-        tool->DelayCall(this, m_Delay, [self] {
-            if (UpWater* u = self.get()) u->Spout();
-        });
+    App::GetMgrTool()->DelayCall(this, m_Delay, [self] {
+        if (UpWater* u = self.get()) u->Spout();
+    });
 }
 
 void UpWater::OnTriggerExit2D(Collider2D* other) {
     if (!isDino(other) || m_State != FountainState::Disable) return;
     Weak<UpWater> self(this);
-    if (MgrTool* tool = App::GetMgrTool())
-        tool->DelayCall(this, kRearmSeconds, [self] {
-            if (UpWater* u = self.get()) u->Rearm();
-        });
+    App::GetMgrTool()->DelayCall(this, kRearmSeconds, [self] {
+        if (UpWater* u = self.get()) u->Rearm();
+    });
 }
 
 void UpWater::Spout() {
@@ -56,7 +54,7 @@ void UpWater::Spout() {
         a->setEnabled(true);
         a->play("Begin", 0);
     }
-    if (MgrAudio* audio = App::GetMgrAudio()) audio->PlayAudio(kSpoutSound, false, 1.0f, 1.0f, {}, false);
+    App::GetMgrAudio()->PlayAudio(kSpoutSound, false, 1.0f, 1.0f, {}, false);
 }
 
 void UpWater::Rearm() { m_State = FountainState::Wait; }
