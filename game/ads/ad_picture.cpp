@@ -25,9 +25,7 @@ constexpr int kPicturePriority = 10;
 }  // namespace
 
 ChannelGroup CurrentGroup() {
-    App* app = App::GetInstance();
-    if (!app) return ChannelGroup::None;
-    switch (app->_ExportType) {
+    switch (App::GetInstance()->_ExportType) {
         case ExportType::GoogleFree:
         case ExportType::GooglePaid: return ChannelGroup::Google;
         case ExportType::AmazonFree:
@@ -39,10 +37,7 @@ ChannelGroup CurrentGroup() {
     return ChannelGroup::None;
 }
 
-int OwnAppId() {
-    App* app = App::GetInstance();
-    return app ? app->_AppID : 0;
-}
+int OwnAppId() { return App::GetInstance()->_AppID; }
 
 bool IsChinese() { return App::GetMgrLanguage()->CurrentLanguage() == LanguageType::Chinese; }
 
@@ -164,7 +159,7 @@ void OpenStoreLink(const std::string& google, const std::string& amazon, const s
                    const std::string& apple) {
     PlayButtonPress();
     App* app = App::GetInstance();
-    const bool kidLock = app && app->_UseKidLock;
+    const bool kidLock = app->_UseKidLock;
     std::string link;
     switch (CurrentGroup()) {
         case ChannelGroup::Google: link = google; break;

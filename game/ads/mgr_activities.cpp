@@ -13,8 +13,7 @@ void MgrActivities::describe(dt::TypeBuilder<MgrActivities>& b) {
 }
 
 void MgrActivities::RequestActivities() {
-    App* app = App::GetInstance();
-    if (app && app->_ExportType == ExportType::ApplePay) startRoutine(IE_RequestActivities());
+    if (App::GetInstance()->_ExportType == ExportType::ApplePay) startRoutine(IE_RequestActivities());
 }
 
 dt::Routine MgrActivities::IE_RequestActivities() { co_await dt::EndOfFrame{}; }
@@ -24,8 +23,7 @@ void MgrActivities::SendActivityRequest() {
         dt::Log::error("苹果活动服务器地址为空！");
         return;
     }
-    App* app = App::GetInstance();
-    const std::string id = std::to_string(app ? app->_AppID : 0);
+    const std::string id = std::to_string(App::GetInstance()->_AppID);
     dt::WebForm form{{"productId", id}, {"platform", "苹果"}};
     dt::Log::info("url:" + _RequestUrl);
     dt::Log::info("productId : " + id + ",platform: 苹果");

@@ -211,7 +211,6 @@ void MgrData::awake() {
 namespace {
 std::string adBase(const MgrData& d, const char* path) {
     App* app = App::GetInstance();
-    if (!app) return "";
     const ExportType channel = app->_ExportType;
     const auto& over = App::Overrides().adServer;
     std::string host;
@@ -257,8 +256,7 @@ void MgrData::StartCacheAiAd() {
 }
 
 bool MgrData::RequestsAllowed() const {
-    App* app = App::GetInstance();
-    if (!app || app->_ExportType != ExportType::HuaWeiFree) return true;
+    if (App::GetInstance()->_ExportType != ExportType::HuaWeiFree) return true;
     return requestsAllowed_ || PrivacyConsent::Has() || !PrivacyConsent::Required();
 }
 
@@ -507,13 +505,11 @@ DownloadList planAiAd(const AiAdMessage& server, const std::optional<AiAdMessage
     DownloadList downloads;
     App* app = App::GetInstance();
     const AdUnitMessage* own = nullptr;
-    if (app) {
-        for (const AdUnitMessage& u : server.ADUnitMessages)
-            if (u.AppID == app->_AppID) {
-                own = &u;
-                break;
-            }
-    }
+    for (const AdUnitMessage& u : server.ADUnitMessages)
+        if (u.AppID == app->_AppID) {
+            own = &u;
+            break;
+        }
     if (!own) return downloads;
     const std::vector<int32_t>& ids = channelList(*own, app->_ExportType, server.Type != 0);
     // Entries by id, looked up once per distinct id: a list that repeats an id would only

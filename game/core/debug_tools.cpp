@@ -40,8 +40,7 @@ void QuickTest::describe(dt::TypeBuilder<QuickTest>& b) {
 }
 
 void QuickTest::Run() {
-    App* app = App::GetInstance();
-    if (!app || app->_ExportModel != ExportModel::Debug) return;
+    if (App::GetInstance()->_ExportModel != ExportModel::Debug) return;
     dt::Log::info("quick test:  next level : " + NextLevel + "   loadType: " + enumName(loadType));
     App::GetMgrLevel()->LoadLevel(NextLevel, 0, loadType, 0, true, true);
 }

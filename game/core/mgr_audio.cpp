@@ -407,10 +407,8 @@ void MgrAudio::PlayBundleAudio(const std::string& name, const PlayCallback& onPl
         const dt::AudioSource* s = bundles_.source(name);
         if (s && !gone(s) && s->isPlaying()) return;
     }
-    App* app = App::GetInstance();
-    if (!app) return;
     dt::Weak<MgrAudio> self(this);
-    switch (app->_AssetType) {
+    switch (App::GetInstance()->_AssetType) {
         case AssetType::Bundle: {
             startRoutine(App::GetMgrBundle()->LoadAssetRoutineA<dt::BundleAsset>(
                 MgrBundle::BundleNameOf(name), name,

@@ -36,10 +36,7 @@ namespace {
 
 dt::SceneManager& scenes() { return dt::Engine::current().scenes(); }
 
-bool isBundleBuild() {
-    App* app = App::GetInstance();
-    return app && app->_AssetType == AssetType::Bundle;
-}
+bool isBundleBuild() { return App::GetInstance()->_AssetType == AssetType::Bundle; }
 
 std::string fraction(float f) {
     std::ostringstream s;

@@ -95,8 +95,7 @@ std::string MgrPrefab::BundleNameOf(const std::string& name) { return dt::AssetB
 bool MgrPrefab::fromBundle(LoadSource source) const {
     if (source == LoadSource::Bundle) return true;
     if (source == LoadSource::Resources) return false;
-    App* app = App::GetInstance();
-    return app && app->_AssetType == AssetType::Bundle;
+    return App::GetInstance()->_AssetType == AssetType::Bundle;
 }
 
 void MgrPrefab::fetchFromBundle(const std::string& name, TemplateCallback done) {

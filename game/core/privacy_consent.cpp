@@ -15,8 +15,7 @@ void PrivacyConsent::Set(bool agreed) {
 }
 
 bool PrivacyConsent::Required() {
-    App* app = App::GetInstance();
-    if (!app || app->_ExportType != ExportType::HuaWeiFree) return false;
+    if (App::GetInstance()->_ExportType != ExportType::HuaWeiFree) return false;
     const std::string device = dt::Platform::systemLanguage();
     if (device == "Chinese" || device == "ChineseSimplified" || device == "ChineseTraditional") return true;
     const LanguageType shown = App::GetMgrLanguage()->CurrentLanguage();

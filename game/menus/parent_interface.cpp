@@ -23,7 +23,6 @@ void clickSound() { App::GetMgrAudio()->MultPlayAudio("button_press", true, 1, 1
 
 std::string site(bool china, bool https, const std::string& path) {
     App* app = App::GetInstance();
-    if (!app) return "";
     const std::string& host = china ? app->_SiteHostChina : app->_SiteHost;
     if (host.empty()) return "";
     return (https ? "https://" : "http://") + host + "/" + path;
@@ -109,9 +108,8 @@ void ParentInterface::start() {
     onClick(_PrivacyPolicy, &ParentInterface::OnPrivacyClick);
     onClick(_Close, &ParentInterface::OnCloseClick);
 
-    App* app = App::GetInstance();
     dt::GameObject* complain = _ReportComplain.get();
-    if (complain && cn && app && app->_ExportType == ExportType::HuaWeiFree) {
+    if (complain && cn && App::GetInstance()->_ExportType == ExportType::HuaWeiFree) {
         complain->setActive(true);
         auto setX = [](const dt::Weak<dt::GameObject>& g, float x) {
             if (auto* o = g.get()) {
@@ -163,8 +161,7 @@ void ParentInterface::OnComplainClick(dt::GameObject*) {
 }
 
 void ParentInterface::link(void (*opener)()) {
-    App* app = App::GetInstance();
-    if (app && app->_UseKidLock) {
+    if (App::GetInstance()->_UseKidLock) {
         App::GetMgrPrefab()->ShowNumLock(opener);
     } else {
         opener();
@@ -199,7 +196,6 @@ void ParentInterface::Close() {
 
 std::string ParentInterface::RateUrl() {
     App* app = App::GetInstance();
-    if (!app) return "";
     switch (app->_ExportType) {
         case ExportType::GoogleFree: return app->_RateUrlGoogleFree;
         case ExportType::GooglePaid: return app->_RateUrlGooglePaid;
@@ -216,7 +212,7 @@ std::string ParentInterface::ContactUrl() { return site(chinese(), false, "conta
 std::string ParentInterface::TermsUrl() { return site(chinese(), true, "terms/"); }
 std::string ParentInterface::PrivacyUrl() {
     App* app = App::GetInstance();
-    if (app && (app->_ExportType == ExportType::HuaWeiFree || app->_ExportType == ExportType::HuaWeiPaid))
+    if (app->_ExportType == ExportType::HuaWeiFree || app->_ExportType == ExportType::HuaWeiPaid)
         return site(true, true, "privacy-huawei");
     return site(chinese(), true, "privacy/");
 }

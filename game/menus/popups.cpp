@@ -34,10 +34,7 @@ bool IsChinese() { return App::GetMgrLanguage()->CurrentLanguage() == LanguageTy
 
 void PlayClick() { App::GetMgrAudio()->MultPlayAudio("button_press", 1.0f, 1.0f, false); }
 
-bool KidLockOn() {
-    App* app = App::GetInstance();
-    return app && app->_UseKidLock;
-}
+bool KidLockOn() { return App::GetInstance()->_UseKidLock; }
 
 void OpenLink(const std::string& url) {
     if (!KidLockOn()) {

@@ -84,8 +84,7 @@ void PrivacyView::SetConsent(bool agreed) { PrivacyConsent::Set(agreed); }
 
 void PrivacyView::start() {
     if (auto* v = _View.get()) v->setActive(false);
-    App* app = App::GetInstance();
-    if (!app || app->_ExportType != ExportType::HuaWeiFree) return;
+    if (App::GetInstance()->_ExportType != ExportType::HuaWeiFree) return;
     // A device that is not asked has nothing to wait for: its ad cache starts now, so that a
     // child who leaves the title at once still gets it.
     if (!PrivacyConsent::Required()) {

@@ -61,9 +61,7 @@ void Rate::OnOkClick(dt::GameObject*) {
 }
 
 void Rate::OpenRateUrl() {
-    App* app = App::GetInstance();
-    if (!app) return;
-    const std::string& url = app->RateUrl();
+    const std::string& url = App::GetInstance()->RateUrl();
     if (!url.empty()) dt::Platform::openUrl(url);
 }
 
@@ -85,9 +83,7 @@ void CenterRate::SetCenterRateInterval(int value) { dt::Prefs::setInt(kKey, valu
 
 void CenterRate::start() {
     setActive(_All, false);
-    App* app = App::GetInstance();
-    if (!app) return;
-    const ExportType ch = app->_ExportType;
+    const ExportType ch = App::GetInstance()->_ExportType;
     if (ch == ExportType::GoogleFree || ch == ExportType::GooglePaid || ch == ExportType::ApplePay) return;
     ShowPlatform();
     int count = CenterRateInterval();
@@ -117,10 +113,8 @@ void CenterRate::start() {
 }
 
 void CenterRate::ShowPlatform() {
-    App* app = App::GetInstance();
-    if (!app) return;
     int badge = -1;
-    switch (app->_ExportType) {
+    switch (App::GetInstance()->_ExportType) {
         case ExportType::GoogleFree:
         case ExportType::GooglePaid: badge = 0; break;
         case ExportType::AmazonFree:
@@ -151,7 +145,7 @@ void CenterRate::OnOkClick(dt::GameObject*) {
 
 void CenterRate::RateAndClose() {
     App* app = App::GetInstance();
-    if (app && app->_ExportType != ExportType::ApplePay) {
+    if (app->_ExportType != ExportType::ApplePay) {
         const std::string& url = app->RateUrl();
         if (!url.empty()) dt::Platform::openUrl(url);
     }

@@ -10,8 +10,7 @@ void StartScreen::describe(dt::TypeBuilder<StartScreen>& b) {
 }
 
 void StartScreen::awake() {
-    App* app = App::GetInstance();
-    const bool logo = app && app->_UseLogoScene;
+    const bool logo = App::GetInstance()->_UseLogoScene;
     if (auto* s = _Splash.get()) s->setActive(!logo);
     if (auto* l = _Logo.get()) l->setActive(logo);
 }
