@@ -80,7 +80,8 @@ public:
     // The start-up scene shows the short logo scene instead of the brand splash.
     bool _UseLogoScene = false;
 
-    // True during the first run of the game on this device; decided once at start-up.
+    // True during the first run of the game on this device; decided once at start-up (kept in
+    // GameState, as is everything class-wide below).
     static bool FirstRun();
 
     // The registered application object (asserted: CheckInstance makes it).
@@ -92,16 +93,16 @@ public:
     static bool CheckInstance();
     // The managers of the registered application object (asserted).
     static MgrTool* GetMgrTool();
-    // The ads layer's two managers: null while that layer is not installed (see AdsLayer) or
-    // when the template lacks "MgrData".
-    static MgrData* GetMgrData();
-    static MgrActivities* GetMgrActivities();
     static MgrLanguage* GetMgrLanguage();
     static MgrResource* GetMgrResource();
     static MgrBundle* GetMgrBundle();
     static MgrAudio* GetMgrAudio();
     static MgrPrefab* GetMgrPrefab();
     static MgrLevel* GetMgrLevel();
+    // The ads layer's two managers: null while that layer is not installed (see AdsLayer) or
+    // when the template lacks "MgrData"; callers check.
+    static MgrData* GetMgrData();
+    static MgrActivities* GetMgrActivities();
     // The registered scene script; in the gap between two scenes' scripts a bare one, made on a
     // new object "MgrScene" of the current scene.
     static MgrScene* GetMgrScene();

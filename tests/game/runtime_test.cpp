@@ -5,8 +5,13 @@
 #include <utility>
 
 #include "engine/core/engine.h"
+#include "engine/core/find.h"
 #include "engine/ui/ui_camera.h"
+#include "game/ads/ads_state.h"
 #include "game/core/app.h"
+#include "game/core/debug_console.h"
+#include "game/core/game_state.h"
+#include "game/play/play_state.h"
 #include "game/runtime.h"
 #include "tests/support/game_fixture.h"
 
@@ -30,5 +35,28 @@ TEST_F(RuntimeTest, TheEventCamerasOfPhonesAndTabletsTakeOnlyTouches) {
         UICameraSystem* events = engine->module<UICameraSystem>();
         ASSERT_NE(events, nullptr);
         EXPECT_EQ(events->config.touchOnly, touchOnly);
+    }
+}
+
+// Everything that lives as long as the game lives in the engine's GameState: the next engine
+// starts a fresh game, with each layer's part installed again.
+TEST_F(RuntimeTest, AFreshEngineRunsAFreshGame) {
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_FALSE(App::Overrides().exportModel);
+        EXPECT_TRUE(findObjectsOfType<App>().empty());
+        EXPECT_TRUE(TestConsole::MyDebug::Entries().names.empty());
+        EXPECT_FALSE(PlayState::current().brokenChainsHolderCreated);
+        EXPECT_TRUE(AdsState::current().AdUrl.empty());
+        EXPECT_NE(PlayState::current().levelDinoQuery, nullptr);
+        EXPECT_NE(PlayState::current().rider.find, nullptr);
+
+        App::Overrides().exportModel = ExportModel::Debug;
+        ASSERT_TRUE(App::CheckInstance());
+        EXPECT_NE(App::GetMgrData(), nullptr) << "the ads layer's part is installed";
+        TestConsole::MyDebug::AddMessage("run", "one");
+        PlayState::current().brokenChainsHolderCreated = true;
+        AdsState::current().AdUrl = "http://127.0.0.1:9/adtop/";
+        restart();
     }
 }
