@@ -17,6 +17,7 @@
 #include "engine/core/scene.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
+#include "engine/render/debug_draw.h"
 #include "engine/render/render.h"
 #include "game/core/app.h"
 #include "game/core/mgr_bundle.h"
@@ -230,7 +231,10 @@ int main(int argc, char** argv) {
     RegisterGame();
     InstallModules(*engine, o.runtime);
     App::Overrides() = o.overrides;
-    if (o.physicsDebug) dt::Physics2D::setDebugDraw(true);
+    if (o.physicsDebug) {
+        dt::Physics2D::setDebugDraw(true);
+        dt::DebugDraw::setEnabled(true);
+    }
 
     if (!engine->scenes().sceneExists(o.scene)) {
         dt::Log::setEnabled(true);

@@ -48,6 +48,7 @@
 #include "engine/core/loader.h"
 #include "engine/core/math.h"
 #include "engine/core/type_builder.h"
+#include "engine/physics/debug_draw.h"
 
 namespace dt {
 
@@ -147,13 +148,14 @@ public:
     // Moves bodies to their objects' poses now (the step does this by itself).
     static void syncTransforms();
 
-    // Outlines of every collider (solid green, triggers yellow) through the render module's
-    // debug drawing, which this switches on. Off by default.
+    // Whether the outlines of every collider are to be shown (off by default). The physics layer
+    // only keeps the switch; whoever shows them asks it and calls drawShapes (the game's runtime
+    // hands them to the render module's debug lines, see engine/physics/debug_draw.h).
     static void setDebugDraw(bool on);
     static bool debugDraw();
-    // Hands each outline segment of every collider to fn (world points); for the debug drawing
-    // and for tests.
-    void drawShapes(const std::function<void(Vec2, Vec2, Color)>& fn) const;
+    // Hands each outline segment of every collider to `out` (world points; solid green,
+    // triggers yellow), whether or not the switch is on.
+    void drawShapes(PhysicsDebugDraw& out) const;
 
     // Counts for tests and dumps.
     size_t bodyCount() const;
@@ -167,7 +169,6 @@ public:
 
 private:
     std::unique_ptr<physics_detail::World> world_;
-    int debugSource_ = -1;
 };
 
 // A body on its object. Fields a scene file may set: "bodyType" ("Dynamic", "Kinematic",

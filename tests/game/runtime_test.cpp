@@ -6,6 +6,9 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/find.h"
+#include "engine/core/game_object.h"
+#include "engine/physics/physics.h"
+#include "engine/render/debug_draw.h"
 #include "engine/ui/ui_camera.h"
 #include "game/ads/ads_state.h"
 #include "game/core/app.h"
@@ -59,4 +62,28 @@ TEST_F(RuntimeTest, AFreshEngineRunsAFreshGame) {
         AdsState::current().AdUrl = "http://127.0.0.1:9/adtop/";
         restart();
     }
+}
+
+// The physics layer's outlines reach the renderer's debug lines through the runtime, and only
+// while the physics debug drawing is switched on.
+TEST_F(RuntimeTest, PhysicsOutlinesJoinTheDebugLinesOnlyWhileSwitchedOn) {
+    engine.reset();
+    engine = std::make_unique<Engine>();
+    RuntimeOptions o;
+    o.draw = false;
+    InstallModules(*engine, o);
+    GameObject::create("crate")->addComponent<BoxCollider2D>();
+    engine->frame();
+    auto lines = [] {
+        int n = 0;
+        DebugDraw::flush([&](Vec2, Vec2, Color) { ++n; });
+        return n;
+    };
+    DebugDraw::setEnabled(true);
+    EXPECT_EQ(lines(), 0);
+    Physics2D::setDebugDraw(true);
+    EXPECT_EQ(lines(), 4);
+    Physics2D::setDebugDraw(false);
+    EXPECT_EQ(lines(), 0);
+    DebugDraw::setEnabled(false);
 }

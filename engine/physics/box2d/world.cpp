@@ -8,7 +8,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
-#include "engine/render/debug_draw.h"
+#include "engine/physics/debug_draw.h"
 
 namespace dt::physics_detail {
 namespace {
@@ -781,13 +781,9 @@ namespace {
 World* W() { return currentWorld(); }
 }  // namespace
 
-Physics2D::Physics2D() : world_(std::make_unique<World>()) {
-    debugSource_ = DebugDraw::addSource([this] {
-        if (world_->debugDraw) drawShapes(DebugDraw::line);
-    });
-}
+Physics2D::Physics2D() : world_(std::make_unique<World>()) {}
 
-Physics2D::~Physics2D() { DebugDraw::removeSource(debugSource_); }
+Physics2D::~Physics2D() = default;
 
 Physics2D* Physics2D::current() {
     if (!Engine::exists()) return nullptr;
@@ -988,7 +984,6 @@ void Physics2D::setDebugDraw(bool on) {
     World* w = W();
     if (!w) return;
     w->debugDraw = on;
-    if (on) DebugDraw::setEnabled(true);  // other sources may still want it when this goes off
 }
 bool Physics2D::debugDraw() { return W() && W()->debugDraw; }
 
@@ -1006,7 +1001,7 @@ void Physics2D::afterFixedStep() { world_->updateContacts(); }
 
 void Physics2D::sceneUnloading(Scene&) {}
 
-void Physics2D::drawShapes(const std::function<void(Vec2, Vec2, Color)>& fn) const {
+void Physics2D::drawShapes(PhysicsDebugDraw& out) const {
     for (Collider2D* c : world_->colliders) {
         Color col = c->isTrigger() ? Color{0.9f, 0.8f, 0.2f, 1} : Color{0.3f, 0.9f, 0.4f, 1};
         for (b2Fixture* f : b2of(c->fixtures())) {
@@ -1015,8 +1010,8 @@ void Physics2D::drawShapes(const std::function<void(Vec2, Vec2, Color)>& fn) con
             if (s->GetType() == b2Shape::e_polygon) {
                 auto* p = static_cast<const b2PolygonShape*>(s);
                 for (int i = 0; i < p->m_count; ++i)
-                    fn(fromB2(b2Mul(xf, p->m_vertices[i])), fromB2(b2Mul(xf, p->m_vertices[(i + 1) % p->m_count])),
-                       col);
+                    out.segment(fromB2(b2Mul(xf, p->m_vertices[i])),
+                                fromB2(b2Mul(xf, p->m_vertices[(i + 1) % p->m_count])), col);
             } else if (s->GetType() == b2Shape::e_circle) {
                 auto* p = static_cast<const b2CircleShape*>(s);
                 Vec2 ctr = fromB2(b2Mul(xf, p->m_p));
@@ -1024,16 +1019,16 @@ void Physics2D::drawShapes(const std::function<void(Vec2, Vec2, Color)>& fn) con
                 for (int i = 0; i < n; ++i) {
                     float a0 = 2 * kPi * static_cast<float>(i) / static_cast<float>(n),
                           a1 = 2 * kPi * static_cast<float>(i + 1) / static_cast<float>(n);
-                    fn(ctr + Vec2{std::cos(a0), std::sin(a0)} * p->m_radius,
-                       ctr + Vec2{std::cos(a1), std::sin(a1)} * p->m_radius, col);
+                    out.segment(ctr + Vec2{std::cos(a0), std::sin(a0)} * p->m_radius,
+                                ctr + Vec2{std::cos(a1), std::sin(a1)} * p->m_radius, col);
                 }
             } else if (s->GetType() == b2Shape::e_edge) {
                 auto* p = static_cast<const b2EdgeShape*>(s);
-                fn(fromB2(b2Mul(xf, p->m_vertex1)), fromB2(b2Mul(xf, p->m_vertex2)), col);
+                out.segment(fromB2(b2Mul(xf, p->m_vertex1)), fromB2(b2Mul(xf, p->m_vertex2)), col);
             } else if (s->GetType() == b2Shape::e_chain) {
                 auto* p = static_cast<const b2ChainShape*>(s);
                 for (int i = 0; i + 1 < p->m_count; ++i)
-                    fn(fromB2(b2Mul(xf, p->m_vertices[i])), fromB2(b2Mul(xf, p->m_vertices[i + 1])), col);
+                    out.segment(fromB2(b2Mul(xf, p->m_vertices[i])), fromB2(b2Mul(xf, p->m_vertices[i + 1])), col);
             }
         }
     }

@@ -6,12 +6,20 @@
 #include <cmath>
 #include <functional>
 
-#include "engine/render/debug_draw.h"
 #include "tests/engine/physics/physics_fixture.h"
 
 using namespace dt;
 
 class Bodies : public dt::test::PhysicsTest {};
+
+namespace {
+// The physics layer's outline segments, each handed to a function.
+struct Segments final : PhysicsDebugDraw {
+    explicit Segments(std::function<void(Vec2, Vec2, Color)> f) : fn(std::move(f)) {}
+    void segment(Vec2 a, Vec2 b, Color c) override { fn(a, b, c); }
+    std::function<void(Vec2, Vec2, Color)> fn;
+};
+}  // namespace
 
 TEST_F(Bodies, DynamicBodiesWriteTheirPoseAndCodeMovesTeleportThem) {
     GameObject* g = box("crate", {0, 5}, {1, 1}, RigidbodyType2D::Dynamic);
@@ -98,7 +106,8 @@ TEST_F(Bodies, LongConcaveOutlinesAreTiledByTheirPieces) {
     // out, two overlapping or one not convex, which the simulation would take by its hull,
     // would not), and a point is in a piece exactly when it is inside the outline.
     float pieces = 0, whole = 0;
-    physics->drawShapes([&](Vec2 a, Vec2 b, Color) { pieces += Vec2::cross(a, b) / 2; });
+    Segments areas([&](Vec2 a, Vec2 b, Color) { pieces += Vec2::cross(a, b) / 2; });
+    physics->drawShapes(areas);
     for (size_t i = 0; i < outline.size(); ++i) whole += Vec2::cross(outline[i], outline[(i + 1) % outline.size()]) / 2;
     EXPECT_NEAR(pieces, whole, 1e-5f * whole);
     auto inside = [&](Vec2 p) {
@@ -215,20 +224,14 @@ TEST_F(Bodies, LinesStopBodiesFromTheSidesTheyAreSolidOn) {
     }
 }
 
-TEST_F(Bodies, DebugDrawingOutlinesShapesOnlyWhenOn) {
-    box("crate", {0, 0}, {1, 1}, RigidbodyType2D::Static, true);
-    auto lines = [] {
-        int n = 0;
-        DebugDraw::flush([&](Vec2, Vec2, Color) { ++n; });
-        return n;
-    };
-    DebugDraw::setEnabled(true);
-    EXPECT_EQ(lines(), 0);
-    Physics2D::setDebugDraw(true);
-    EXPECT_EQ(lines(), 4);
-    Physics2D::setDebugDraw(false);
-    EXPECT_EQ(lines(), 0);
-    DebugDraw::setEnabled(false);
+TEST_F(Bodies, EveryOutlineSegmentGoesToTheDrawerInItsKindsColour) {
+    std::vector<Color> colours;
+    Segments out([&](Vec2, Vec2, Color c) { colours.push_back(c); });
+    box("crate", {0, 0}, {1, 1}, RigidbodyType2D::Static);
+    box("sensor", {3, 0}, {1, 1}, RigidbodyType2D::Static, true);
+    physics->drawShapes(out);
+    ASSERT_EQ(colours.size(), 8u);
+    EXPECT_NE(colours.front(), colours.back()) << "a trigger is told from a solid collider";
 }
 
 TEST_F(Bodies, ForcesAndImpulsesInWorldAndBodySpace) {
