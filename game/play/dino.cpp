@@ -322,11 +322,14 @@ void Dino::SetMoveMode(MoveMode mode) {
     // in a landing that sets the gait of the ground).
     if (m_MoveMode == MoveMode::Swim) stopSound("water_splash_loop2");
     if (m_State != State::Drag) {
-        MgrAudio* audio = App::GetMgrAudio();
         if (mode == MoveMode::WalkSlow) oneShot("water_dirty");
         if (mode == MoveMode::Swim) playSound("into_water", false, 0.2f);
-        if (audio) m_WalkLoop = audio->PlayAudio(walkLoopName(mode), true, 1.0f, 1.0f, {}, false);
     }
+    // The new ground's walk loop only while the Dino goes along it: standing, eating, being
+    // held, falling or riding makes no steps.
+    if (m_State == State::Walk || m_State == State::AutoWalk || m_State == State::FadeToStop)
+        if (MgrAudio* audio = App::GetMgrAudio())
+            m_WalkLoop = audio->PlayAudio(walkLoopName(mode), true, 1.0f, 1.0f, {}, false);
     if (Animator* a = m_Animator.get()) a->setInteger("WalkState", static_cast<int>(mode));
     m_MoveMode = mode;
 }

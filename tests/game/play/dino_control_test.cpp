@@ -111,6 +111,37 @@ TEST_P(FingerWalkTest, HeldFingerWalksTowardItsSideAndLiftingSlowsToAStop) {
     EXPECT_EQ(anim->speed, 1.0f) << "standing plays at its own pace again";
 }
 
+// The child lifts the finger and puts it down again while the Dino slows: it walks on at full
+// speed for as long as the finger stays (the slow-down pending on land, or its speed tween
+// already running, ends at the touch).
+TEST_P(FingerWalkTest, AFingerPutDownAgainDuringTheSlowDownWalksOnAtFullSpeed) {
+    const WalkCase& c = GetParam();
+    placeDino(c.standX);
+    fingers().touchDown(skyPoint(c.right));
+    step(10);
+    ASSERT_EQ(dino->GetState(), Dino::State::Walk);
+    const float full = dino->ModeSpeed();
+    Animator* anim = dino->getComponent<Animator>();
+    for (const bool slowing : {false, true}) {
+        SCOPED_TRACE(slowing ? "down again once the speed falls" : "down again at once");
+        fingers().touchUp();
+        step(1);
+        ASSERT_EQ(dino->GetState(), Dino::State::FadeToStop);
+        if (slowing) {
+            ASSERT_TRUE(stepUntil([&] { return dino->Speed() < full; }, 60)) << "it never slowed";
+        }
+        fingers().touchDown(skyPoint(c.right));
+        // Longer than any slow-down: the rest of a 0.8 s walk cycle and 0.6 s, or 0.8 s.
+        int slow = 0;
+        for (int i = 0; i < 75; ++i) {
+            step();
+            if (dino->GetState() != Dino::State::Walk || dino->Speed() != full || anim->speed != 1.0f) ++slow;
+        }
+        EXPECT_LE(slow, 1) << "frames short of a full-speed walk under the finger";
+    }
+    fingers().touchUp();
+}
+
 INSTANTIATE_TEST_SUITE_P(Gaits, FingerWalkTest,
                          ::testing::Values(WalkCase{"LandRight", -6, Dino::MoveMode::WalkFast, true},
                                            WalkCase{"LandLeft", -4, Dino::MoveMode::WalkFast, false},

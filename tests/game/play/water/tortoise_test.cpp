@@ -171,3 +171,25 @@ TEST_F(TortoiseTest, OnlyTheTortoiseBoardedIsTold) {
     fingers().touchUp();
     step(2);
 }
+
+// Put ashore with no finger down, the Dino stands on the tortoise at the bank: no walking or
+// wading loop sounds while it stands there.
+TEST_F(TortoiseTest, SetAshoreWithNoFingerDownTheDinoStandsSilent) {
+    board();
+    stepSeconds(1);  // the ride's first second: land does not unload yet
+    // A push toward the bank, then the finger lifts and the tortoise drifts in.
+    fingers().touchDown(tortoiseScreen() + Vec2{200, -60});
+    step(15);
+    fingers().touchUp();
+    ASSERT_TRUE(stepUntil([&] { return tortoise->State() == Tortoise::TortoiseState::Idle; }, 240))
+        << "the tortoise never put the Dino ashore";
+    int looped = 0, standing = 0;
+    for (int i = 0; i < 120; ++i) {
+        step();
+        if (dino->GetState() != Dino::State::Stop) continue;
+        ++standing;
+        if (playing("water_splash_loop") + playing("dino_walking_loop") > 0) ++looped;
+    }
+    EXPECT_GT(standing, 100);
+    EXPECT_EQ(looped, 0) << "frames of a walk loop while it stood";
+}

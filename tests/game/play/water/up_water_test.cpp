@@ -78,3 +78,25 @@ TEST_F(FountainTest, LeavingWhileSpoutingDoesNotRearm) {
     stepSeconds(1.1);
     EXPECT_EQ(fountain->State(), UpWater::FountainState::Wait);
 }
+
+// A fountain in a shallow pool: the Dino walks in, stops and stands splashing; thrown up out of
+// the water it splashes no more.
+TEST_F(FountainTest, ThrownOutOfTheWaterTheDinoStopsSplashing) {
+    loadLevel(R"({"template": "Prefabs/River/Water", "position": [0, 0.6, 0],
+                  "components": [{"type": "Water", "fields": {"m_Size": [12, 1.2]}}]},
+                 {"template": "Prefabs/River/Fountain", "position": [0, 0, 0]})",
+              -3);
+    fountain = comp<UpWater>("Jet");
+    ASSERT_TRUE(fountain);
+    fountain->m_Delay = 3;  // time to walk onto the jet and stand there before the spout
+    fingers().touchDown(screenOf(Vec3{6, 5, 0}));
+    ASSERT_TRUE(stepUntil([&] { return dino->transform().position().x > -0.2f; }, 240));
+    ASSERT_EQ(fountain->State(), UpWater::FountainState::Anim);
+    fingers().touchUp();
+    ASSERT_TRUE(stepUntil([&] { return dino->GetState() == Dino::State::Stop; }, 60));
+    ASSERT_EQ(dino->GetMoveMode(), Dino::MoveMode::Swim);
+    EXPECT_EQ(playing("water_splash_loop2"), 1) << "standing in the water";
+    ASSERT_TRUE(stepUntil([&] { return dino->transform().position().y > 2.5f; }, 120)) << "never thrown up";
+    EXPECT_EQ(dino->GetState(), Dino::State::UpWater);
+    EXPECT_EQ(playing("water_splash_loop2"), 0) << "out of the water";
+}
