@@ -196,8 +196,11 @@ void Dino::SetState(State s) {
     if (s == m_State) return;
     if (s == State::AutoWalk && (m_State == State::Eat || m_State == State::Jump)) return;
     if (s == State::FadeToStop && m_State != State::Walk) return;
+    const State from = m_State;
     enter(s);
     m_State = s;
+    // A finger put down while the Dino fell was refused; still held, it walks the Dino on.
+    if (from == State::FallDown && s == State::Stop) walkOnHeldFinger();
 }
 
 void Dino::enter(State s) {
@@ -263,6 +266,11 @@ void Dino::enter(State s) {
             break;
         case State::End: break;
         case State::UpWater:
+            // Thrown up while walking to food, eating, jumping or scared: the arrival or the
+            // AE_ResetState that would have ended the lock of that walk never comes now.
+            if (m_State == State::AutoWalk || m_State == State::Eat || m_State == State::Jump ||
+                m_State == State::JumpFly || m_State == State::Slide || m_State == State::Scare)
+                UnlockControl();
             stopWalkLoop();
             m_Speed = 0;
             if (rb) rb->setVelocity({0, 0});
@@ -463,9 +471,13 @@ void Dino::UnlockControl() {
     if (!d) d = getComponent<PointerDrag>();
     m_Drag = d;
     if (d) d->setEnabled(true);
-    // A finger held through a ride (or a walk to food) walks the Dino on from where it stands
-    // now, as if it had just gone down there; one that went down on a thing (an item dragged
-    // to the mouth, the Dino itself) never walks it.
+    // A finger held through a ride (or a walk to food) walks the Dino on.
+    walkOnHeldFinger();
+}
+
+void Dino::walkOnHeldFinger() {
+    // From where the Dino stands now, as if the finger had just gone down there; one that went
+    // down on a thing (an item dragged to the mouth, the Dino itself) never walks it.
     for (const HeldFinger& h : m_HeldFingers) {
         if (h.onThing) continue;
         Finger held = h.finger;
@@ -651,6 +663,10 @@ void Dino::OnCollisionStay2D(const Collision2D& c) {
         } else if (m_MoveMode == MoveMode::Swim && m_WaterCount == 0 && m_State != State::Drag) {
             SetMoveMode(MoveMode::WalkFast);  // walked out of the water onto the bank
         }
+    } else if ((tag == "Stone" || tag == "Tortoise") && m_State == State::FallDown) {
+        // Let go while touching it already (held down onto it): no contact begins, and the fall
+        // must end all the same.
+        OnCollisionEnter2D(c);
     } else if (tag == "Border") {
         transform().setRotation(Quat{});
     }

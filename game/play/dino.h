@@ -141,6 +141,7 @@ private:
     void cache();
     void enter(State s);
     void lock(bool fadeWalk);
+    void walkOnHeldFinger();
     void endDrag();
     void stopWalkLoop();
     void startModeLoop();

@@ -234,6 +234,25 @@ TEST_F(DinoLevelTest, HeldAgainstTheGroundItIsNotPushedFurtherDown) {
     EXPECT_GT(dino->transform().position().y, standY + 1.0f);
 }
 
+// A finger put down on the level while the dropped Dino still falls is refused; held on, it
+// walks the Dino once it has landed.
+TEST_F(DinoLevelTest, AFingerHeldWhileTheDinoFallsWalksItOnceItLands) {
+    const Vec2 at = screenOf(dino->gameObject());
+    dragHeld(at, at + Vec2{0, 300}, 15);
+    ASSERT_EQ(dino->GetState(), Dino::State::Drag);
+    fingers().touchUp();
+    step(2);
+    ASSERT_EQ(dino->GetState(), Dino::State::FallDown);
+    fingers().touchDown(skyPoint(true));
+    step(2);
+    EXPECT_EQ(dino->GetState(), Dino::State::FallDown) << "still falling";
+    ASSERT_TRUE(stepUntil([&] { return dino->GetState() != Dino::State::FallDown; }, 180)) << "never landed";
+    step(5);
+    EXPECT_EQ(dino->GetState(), Dino::State::Walk);
+    EXPECT_EQ(dino->GetDirection().x, 1.0f);
+    fingers().touchUp();
+}
+
 TEST_F(DinoLevelTest, LockingControlDropsAHeldDinoAndIgnoresFingers) {
     Vec2 at = screenOf(dino->gameObject());
     dragHeld(at, at + Vec2{0, 150}, 10);
@@ -327,6 +346,29 @@ TEST_P(PlateTest, LetGoAboveAPlateTheDinoLandsByTheRuleOfItsTag) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tags, PlateTest, ::testing::Values("Ball", "Stone"));
+
+// Pressed down onto a stone and let go there: no contact begins after the drag, and the Dino
+// lands all the same.
+TEST_F(DinoLevelTest, LetGoLyingOnAStoneTheDinoLands) {
+    GameObject* plate = GameObject::create("Test Plate");
+    plate->setTag("Stone");
+    plate->transform().setPosition({25, -0.8f, 0});
+    plate->addComponent<BoxCollider2D>()->setSize({2.4f, 0.3f});
+    placeDino(21);
+    const Vec2 at = screenOf(dino->gameObject()), up = screenOf(Vec3{21, 1.5f, 0}), over = screenOf(Vec3{25, 1.5f, 0}),
+               onto = screenOf(Vec3{25, -0.3f, 0});
+    fingers().touchDown(at);
+    for (int i = 1; i <= 20; ++i) fingers().touchMove(at + (up - at) * (i / 20.0f), 0, i);
+    for (int i = 1; i <= 20; ++i) fingers().touchMove(up + (over - up) * (i / 20.0f), 0, 20 + i);
+    for (int i = 1; i <= 20; ++i) fingers().touchMove(over + (onto - over) * (i / 20.0f), 0, 40 + i);
+    step(80);
+    ASSERT_EQ(dino->GetState(), Dino::State::Drag);
+    ASSERT_NEAR(dino->transform().position().y, 0.2f, 0.3f) << "held down on the stone";
+    fingers().touchUp();
+    ASSERT_TRUE(stepUntil([&] { return dino->GetState() == Dino::State::Stop; }, 60)) << "still falling";
+    EXPECT_EQ(dino->GetMoveMode(), Dino::MoveMode::WalkFast);
+    EXPECT_NEAR(dino->transform().position().x, 25, 1.3f);
+}
 
 TEST_F(DinoLevelTest, WalkingIntoTheBorderKeepsTheDinoUpright) {
     // The meadow rises toward its left border: against the border the Dino stands straight.
