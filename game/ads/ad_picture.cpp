@@ -119,7 +119,8 @@ bool ShowPicture(dt::UITexture* widget, const Picture& picture) {
     return widget->setTextureFromBytes(picture.bytes.data(), picture.bytes.size(), picture.source);
 }
 
-void OpenStoreLink(const std::string& google, const std::string& amazon, const std::string& huawei) {
+void OpenStoreLink(const std::string& google, const std::string& amazon, const std::string& huawei,
+                   const std::string& apple) {
     PlayButtonPress();
     App* app = App::GetInstance();
     const bool kidLock = app && app->_UseKidLock;
@@ -131,9 +132,14 @@ void OpenStoreLink(const std::string& google, const std::string& amazon, const s
         case ChannelGroup::HuaWei: link = huawei; break;
         case ChannelGroup::Apple:
             FadeScene::Clear();
-            if (kidLock && prefab) prefab->ShowNumLock(nullptr);
-            return;
+            link = apple;
+            break;
         case ChannelGroup::None: return;
+    }
+    // A lock in front of nothing would have the parent solve a sum for no page.
+    if (link.empty()) {
+        dt::Log::warning("ads: the app has no store page in this channel; the tap opens nothing");
+        return;
     }
     if (!kidLock) {
         dt::Platform::openUrl(link);

@@ -48,11 +48,12 @@ dt::Routine LoadPicture(dt::Weak<dt::Object> owner, std::string cacheFolder, std
 // Shows the picture on the widget; false (one line naming the source) when it does not decode.
 bool ShowPicture(dt::UITexture* widget, const Picture& picture);
 
-// The store tap of an icon or poster: "button_press", then the link of the build's group
-// (Google, Amazon, HuaWei) opens in the browser at once, or behind the number lock when the
-// build's kid lock is on. The Apple group clears the screen fade and, with the kid lock on,
-// shows the number lock, which opens nothing.
-void OpenStoreLink(const std::string& google, const std::string& amazon, const std::string& huawei);
+// The store tap of an icon or poster: "button_press", then the link of the build's group opens
+// in the browser at once, or behind the number lock when the build's kid lock is on. The Apple
+// group clears the screen fade first. An app without a link in the group opens nothing and
+// asks no sum.
+void OpenStoreLink(const std::string& google, const std::string& amazon, const std::string& huawei,
+                   const std::string& apple);
 
 // At most `times` moves (clamped to the list's length) of an element at a uniformly drawn
 // position to the front.

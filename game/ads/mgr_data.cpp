@@ -292,7 +292,7 @@ void MgrData::StartCacheAiAd() {
 bool MgrData::RequestsAllowed() const {
     App* app = App::GetInstance();
     if (!app || app->_ExportType != ExportType::HuaWeiFree) return true;
-    return requestsAllowed_ || PrivacyConsent::Has();
+    return requestsAllowed_ || PrivacyConsent::Has() || !PrivacyConsent::Required();
 }
 
 bool MgrData::IsCaching(AdCacheKind kind) const {

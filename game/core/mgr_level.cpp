@@ -84,6 +84,7 @@ bool MgrLevel::LoadLevel(const std::string& scene, float delay, LoadType type, f
     _TargetScene = scene;
     startScene_ = scenes().activeScene().name();
     cleanedUp_ = false;
+    leaving_ = true;
     if (LoadStarted.HasSubscribers()) LoadStarted.Invoke(scene);
 
     // On this manager, not the tool manager: the clean-up's MgrTool.ResetAll must not stop it.
@@ -132,6 +133,7 @@ void destroyQuitApp() {
 
 void MgrLevel::PrepareSceneChange() {
     cleanedUp_ = true;
+    leaving_ = false;
     // 1-3: sounds, cached bundles (with what was loaded from them), pending calls.
     if (MgrAudio* a = App::GetMgrAudio()) a->ClearAll();
     if (MgrBundle* b = App::GetMgrBundle()) b->UnloadAll(true);
@@ -168,6 +170,7 @@ void MgrLevel::OnSceneLoaded(dt::Scene& scene) {
     const bool interstitial = routine_.running() && scene.name() != _TargetScene;
     if (!interstitial) {
         if (routine_.running()) cleanedUp_ = false;
+        leaving_ = false;
         // On this manager rather than as a tool-manager delayed call, which any
         // MgrTool.ResetAll would drop and so leave the flag set for the rest of the run.
         busyClear_ = startRoutine(busyClear(Self(this)));
@@ -187,6 +190,7 @@ void MgrLevel::failLoad(Self self) {
     releaseRequest(self);
     m->_PendingScene.reset();
     m->_IsLoading = false;
+    m->leaving_ = false;
     // A cleaned-up scene (or the interstitial) is no place to stay: go back to where the load
     // started, whole again.
     if (m->cleanedUp_ && scenes().sceneExists(m->startScene_)) scenes().loadScene(m->startScene_);

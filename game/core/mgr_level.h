@@ -105,6 +105,9 @@ public:
     // The scene-loaded hook: schedules the busy clear and frees unused assets.
     void OnSceneLoaded(dt::Scene& scene);
     void ClearBusy() { _IsLoading = false; }
+    // An accepted load has not yet run the clean-up of the scene it leaves: the running scene is
+    // on its way out, whatever its objects still offer.
+    bool Leaving() const { return leaving_; }
 
     static void WriteBundleFile(const std::string& path, std::span<const uint8_t> bytes, int32_t count);
 
@@ -145,5 +148,6 @@ private:
     dt::RoutineHandle busyClear_;
     std::string startScene_;  // the scene active when the load was accepted
     bool cleanedUp_ = false;  // the clean-up of the load in progress has run
+    bool leaving_ = false;    // see Leaving()
     bool listening_ = false;
 };
