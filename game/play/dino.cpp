@@ -268,8 +268,8 @@ void Dino::enter(State s) {
         case State::UpWater:
             // Thrown up while walking to food, eating, jumping or scared: the arrival or the
             // AE_ResetState that would have ended the lock of that walk never comes now.
-            if (m_State == State::AutoWalk || m_State == State::Eat || m_State == State::Jump ||
-                m_State == State::JumpFly || m_State == State::Slide || m_State == State::Scare)
+            if (!m_Carried && (m_State == State::AutoWalk || m_State == State::Eat || m_State == State::Jump ||
+                               m_State == State::JumpFly || m_State == State::Slide || m_State == State::Scare))
                 UnlockControl();
             stopWalkLoop();
             m_Speed = 0;
@@ -463,9 +463,13 @@ void Dino::lock(bool fadeWalk) {
         endDrag();
 }
 
-void Dino::LockControl() { lock(true); }
+void Dino::LockControl() {
+    m_Carried = true;
+    lock(true);
+}
 
 void Dino::UnlockControl() {
+    m_Carried = false;
     m_ControlLocked = false;
     PointerDrag* d = m_Drag.get();
     if (!d) d = getComponent<PointerDrag>();
@@ -791,5 +795,7 @@ void Dino::AE_Slide() {
 
 void Dino::AE_ResetState() {
     SetState(State::Stop);
-    UnlockControl();
+    // The end of a meal, a jump or a fright ends the lock of the walk that led to it, not the one
+    // of a cart or bridge that carries the Dino meanwhile.
+    if (!m_Carried) UnlockControl();
 }

@@ -131,12 +131,14 @@ TEST_P(FingerWalkTest, AFingerPutDownAgainDuringTheSlowDownWalksOnAtFullSpeed) {
             ASSERT_TRUE(stepUntil([&] { return dino->Speed() < full; }, 60)) << "it never slowed";
         }
         fingers().touchDown(skyPoint(c.right));
-        // Longer than any slow-down: the rest of a 0.8 s walk cycle and 0.6 s, or 0.8 s.
-        int slow = 0;
-        for (int i = 0; i < 75; ++i) {
+        // Longer than any slow-down: the rest of a 0.8 s walk cycle and 0.6 s, or 0.8 s (as long as
+        // the ground stays the same).
+        int slow = 0, watched = 0;
+        for (; watched < 75 && dino->GetMoveMode() == c.mode; ++watched) {
             step();
             if (dino->GetState() != Dino::State::Walk || dino->Speed() != full || anim->speed != 1.0f) ++slow;
         }
+        EXPECT_GE(watched, 30);
         EXPECT_LE(slow, 1) << "frames short of a full-speed walk under the finger";
     }
     fingers().touchUp();

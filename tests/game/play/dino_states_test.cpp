@@ -172,10 +172,13 @@ TEST_F(DinoLevelTest, IdleAnimationsPlayOnlyWhileStandingOutOfTheWater) {
 }
 
 TEST_F(DinoLevelTest, AJumpFliesLandsInASlideAndEndsStanding) {
-    dino->LockControl();  // as the stone pile's walk would have left it
+    // As a stone pile sends it: a walk to a stand point (here at once reached), then the jump.
     const float x0 = dino->transform().position().x;
     auto* rb = dino->getComponent<Rigidbody2D>();
-    dino->SetState(Dino::State::Jump);
+    dino->AutoWalkTo({x0 + 0.3f, 0, 0}, nullptr, [&] { dino->SetState(Dino::State::Jump); });
+    ASSERT_TRUE(dino->ControlLocked());
+    step();
+    ASSERT_EQ(dino->GetState(), Dino::State::Jump);
     ASSERT_TRUE(stepUntil([&] { return dino->GetState() == Dino::State::JumpFly; }, 60)) << "AE_JumpFly";
     EXPECT_GT(rb->velocity().x, 1.0f) << "AE_Jump pushes along the facing";
     EXPECT_GT(rb->velocity().y, 1.0f);
