@@ -359,11 +359,7 @@ TEST_F(DinoLevelTest, LetGoLyingOnAStoneTheDinoLands) {
     placeDino(21);
     const Vec2 at = screenOf(dino->gameObject()), up = screenOf(Vec3{21, 1.5f, 0}), over = screenOf(Vec3{25, 1.5f, 0}),
                onto = screenOf(Vec3{25, -0.3f, 0});
-    fingers().touchDown(at);
-    for (int i = 1; i <= 20; ++i) fingers().touchMove(at + (up - at) * (i / 20.0f), 0, i);
-    for (int i = 1; i <= 20; ++i) fingers().touchMove(up + (over - up) * (i / 20.0f), 0, 20 + i);
-    for (int i = 1; i <= 20; ++i) fingers().touchMove(over + (onto - over) * (i / 20.0f), 0, 40 + i);
-    step(80);
+    step(fingerAlong({at, up, over, onto}, 20) + 20);
     ASSERT_EQ(dino->GetState(), Dino::State::Drag);
     ASSERT_NEAR(dino->transform().position().y, 0.2f, 0.3f) << "held down on the stone";
     fingers().touchUp();

@@ -80,11 +80,7 @@ TEST_F(HillPartsTest, CarriedIntoTheBarrierAndLetGoThereTheDinoBreaksIt) {
     ASSERT_TRUE(barrier);
     const Vec2 at = screenOf(dino->gameObject()), up = screenOf(Vec3{-6, 2.5f, 0}),
                over = screenOf(Vec3{-1.3f, 2.5f, 0}), in = screenOf(Vec3{-1.3f, 1.2f, 0});
-    fingers().touchDown(at);
-    for (int i = 1; i <= 15; ++i) fingers().touchMove(at + (up - at) * (i / 15.0f), 0, i);
-    for (int i = 1; i <= 20; ++i) fingers().touchMove(up + (over - up) * (i / 20.0f), 0, 15 + i);
-    for (int i = 1; i <= 10; ++i) fingers().touchMove(over + (in - over) * (i / 10.0f), 0, 35 + i);
-    step(50);
+    step(fingerAlong({at, up, over, in}, 20) + 5);
     ASSERT_EQ(dino->GetState(), Dino::State::Drag);
     EXPECT_TRUE(barrier->CanBreak()) << "held, the Dino breaks nothing";
     fingers().touchUp();

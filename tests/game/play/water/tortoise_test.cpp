@@ -201,11 +201,7 @@ TEST_F(TortoiseTest, LetGoLyingOnItsBackTheDinoBoards) {
     const Vec2 at = screenOf(dino->gameObject());
     const Vec2 over = screenOf(t->transform().position() + Vec3{0, 2.2f, 0});
     const Vec2 up{at.x, over.y}, onto = screenOf(t->transform().position() + Vec3{0, 0.6f, 0});
-    fingers().touchDown(at);
-    for (int i = 1; i <= 15; ++i) fingers().touchMove(at + (up - at) * (i / 15.0f), 0, i);
-    for (int i = 1; i <= 15; ++i) fingers().touchMove(up + (over - up) * (i / 15.0f), 0, 15 + i);
-    for (int i = 1; i <= 20; ++i) fingers().touchMove(over + (onto - over) * (i / 20.0f), 0, 30 + i);
-    step(70);
+    step(fingerAlong({at, up, over, onto}, 20) + 10);
     ASSERT_EQ(dino->GetState(), Dino::State::Drag);
     fingers().touchUp();
     ASSERT_TRUE(stepUntil([&] { return tortoise->State() == Tortoise::TortoiseState::WalkIdle; }, 240))
