@@ -28,7 +28,7 @@
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/render/render.h"
-#include "game/play/dino.h"
+#include "game/play/dino/dino.h"
 #include "game/runtime.h"
 
 extern "C" {

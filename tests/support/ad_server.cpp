@@ -132,13 +132,24 @@ void AdFeed::serve(const httplib::Request& req, httplib::Response& res) {
                                  });
         return;
     }
+    if (r.cut) {
+        auto half = std::make_shared<std::string>(r.body.substr(0, r.body.size() / 2));
+        // No length: the body ends where the server closes the connection.
+        res.set_content_provider("application/octet-stream", [half](size_t offset, httplib::DataSink& sink) {
+            if (offset > 0) return false;
+            sink.write(half->data(), half->size());
+            return true;
+        });
+        return;
+    }
     res.set_content(r.body, "application/octet-stream");
 }
 
 MgrData* AdServerTest::data() {
     MgrData* d = App::GetMgrData();
-    // Game seconds on the manual clock (one frame a step, about a millisecond apart): short enough
-    // for quick failures, long enough for a loopback server on a loaded machine to answer.
+    // Seconds of real time, as the transfers count them: short enough for a test to wait out,
+    // long enough for a loopback server on a loaded machine to answer. A test that wants a
+    // request to time out gives that request alone a short limit.
     if (d) {
         d->configTimeout = 6.0f;
         d->textureTimeout = 6.0f;

@@ -22,13 +22,15 @@
 namespace dt::test {
 
 // One reply of the server. A stalled reply holds until the test ends (or 5 s); a truncated one
-// announces its whole length and sends half of it.
+// announces its whole length and sends half of it; a cut one sends half of it without a length
+// and closes the connection, which looks like the end of a whole reply.
 struct Reply {
     int status = 200;
     std::string body;
     std::string redirect;  // a Location for a 302
     bool stall = false;
     bool truncate = false;
+    bool cut = false;
 
     Reply() = default;
     Reply(int s, std::string b) : status(s), body(std::move(b)) {}
@@ -40,6 +42,11 @@ struct Reply {
     static Reply truncated(std::string b) {
         Reply r(200, std::move(b));
         r.truncate = true;
+        return r;
+    }
+    static Reply cutShort(std::string b) {
+        Reply r(200, std::move(b));
+        r.cut = true;
         return r;
     }
     static Reply redirectTo(std::string url) {
@@ -104,8 +111,8 @@ protected:
     // frame starts both refreshes.
     MgrData* data();
     // Steps frames until neither refresh runs; bounded in real time, since requests time out in
-    // real time.
-    bool settle(std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
+    // real time. The bound only ends a hung test: a loaded machine may take many seconds.
+    bool settle(std::chrono::milliseconds limit = std::chrono::milliseconds(30000));
 
     // Files under the data folder, relative, '/'-separated.
     std::set<std::string> files();

@@ -255,7 +255,14 @@ TEST_F(ConsentFeedsTest, NoAdRequestLeavesBeforeTheAgreeTapOnAChineseDevice) {
         SCOPED_TRACE(c.device);
         boot(c.device, c.shown);
         start("title");
-        stepWithReplies(240);  // 4 s
+        Web* web = Web::instance();
+        ASSERT_NE(web, nullptr);
+        // 4 s on the game's clock. A request made in a frame is still in the web module when the
+        // frame ends (it leaves at the next frame's start), so none slips by unseen.
+        for (int frame = 0; frame < 240; ++frame) {
+            step();
+            ASSERT_EQ(web->waitingCount() + web->runningCount(), 0u) << "a request in frame " << frame;
+        }
         ASSERT_TRUE(dialog() && dialog()->activeSelf());
         EXPECT_EQ(asked(), 0) << "before the consent nothing goes out";
         tap(obj("Agree"));
