@@ -28,8 +28,8 @@
 #include "engine/render/camera.h"
 #include "engine/ui/box_collider.h"
 #include "game/core/app.h"
-#include "game/play/dino.h"
-#include "game/play/drag_object.h"
+#include "game/play/dino/dino.h"
+#include "game/play/items/drag_object.h"
 #include "tests/game/play/levels/child_fingers.h"
 #include "tests/support/scenario_fixture.h"
 
