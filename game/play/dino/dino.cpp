@@ -7,6 +7,7 @@
 #include "engine/core/find.h"
 #include "engine/core/layers.h"
 #include "engine/core/random.h"
+#include "engine/core/time.h"
 #include "engine/gestures/gesture_controller.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
@@ -30,6 +31,10 @@ Weak<Dino> g_level;
 Dino::LevelDinoQuery g_levelDinoQuery = nullptr;
 
 constexpr float kArriveDistance = 0.5f;
+// A walk to food that comes no nearer than this in that many seconds (a ball or a border in
+// the way) is given up, so that it never holds the child's control.
+constexpr float kWalkProgress = 0.1f;
+constexpr float kWalkGiveUpSeconds = 3.0f;
 constexpr float kFallForce = 20.0f;  // extra downward force per kg while falling or walking fast
 constexpr float kJumpImpulse = 1200.0f;
 constexpr float kWalkAngularDrag = 1.5f;
@@ -353,7 +358,9 @@ void Dino::AutoWalkTo(Vec3 point, GameObject* lookAt, Callback onArrive) {
     m_TargetPos = point;
     m_LookAt = lookAt;
     m_OnArrive = std::move(onArrive);
-    if (std::fabs(transform().position().x - point.x) > kArriveDistance) faceToward(point.x);
+    m_TargetClosest = std::fabs(transform().position().x - point.x);
+    m_TargetStalled = 0;
+    if (m_TargetClosest > kArriveDistance) faceToward(point.x);
     SetState(State::AutoWalk);
 }
 
@@ -430,6 +437,17 @@ void Dino::fixedUpdate() {
             SetState(State::Stop);
         }
         if (GameObject* look = m_LookAt.get()) faceToward(look->transform().position().x);
+    } else if (m_State == State::AutoWalk) {
+        const float distance = std::fabs(transform().position().x - m_TargetPos.x);
+        if (distance < m_TargetClosest - kWalkProgress) {
+            m_TargetClosest = distance;
+            m_TargetStalled = 0;
+        } else if ((m_TargetStalled += Time::fixedDeltaTime()) >= kWalkGiveUpSeconds) {
+            m_OnArrive = nullptr;
+            SetState(State::Stop);
+            // A carrier's lock (the cart, the lift bridge) stays until the carrier gives it back.
+            if (!m_Carried) UnlockControl();
+        }
     }
 
     if (m_State != State::Drag && m_State != State::FallDown)

@@ -167,6 +167,8 @@ private:
     float m_Speed = 0;
     float m_ModeSpeed = 0;
     dt::Vec3 m_TargetPos;
+    float m_TargetClosest = 0;  // nearest the walk to m_TargetPos has come, in units of x
+    float m_TargetStalled = 0;  // seconds since it last came nearer
     dt::Weak<dt::GameObject> m_LookAt;
     Callback m_OnArrive;
     dt::Vec3 m_Direction{1, 0, 0};

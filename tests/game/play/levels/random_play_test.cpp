@@ -220,9 +220,10 @@ std::vector<std::pair<int, int>> sizes() {
 std::vector<PlayCase> cases() {
     // A few seeds of each level, from a run of a hundred a level: plays that met a fault (a finger
     // held through a fall, a drop onto a bed's dry edge or onto the tortoise, the fountain taking
-    // the Dino on its way to food) and plays through the hills' cart, doors and chain bridge.
+    // the Dino on its way to food, a walk to food blocked by the ball at the level's left border)
+    // and plays through the hills' cart, doors and chain bridge.
     const std::vector<std::pair<const char*, std::vector<uint32_t>>> levels = {
-        {"e_1", {1, 39, 48}}, {"e_2", {3, 84, 98}}, {"e_3", {2, 12, 46, 47}}, {"e_4", {3, 30, 98}}};
+        {"e_1", {1, 39, 48}}, {"e_2", {3, 84, 98}}, {"e_3", {2, 12, 46, 47, 332}}, {"e_4", {3, 30, 98}}};
     std::vector<PlayCase> out;
     for (const auto& [level, fallback] : levels)
         for (auto [w, h] : sizes())
