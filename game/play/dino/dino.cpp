@@ -7,6 +7,7 @@
 #include "engine/core/find.h"
 #include "engine/core/layers.h"
 #include "engine/core/random.h"
+#include "engine/core/time.h"
 #include "engine/gestures/gesture_controller.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
@@ -28,6 +29,10 @@ DT_DEFINE_COMPONENT(Dino)
 
 namespace {
 constexpr float kArriveDistance = 0.5f;
+// A walk to food that comes no nearer than this in that many seconds (a ball or a border in
+// the way) is given up, so that it never holds the child's control.
+constexpr float kWalkProgress = 0.1f;
+constexpr float kWalkGiveUpSeconds = 3.0f;
 constexpr float kFallForce = 20.0f;  // extra downward force per kg while falling or walking fast
 constexpr float kJumpImpulse = 1200.0f;
 constexpr float kWalkAngularDrag = 1.5f;
@@ -184,8 +189,11 @@ void Dino::SetState(State s) {
     if (s == m_State) return;
     if (s == State::AutoWalk && (m_State == State::Eat || m_State == State::Jump)) return;
     if (s == State::FadeToStop && m_State != State::Walk) return;
+    const State from = m_State;
     enter(s);
     m_State = s;
+    // A finger put down while the Dino fell was refused; still held, it walks the Dino on.
+    if (from == State::FallDown && s == State::Stop) walkOnHeldFinger();
 }
 
 void Dino::enter(State s) {
@@ -251,6 +259,11 @@ void Dino::enter(State s) {
             break;
         case State::End: break;
         case State::UpWater:
+            // Thrown up while walking to food, eating, jumping or scared: the arrival or the
+            // AE_ResetState that would have ended the lock of that walk never comes now.
+            if (!m_Carried && (m_State == State::AutoWalk || m_State == State::Eat || m_State == State::Jump ||
+                               m_State == State::JumpFly || m_State == State::Slide || m_State == State::Scare))
+                UnlockControl();
             stopWalkLoop();
             m_Speed = 0;
             if (rb) rb->setVelocity({0, 0});
@@ -312,8 +325,11 @@ void Dino::SetMoveMode(MoveMode mode) {
     if (m_State != State::Drag) {
         if (mode == MoveMode::WalkSlow) oneShot("water_dirty");
         if (mode == MoveMode::Swim) playSound("into_water", false, 0.2f);
-        m_WalkLoop = App::GetMgrAudio()->PlayAudio(walkLoopName(mode), true, 1.0f, 1.0f, {}, false);
     }
+    // The new ground's walk loop only while the Dino goes along it: standing, eating, being
+    // held, falling or riding makes no steps.
+    if (m_State == State::Walk || m_State == State::AutoWalk || m_State == State::FadeToStop)
+        m_WalkLoop = App::GetMgrAudio()->PlayAudio(walkLoopName(mode), true, 1.0f, 1.0f, {}, false);
     if (Animator* a = m_Animator.get()) a->setInteger("WalkState", static_cast<int>(mode));
     m_MoveMode = mode;
 }
@@ -329,7 +345,9 @@ void Dino::AutoWalkTo(Vec3 point, GameObject* lookAt, Callback onArrive) {
     m_TargetPos = point;
     m_LookAt = lookAt;
     m_OnArrive = std::move(onArrive);
-    if (std::fabs(transform().position().x - point.x) > kArriveDistance) faceToward(point.x);
+    m_TargetClosest = std::fabs(transform().position().x - point.x);
+    m_TargetStalled = 0;
+    if (m_TargetClosest > kArriveDistance) faceToward(point.x);
     SetState(State::AutoWalk);
 }
 
@@ -404,6 +422,17 @@ void Dino::fixedUpdate() {
             SetState(State::Stop);
         }
         if (GameObject* look = m_LookAt.get()) faceToward(look->transform().position().x);
+    } else if (m_State == State::AutoWalk) {
+        const float distance = std::fabs(transform().position().x - m_TargetPos.x);
+        if (distance < m_TargetClosest - kWalkProgress) {
+            m_TargetClosest = distance;
+            m_TargetStalled = 0;
+        } else if ((m_TargetStalled += Time::fixedDeltaTime()) >= kWalkGiveUpSeconds) {
+            m_OnArrive = nullptr;
+            SetState(State::Stop);
+            // A carrier's lock (the cart, the lift bridge) stays until the carrier gives it back.
+            if (!m_Carried) UnlockControl();
+        }
     }
 
     if (m_State != State::Drag && m_State != State::FallDown)
@@ -437,17 +466,25 @@ void Dino::lock(bool fadeWalk) {
         endDrag();
 }
 
-void Dino::LockControl() { lock(true); }
+void Dino::LockControl() {
+    m_Carried = true;
+    lock(true);
+}
 
 void Dino::UnlockControl() {
+    m_Carried = false;
     m_ControlLocked = false;
     PointerDrag* d = m_Drag.get();
     if (!d) d = getComponent<PointerDrag>();
     m_Drag = d;
     if (d) d->setEnabled(true);
-    // A finger held through a ride (or a walk to food) walks the Dino on from where it stands
-    // now, as if it had just gone down there; one that went down on a thing (an item dragged
-    // to the mouth, the Dino itself) never walks it.
+    // A finger held through a ride (or a walk to food) walks the Dino on.
+    walkOnHeldFinger();
+}
+
+void Dino::walkOnHeldFinger() {
+    // From where the Dino stands now, as if the finger had just gone down there; one that went
+    // down on a thing (an item dragged to the mouth, the Dino itself) never walks it.
     for (const HeldFinger& h : m_HeldFingers) {
         if (h.onThing) continue;
         Finger held = h.finger;
@@ -633,6 +670,10 @@ void Dino::OnCollisionStay2D(const Collision2D& c) {
         } else if (m_MoveMode == MoveMode::Swim && m_WaterCount == 0 && m_State != State::Drag) {
             SetMoveMode(MoveMode::WalkFast);  // walked out of the water onto the bank
         }
+    } else if ((tag == "Stone" || tag == "Tortoise") && m_State == State::FallDown) {
+        // Let go while touching it already (held down onto it): no contact begins, and the fall
+        // must end all the same.
+        OnCollisionEnter2D(c);
     } else if (tag == "Border") {
         transform().setRotation(Quat{});
     }
@@ -756,5 +797,7 @@ void Dino::AE_Slide() {
 
 void Dino::AE_ResetState() {
     SetState(State::Stop);
-    UnlockControl();
+    // The end of a meal, a jump or a fright ends the lock of the walk that led to it, not the one
+    // of a cart or bridge that carries the Dino meanwhile.
+    if (!m_Carried) UnlockControl();
 }

@@ -141,6 +141,7 @@ private:
     void cache();
     void enter(State s);
     void lock(bool fadeWalk);
+    void walkOnHeldFinger();
     void endDrag();
     void stopWalkLoop();
     void startModeLoop();
@@ -166,6 +167,8 @@ private:
     float m_Speed = 0;
     float m_ModeSpeed = 0;
     dt::Vec3 m_TargetPos;
+    float m_TargetClosest = 0;  // nearest the walk to m_TargetPos has come, in units of x
+    float m_TargetStalled = 0;  // seconds since it last came nearer
     dt::Weak<dt::GameObject> m_LookAt;
     Callback m_OnArrive;
     dt::Vec3 m_Direction{1, 0, 0};
@@ -175,6 +178,7 @@ private:
     int m_WaterCount = 0;  // water triggers the Dino is in now
     dt::Weak<dt::AudioSource> m_WalkLoop;
     bool m_ControlLocked = false;
+    bool m_Carried = false;  // the lock is a carrier's (cart, lift bridge), given back only by it
 
     dt::Weak<dt::Rigidbody2D> m_Body;
     dt::Weak<dt::SpriteRenderer> m_Renderer;
