@@ -1,0 +1,406 @@
+#include "engine/render/sdl/pixels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace dt {
+
+namespace {
+
+// Vertex positions are snapped to 1/16 pixel; edge tests are then exact integer arithmetic, so
+// two triangles agree on every pixel of the edge they share.
+constexpr int64_t kSub = 16;
+constexpr double kMaxCoord = 4194304;  // pixels either side of the origin
+constexpr int kMaxRuns = 32;           // pieces a row is cut into by hidden rectangles
+
+int64_t floorDiv(int64_t a, int64_t b) {
+    int64_t q = a / b;
+    if (a % b != 0 && (a < 0) != (b < 0)) --q;
+    return q;
+}
+int64_t ceilDiv(int64_t a, int64_t b) { return -floorDiv(-a, b); }
+
+// A colour premultiplied by its alpha in two lanes of 16 bits (R with B, G with A; the alpha
+// lane carries 255, so that the result's alpha is a + d (1 - a)), and the weight left for the
+// picture under it.
+struct Blend {
+    uint32_t rb, ga, keep;
+};
+
+Blend blendOf(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    const uint32_t k = a;
+    return {(uint32_t{r} | uint32_t{b} << 16) * k, (uint32_t{g} | 255u << 16) * k, 255 - k};
+}
+
+// Each 16-bit lane divided by 255, rounded (exact for lanes up to 255 * 255).
+inline uint32_t div255(uint32_t lanes) {
+    lanes += 0x00800080u;
+    return ((lanes + ((lanes >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+}
+
+// RGBA32 in memory is R G B A, so a pixel read as a 32-bit word holds R in its lowest byte.
+inline uint32_t blendPixel(uint32_t d, const Blend& s) {
+    const uint32_t rb = div255((d & 0x00FF00FFu) * s.keep + s.rb);
+    const uint32_t ga = div255(((d >> 8) & 0x00FF00FFu) * s.keep + s.ga);
+    return rb | ga << 8;
+}
+
+inline uint32_t packed(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    return uint32_t{r} | uint32_t{g} << 8 | uint32_t{b} << 16 | uint32_t{a} << 24;
+}
+
+typedef uint32_t Words4 __attribute__((vector_size(16)));
+
+// Sets a run of pixels to one value, four at a time.
+void fillRun(uint32_t* p, int64_t n, uint32_t value) {
+    const Words4 v = {value, value, value, value};
+    int64_t i = 0;
+    for (; i + 4 <= n; i += 4) std::memcpy(p + i, &v, sizeof v);
+    for (; i < n; ++i) p[i] = value;
+}
+
+// Blends one colour over a run of pixels, two at a time in 16-bit lanes (the same arithmetic as
+// blendPixel, which takes the odd one).
+typedef uint8_t Bytes8 __attribute__((vector_size(8)));
+typedef uint16_t Lanes8 __attribute__((vector_size(16)));
+
+void blendRun(uint32_t* p, int64_t n, const Blend& s, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    const uint16_t k = static_cast<uint16_t>(s.keep);
+    const uint16_t pr = static_cast<uint16_t>(r * a), pg = static_cast<uint16_t>(g * a),
+                   pb = static_cast<uint16_t>(b * a), pa = static_cast<uint16_t>(255 * a);
+    const Lanes8 src = {pr, pg, pb, pa, pr, pg, pb, pa};
+    int64_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        Bytes8 d;
+        std::memcpy(&d, p + i, sizeof d);
+        Lanes8 t = __builtin_convertvector(d, Lanes8) * k + src + 128;
+        t = (t + (t >> 8)) >> 8;
+        const Bytes8 o = __builtin_convertvector(t, Bytes8);
+        std::memcpy(p + i, &o, sizeof o);
+    }
+    if (i < n) p[i] = blendPixel(p[i], s);
+}
+
+struct Point {
+    int64_t x, y;
+};
+
+// The edge from a to b as E(x) = k x + c along a row, E >= 0 inside; on-edge centres belong to
+// the triangle for top and left edges only (bias 0), else they need E >= 1.
+struct Edge {
+    int64_t dx, dy, ax, ay, bias;
+    void set(Point a, Point b) {
+        dx = b.x - a.x;
+        dy = a.y - b.y;
+        ax = a.x;
+        ay = a.y;
+        bias = (dy > 0 || (dy == 0 && dx > 0)) ? 0 : 1;
+    }
+    // E at the centre of pixel column x in the row whose centres lie at py.
+    int64_t c(int64_t py) const { return dx * (py - ay) + dy * (kSub / 2 - ax); }
+    int64_t k() const { return dy * kSub; }
+};
+
+// Where an edge bounds the rows, row by row without a division: the first column inside it (kind
+// 1, for k > 0), the last (kind -1, k < 0), or none (kind 0, a level edge). The column is the
+// exact ceiling (floor) of need / k; need changes by a fixed step from row to row, and the
+// quotient and remainder follow it.
+struct Bound {
+    int kind = 0;
+    int64_t q = 0, r = 0, K = 1, qd = 0, rd = 0;
+    void start(int64_t k, int64_t need, int64_t step) {
+        kind = k > 0 ? 1 : k < 0 ? -1 : 0;
+        if (kind == 0) return;
+        if (kind > 0) {
+            // x = ceil(need / k): need = q K - r with 0 <= r < K; likewise the step.
+            K = k;
+            q = ceilDiv(need, K);
+            r = q * K - need;
+            qd = ceilDiv(step, K);
+            rd = qd * K - step;
+        } else {
+            // x = floor(need / k) = floor(m / K) with m = -need, K = -k: m = q K + r; the step
+            // of m is -step.
+            K = -k;
+            q = floorDiv(-need, K);
+            r = -need - q * K;
+            qd = floorDiv(-step, K);
+            rd = -step - qd * K;
+        }
+    }
+    void next() {
+        if (kind == 0) return;
+        q += qd;
+        r += rd;
+        if (r >= K) {
+            r -= K;
+            q += kind > 0 ? -1 : 1;
+        }
+    }
+};
+
+// The pixels xl..xr of row y less the hidden rectangles across it, as pieces a, b into `runs`
+// (room for kMaxRuns); their number. A piece that would need more room is left whole.
+int visibleRuns(int64_t y, int64_t xl, int64_t xr, const SDL_Rect* hidden, size_t hiddenCount, int64_t* runs) {
+    runs[0] = xl;
+    runs[1] = xr;
+    int count = 1;
+    for (size_t h = 0; h < hiddenCount && count > 0; ++h) {
+        const SDL_Rect& r = hidden[h];
+        if (y < r.y || y >= r.y + r.h) continue;
+        const int64_t h0 = r.x, h1 = static_cast<int64_t>(r.x) + r.w - 1;
+        int kept = 0;
+        int64_t next[2 * kMaxRuns];
+        for (int i = 0; i < count; ++i) {
+            const int64_t a = runs[2 * i], b = runs[2 * i + 1];
+            if (h1 < a || h0 > b || kept + 2 > kMaxRuns) {  // untouched (or no room to split)
+                next[2 * kept] = a, next[2 * kept + 1] = b, ++kept;
+                continue;
+            }
+            if (a < h0) next[2 * kept] = a, next[2 * kept + 1] = h0 - 1, ++kept;
+            if (b > h1) next[2 * kept] = h1 + 1, next[2 * kept + 1] = b, ++kept;
+        }
+        std::copy(next, next + 2 * kept, runs);
+        count = kept;
+    }
+    return count;
+}
+
+// Pixels of a copy: two at a time in 16-bit lanes, the alpha lanes at 3 and 7.
+const Lanes8 kFull = {255, 255, 255, 255, 255, 255, 255, 255};
+
+inline Lanes8 lanesOf(const uint32_t* p) {
+    Bytes8 b;
+    std::memcpy(&b, p, sizeof b);
+    return __builtin_convertvector(b, Lanes8);
+}
+
+inline void store(uint32_t* p, Lanes8 v) {
+    const Bytes8 b = __builtin_convertvector(v, Bytes8);
+    std::memcpy(p, &b, sizeof b);
+}
+
+// Each lane divided by 255, rounded (exact for lanes up to 255 * 255 + 127).
+inline Lanes8 div255(Lanes8 t) {
+    t += 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+// s over d, blended by s's alpha (colour and alpha as SDL_BLENDMODE_BLEND does).
+inline Lanes8 over(Lanes8 s, Lanes8 d) {
+    const Lanes8 a = __builtin_shufflevector(s, s, 3, 3, 3, 3, 7, 7, 7, 7);
+    const Lanes8 s1 = __builtin_shufflevector(s, kFull, 0, 1, 2, 11, 4, 5, 6, 15);
+    return div255(s1 * a + d * (kFull - a));
+}
+
+// Blends a run of source pixels over the same number of destination pixels.
+void blendPixels(uint32_t* d, const uint32_t* s, int64_t n) {
+    int64_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const uint32_t a0 = s[i] >> 24, a1 = s[i + 1] >> 24;
+        if ((a0 & a1) == 255) {
+            d[i] = s[i];
+            d[i + 1] = s[i + 1];
+        } else if ((a0 | a1) != 0) {
+            store(d + i, over(lanesOf(s + i), lanesOf(d + i)));
+        }
+    }
+    if (i < n) {
+        uint32_t pair[2] = {s[i], 0}, under[2] = {d[i], 0};
+        store(pair, over(lanesOf(pair), lanesOf(under)));
+        d[i] = pair[0];
+    }
+}
+
+// Multiplies a run of pixels by a colour (each channel by m / 255).
+void modulate(uint32_t* p, int64_t n, SDL_Color m) {
+    const Lanes8 k = {m.r, m.g, m.b, m.a, m.r, m.g, m.b, m.a};
+    int64_t i = 0;
+    for (; i + 2 <= n; i += 2) store(p + i, div255(lanesOf(p + i) * k));
+    if (i < n) {
+        uint32_t pair[2] = {p[i], 0};
+        store(pair, div255(lanesOf(pair) * k));
+        p[i] = pair[0];
+    }
+}
+
+// The texel at (x, y) of a picture, clamped to the part (x0, y0, w, h).
+inline uint32_t texel(const SDL_Surface* s, const SDL_Rect& part, int64_t x, int64_t y) {
+    x = std::clamp<int64_t>(x, part.x, part.x + part.w - 1);
+    y = std::clamp<int64_t>(y, part.y, part.y + part.h - 1);
+    return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
+                                             static_cast<size_t>(y) * s->pitch)[x];
+}
+
+// The part's colour at (u, v) (texels, from the picture's top-left), bilinearly between the
+// texels around it in premultiplied alpha, its edge texels repeated outwards.
+uint32_t sample(const SDL_Surface* s, const SDL_Rect& part, double u, double v) {
+    const double fx = u - 0.5, fy = v - 0.5, x0 = std::floor(fx), y0 = std::floor(fy), tx = fx - x0, ty = fy - y0;
+    const auto ix = static_cast<int64_t>(x0), iy = static_cast<int64_t>(y0);
+    const uint32_t q[4] = {texel(s, part, ix, iy), texel(s, part, ix + 1, iy), texel(s, part, ix, iy + 1),
+                           texel(s, part, ix + 1, iy + 1)};
+    const double w[4] = {(1 - tx) * (1 - ty), tx * (1 - ty), (1 - tx) * ty, tx * ty};
+    double a = 0, r = 0, g = 0, b = 0;
+    for (int k = 0; k < 4; ++k) {
+        const double wa = w[k] * static_cast<double>(q[k] >> 24);
+        a += wa;
+        r += wa * static_cast<double>(q[k] & 0xFF);
+        g += wa * static_cast<double>((q[k] >> 8) & 0xFF);
+        b += wa * static_cast<double>((q[k] >> 16) & 0xFF);
+    }
+    if (a < 0.5) return 0;
+    auto byteOf = [](double c) { return static_cast<uint32_t>(std::min(255.0, c + 0.5)); };
+    return byteOf(r / a) | byteOf(g / a) << 8 | byteOf(b / a) << 16 | byteOf(a) << 24;
+}
+
+}  // namespace
+
+void fillTriangles(SDL_Surface* dst, const SDL_Rect& clip, const SDL_Vertex* v, const int* idx, size_t indexCount,
+                   const SDL_Rect* hidden, size_t hiddenCount) {
+    const SDL_Rect whole{0, 0, dst->w, dst->h};
+    SDL_Rect area;
+    if (!SDL_IntersectRect(&clip, &whole, &area)) return;
+    auto fixed = [](float f) {
+        return static_cast<int64_t>(std::llround(std::clamp(static_cast<double>(f), -kMaxCoord, kMaxCoord) * kSub));
+    };
+    auto* pixels = static_cast<uint8_t*>(dst->pixels);
+    for (size_t t = 0; t + 2 < indexCount; t += 3) {
+        const SDL_Vertex* q[3] = {&v[idx[t]], &v[idx[t + 1]], &v[idx[t + 2]]};
+        Point p[3];
+        for (int i = 0; i < 3; ++i) p[i] = {fixed(q[i]->position.x), fixed(q[i]->position.y)};
+        int64_t twice = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x);
+        if (twice == 0) continue;
+        if (twice < 0) {
+            std::swap(p[1], p[2]);
+            std::swap(q[1], q[2]);
+            twice = -twice;
+        }
+        const int64_t top = std::min({p[0].y, p[1].y, p[2].y}), bottom = std::max({p[0].y, p[1].y, p[2].y});
+        const int64_t y0 = std::max<int64_t>(area.y, ceilDiv(top - kSub / 2, kSub));
+        const int64_t y1 = std::min<int64_t>(area.y + area.h - 1, floorDiv(bottom - kSub / 2, kSub));
+        if (y0 > y1) continue;
+        Edge e[3];  // edge i runs from vertex i to vertex i + 1; vertex (i + 2) % 3 lies opposite
+        Bound bound[3];
+        int64_t cs[3];  // the edges at the start of the row being filled
+        const int64_t firstPy = y0 * kSub + kSub / 2;
+        for (int i = 0; i < 3; ++i) {
+            e[i].set(p[i], p[(i + 1) % 3]);
+            cs[i] = e[i].c(firstPy);
+            bound[i].start(e[i].k(), e[i].bias - cs[i], -e[i].dx * kSub);
+        }
+        const SDL_Color c0 = q[0]->color, c1 = q[1]->color, c2 = q[2]->color;
+        const bool uniform = c0.r == c1.r && c0.g == c1.g && c0.b == c1.b && c0.a == c1.a && c1.r == c2.r &&
+                             c1.g == c2.g && c1.b == c2.b && c1.a == c2.a;
+        if (uniform && c0.a == 0) continue;
+        const Blend blend = blendOf(c0.r, c0.g, c0.b, c0.a);
+        const uint32_t solid = packed(c0.r, c0.g, c0.b, c0.a);
+        // Pixels a..b of a row in colours weighted by the edge opposite each vertex.
+        auto shade = [&](uint32_t* row, int64_t a, int64_t b) {
+            for (int64_t x = a; x <= b; ++x) {
+                const double w0 = static_cast<double>(e[1].k() * x + cs[1]) / static_cast<double>(twice),
+                             w1 = static_cast<double>(e[2].k() * x + cs[2]) / static_cast<double>(twice),
+                             w2 = 1 - w0 - w1;
+                auto mix = [&](uint8_t m0, uint8_t m1, uint8_t m2) {
+                    return static_cast<uint8_t>(std::clamp(w0 * m0 + w1 * m1 + w2 * m2 + 0.5, 0.0, 255.0));
+                };
+                const uint8_t al = mix(c0.a, c1.a, c2.a);
+                const uint8_t r = mix(c0.r, c1.r, c2.r), g = mix(c0.g, c1.g, c2.g), bl = mix(c0.b, c1.b, c2.b);
+                row[x] = al == 255 ? packed(r, g, bl, al) : blendPixel(row[x], blendOf(r, g, bl, al));
+            }
+        };
+        for (int64_t y = y0; y <= y1; ++y) {
+            if (y > y0)
+                for (int i = 0; i < 3; ++i) {
+                    bound[i].next();
+                    cs[i] += e[i].dx * kSub;
+                }
+            int64_t xl = area.x, xr = area.x + area.w - 1;
+            for (int i = 0; i < 3; ++i) {
+                const Bound& o = bound[i];
+                if (o.kind > 0)
+                    xl = std::max(xl, o.q);
+                else if (o.kind < 0)
+                    xr = std::min(xr, o.q);
+                else if (cs[i] < e[i].bias)
+                    xr = xl - 1;  // a level edge with the row outside it
+            }
+            if (xl > xr) continue;
+            auto* row = reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(y) * dst->pitch);
+            int64_t runs[2 * kMaxRuns];
+            const int count = visibleRuns(y, xl, xr, hidden, hiddenCount, runs);
+            for (int i = 0; i < count; ++i) {
+                const int64_t a = runs[2 * i], b = runs[2 * i + 1];
+                if (uniform) {
+                    if (c0.a == 255)
+                        fillRun(row + a, b - a + 1, solid);
+                    else
+                        blendRun(row + a, b - a + 1, blend, c0.r, c0.g, c0.b, c0.a);
+                    continue;
+                }
+                shade(row, a, b);
+            }
+        }
+    }
+}
+
+void copyPixels(SDL_Surface* dst, const SDL_Rect& clip, const SDL_Surface* src, const SDL_Rect& part,
+                const SDL_FRect& to, SDL_Color mod, bool blend, bool filter, const SDL_Rect* hidden,
+                size_t hiddenCount) {
+    const SDL_Rect whole{0, 0, dst->w, dst->h};
+    SDL_Rect area;
+    if (!SDL_IntersectRect(&clip, &whole, &area) || part.w <= 0 || part.h <= 0 || !(to.w > 0) || !(to.h > 0)) return;
+    // The destination pixels whose centres lie inside the rectangle.
+    const auto first = [](float v) { return static_cast<int64_t>(std::ceil(static_cast<double>(v) - 0.5)); };
+    const int64_t x0 = std::max<int64_t>(area.x, first(to.x)),
+                  x1 = std::min<int64_t>(area.x + area.w, first(to.x + to.w)),
+                  y0 = std::max<int64_t>(area.y, first(to.y)),
+                  y1 = std::min<int64_t>(area.y + area.h, first(to.y + to.h));
+    if (x0 >= x1 || y0 >= y1) return;
+    const double kx = part.w / static_cast<double>(to.w), ky = part.h / static_cast<double>(to.h);
+    const bool exact = kx == 1 && ky == 1 && to.x == std::floor(to.x) && to.y == std::floor(to.y);
+    const bool white = mod.r == 255 && mod.g == 255 && mod.b == 255 && mod.a == 255;
+    static std::vector<uint32_t> row;  // kept from call to call: a steady frame allocates nothing
+    if (row.size() < static_cast<size_t>(x1 - x0)) row.resize(static_cast<size_t>(x1 - x0));
+    auto* out = static_cast<uint8_t*>(dst->pixels);
+    int64_t runs[2 * kMaxRuns];
+    for (int64_t y = y0; y < y1; ++y) {
+        const double v = part.y + (static_cast<double>(y) + 0.5 - to.y) * ky;
+        const int64_t sy = std::clamp<int64_t>(static_cast<int64_t>(std::floor(v)), part.y, part.y + part.h - 1);
+        const auto* srcRow = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(src->pixels) +
+                                                               static_cast<size_t>(sy) * src->pitch);
+        auto* d = reinterpret_cast<uint32_t*>(out + static_cast<size_t>(y) * dst->pitch);
+        const int count = visibleRuns(y, x0, x1 - 1, hidden, hiddenCount, runs);
+        for (int i = 0; i < count; ++i) {
+            const int64_t a = runs[2 * i], n = runs[2 * i + 1] - a + 1;
+            // The source pixels of the run: the picture's own row at 1:1, else gathered.
+            const uint32_t* s = srcRow + (part.x + a - static_cast<int64_t>(to.x));
+            if (!exact || !white) {
+                uint32_t* g = row.data();
+                if (exact) {
+                    std::memcpy(g, s, static_cast<size_t>(n) * 4);
+                } else if (filter) {
+                    for (int64_t k = 0; k < n; ++k)
+                        g[k] = sample(src, part, part.x + (static_cast<double>(a + k) + 0.5 - to.x) * kx, v);
+                } else {
+                    // Nearest texels, stepped in 16.16 fixed point.
+                    int64_t u = static_cast<int64_t>((part.x + (static_cast<double>(a) + 0.5 - to.x) * kx) * 65536);
+                    const auto step = static_cast<int64_t>(kx * 65536);
+                    for (int64_t k = 0; k < n; ++k, u += step)
+                        g[k] = srcRow[std::clamp<int64_t>(u >> 16, part.x, part.x + part.w - 1)];
+                }
+                if (!white) modulate(g, n, mod);
+                s = g;
+            }
+            if (blend)
+                blendPixels(d + a, s, n);
+            else
+                std::memcpy(d + a, s, static_cast<size_t>(n) * 4);
+        }
+    }
+}
+
+}  // namespace dt
