@@ -80,9 +80,12 @@ public:
     // another (meshes, lines, plain shapes) go in one.
     uint64_t geometryCalls() const;
 
-    // Backend access for engine modules (the GUI pass); game code never uses these.
+    // Backend access for engine modules (the GUI pass); game code never uses these. A module that
+    // draws with the renderer outside the render stage says so with drewOver(): the off-screen
+    // picture is otherwise redrawn only where the frame's own drawing changed.
     SDL_Renderer* sdlRenderer() const { return renderer_; }
     SDL_Window* sdlWindow() const { return window_; }
+    void drewOver();
 
     void render() override;
     void endOfFrame() override;

@@ -74,6 +74,19 @@ void blendRun(uint32_t* p, int64_t n, const Blend& s, uint8_t r, uint8_t g, uint
                    pb = static_cast<uint16_t>(b * a), pa = static_cast<uint16_t>(255 * a);
     const Lanes8 src = {pr, pg, pb, pa, pr, pg, pb, pa};
     int64_t i = 0;
+    // Four at a time, then two.
+    for (; i + 4 <= n; i += 4) {
+        Bytes8 d0, d1;
+        std::memcpy(&d0, p + i, sizeof d0);
+        std::memcpy(&d1, p + i + 2, sizeof d1);
+        Lanes8 t0 = __builtin_convertvector(d0, Lanes8) * k + src + 128;
+        Lanes8 t1 = __builtin_convertvector(d1, Lanes8) * k + src + 128;
+        t0 = (t0 + (t0 >> 8)) >> 8;
+        t1 = (t1 + (t1 >> 8)) >> 8;
+        const Bytes8 o0 = __builtin_convertvector(t0, Bytes8), o1 = __builtin_convertvector(t1, Bytes8);
+        std::memcpy(p + i, &o0, sizeof o0);
+        std::memcpy(p + i + 2, &o1, sizeof o1);
+    }
     for (; i + 2 <= n; i += 2) {
         Bytes8 d;
         std::memcpy(&d, p + i, sizeof d);
@@ -143,29 +156,67 @@ struct Bound {
     }
 };
 
-// The pixels xl..xr of row y less the hidden rectangles across it, as pieces a, b into `runs`
-// (room for kMaxRuns); their number. A piece that would need more room is left whole.
-int visibleRuns(int64_t y, int64_t xl, int64_t xr, const SDL_Rect* hidden, size_t hiddenCount, int64_t* runs) {
-    runs[0] = xl;
-    runs[1] = xr;
-    int count = 1;
-    for (size_t h = 0; h < hiddenCount && count > 0; ++h) {
-        const SDL_Rect& r = hidden[h];
+// Where a run of pixels is drawn: within some rectangles (none: anywhere) and outside others.
+struct Region {
+    const SDL_Rect* within = nullptr;
+    size_t withinCount = 0;
+    const SDL_Rect* hidden = nullptr;
+    size_t hiddenCount = 0;
+};
+
+// The pixels xl..xr of row y inside the region's `within` rectangles (which do not overlap) and
+// outside its hidden ones, as pieces a, b into `runs` (room for kMaxRuns); their number. A piece
+// that would need more room to leave a hidden rectangle out is left whole (a hidden pixel is
+// painted over anyway).
+int visibleRuns(int64_t y, int64_t xl, int64_t xr, const Region& region, int64_t* runs) {
+    int count = 0;
+    if (region.withinCount == 0) {
+        runs[0] = xl;
+        runs[1] = xr;
+        count = 1;
+    } else {
+        for (size_t i = 0; i < region.withinCount && count < kMaxRuns; ++i) {
+            const SDL_Rect& r = region.within[i];
+            if (y < r.y || y >= r.y + r.h) continue;
+            const int64_t a = std::max<int64_t>(xl, r.x), b = std::min<int64_t>(xr, int64_t{r.x} + r.w - 1);
+            if (a <= b) runs[2 * count] = a, runs[2 * count + 1] = b, ++count;
+        }
+    }
+    // The pieces are cut in place: a cut piece's left part stays, its right part goes to the end.
+    for (size_t h = 0; h < region.hiddenCount && count > 0; ++h) {
+        const SDL_Rect& r = region.hidden[h];
         if (y < r.y || y >= r.y + r.h) continue;
         const int64_t h0 = r.x, h1 = static_cast<int64_t>(r.x) + r.w - 1;
-        int kept = 0;
-        int64_t next[2 * kMaxRuns];
-        for (int i = 0; i < count; ++i) {
-            const int64_t a = runs[2 * i], b = runs[2 * i + 1];
-            if (h1 < a || h0 > b || kept + 2 > kMaxRuns) {  // untouched (or no room to split)
-                next[2 * kept] = a, next[2 * kept + 1] = b, ++kept;
+        for (int i = 0; i < count;) {
+            int64_t& a = runs[2 * i];
+            int64_t& b = runs[2 * i + 1];
+            if (h1 < a || h0 > b) {
+                ++i;
                 continue;
             }
-            if (a < h0) next[2 * kept] = a, next[2 * kept + 1] = h0 - 1, ++kept;
-            if (b > h1) next[2 * kept] = h1 + 1, next[2 * kept + 1] = b, ++kept;
+            const bool left = a<h0, right = b> h1;
+            if (left && right) {
+                if (count >= kMaxRuns) {  // no room to split: left whole
+                    ++i;
+                    continue;
+                }
+                runs[2 * count] = h1 + 1;
+                runs[2 * count + 1] = b;
+                ++count;
+                b = h0 - 1;
+                ++i;
+            } else if (left) {
+                b = h0 - 1;
+                ++i;
+            } else if (right) {
+                a = h1 + 1;
+                ++i;
+            } else {  // wholly hidden: the last piece takes its place
+                --count;
+                runs[2 * i] = runs[2 * count];
+                runs[2 * i + 1] = runs[2 * count + 1];
+            }
         }
-        std::copy(next, next + 2 * kept, runs);
-        count = kept;
     }
     return count;
 }
@@ -257,16 +308,241 @@ uint32_t sample(const SDL_Surface* s, const SDL_Rect& part, double u, double v) 
     return byteOf(r / a) | byteOf(g / a) << 8 | byteOf(b / a) << 16 | byteOf(a) << 24;
 }
 
+int64_t fixedOf(float f) {
+    return static_cast<int64_t>(std::llround(std::clamp(static_cast<double>(f), -kMaxCoord, kMaxCoord) * kSub));
+}
+
+// Fills the spans of one row in one colour, less the hidden rectangles.
+void fillSpan(uint32_t* row, int64_t y, int64_t a, int64_t b, SDL_Color c, const Blend& blend, uint32_t solid,
+              const Region& region) {
+    int64_t runs[2 * kMaxRuns];
+    const int count =
+        region.withinCount || region.hiddenCount ? visibleRuns(y, a, b, region, runs) : (runs[0] = a, runs[1] = b, 1);
+    for (int i = 0; i < count; ++i) {
+        const int64_t x0 = runs[2 * i], n = runs[2 * i + 1] - x0 + 1;
+        if (c.a == 255)
+            fillRun(row + x0, n, solid);
+        else
+            blendRun(row + x0, n, blend, c.r, c.g, c.b, c.a);
+    }
+}
+
+// The triangles of a one-colour mesh filled as the shape they make together: only the edges on
+// its outline are followed (an edge two triangles share cancels), so a strip of hundreds of
+// tall thin triangles (a water surface, ground under a path) costs a few crossings a row. Its
+// pixels are exactly those of the triangles one by one (the outline edges decide them with the
+// same rules) as long as no two triangles overlap; false, having drawn nothing, when the mesh is
+// not one colour, shares few sides, turns its triangles different ways, or (translucent)
+// overlaps itself.
+bool fillOutline(SDL_Surface* dst, const SDL_Rect& area, const SDL_Vertex* v, const int* idx, size_t indexCount,
+                 const Region& region) {
+    struct Side {
+        uint64_t key;
+        int count;  // +1 for each triangle running it from the lower index, -1 for the other way
+    };
+    struct Outline {
+        int64_t firstRow, lastRow;
+        Bound bound;
+        int delta;
+    };
+    struct Crossing {
+        int64_t x;
+        int delta;
+    };
+    struct Span {
+        int64_t y, a, b;
+    };
+    // Kept from call to call: a steady frame allocates nothing.
+    static std::vector<Side> sides;
+    static std::vector<Outline> outline;
+    static std::vector<size_t> active;
+    static std::vector<Crossing> crossings;
+    static std::vector<Span> spans;
+    const SDL_Color c = v[idx[0]].color;
+    for (size_t i = 1; i < indexCount; ++i) {
+        const SDL_Color o = v[idx[i]].color;
+        if (o.r != c.r || o.g != c.g || o.b != c.b || o.a != c.a) return false;
+    }
+    if (c.a == 0) return true;
+    sides.clear();
+    int turn = 0;
+    for (size_t t = 0; t + 2 < indexCount; t += 3) {
+        Point p[3];
+        for (int i = 0; i < 3; ++i) p[i] = {fixedOf(v[idx[t + i]].position.x), fixedOf(v[idx[t + i]].position.y)};
+        const int64_t twice = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x);
+        if (twice == 0) continue;  // covers nothing
+        const int way = twice > 0 ? 1 : -1;
+        if (turn != 0 && way != turn) return false;
+        turn = way;
+        for (int i = 0; i < 3; ++i) {
+            const auto a = static_cast<uint32_t>(idx[t + i]), b = static_cast<uint32_t>(idx[t + (i + 1) % 3]);
+            sides.push_back({uint64_t{std::min(a, b)} << 32 | std::max(a, b), a < b ? 1 : -1});
+        }
+    }
+    if (turn == 0) return true;
+    std::sort(sides.begin(), sides.end(), [](const Side& x, const Side& y) { return x.key < y.key; });
+    // Worth it only when most sides are shared (a strip or a fan); separate quads are not.
+    size_t shared = 0;
+    for (size_t i = 1; i < sides.size(); ++i) shared += sides[i].key == sides[i - 1].key;
+    if (sides.size() > 12 && 4 * shared < sides.size()) return false;
+    outline.clear();
+    for (size_t i = 0; i < sides.size();) {
+        const uint64_t key = sides[i].key;
+        int count = 0;
+        for (; i < sides.size() && sides[i].key == key; ++i) count += sides[i].count;
+        if (count == 0) continue;                                   // inside the shape
+        if (count != 1 && count != -1 && c.a != 255) return false;  // triangles stacked on one side
+        // The side as the triangles run it, turned so that the inside lies where its edge is >= 0.
+        auto lo = static_cast<int>(key >> 32), hi = static_cast<int>(key & 0xFFFFFFFFu);
+        int from = count > 0 ? lo : hi, to = count > 0 ? hi : lo;
+        if (turn < 0) std::swap(from, to);
+        const Point a{fixedOf(v[from].position.x), fixedOf(v[from].position.y)},
+            b{fixedOf(v[to].position.x), fixedOf(v[to].position.y)};
+        if (a.y == b.y) continue;  // level: the sides it meets decide its rows
+        // Rows whose centres lie in [top, bottom): each row at a corner counts one of its sides.
+        const int64_t top = std::min(a.y, b.y), bottom = std::max(a.y, b.y);
+        const int64_t first = std::max<int64_t>(area.y, ceilDiv(top - kSub / 2, kSub)),
+                      last = std::min<int64_t>(area.y + area.h - 1, ceilDiv(bottom - kSub / 2, kSub) - 1);
+        if (first > last) continue;
+        Edge e;
+        e.set(a, b);
+        Outline o{first, last, {}, (count > 0 ? count : -count) * (e.k() > 0 ? 1 : -1)};
+        o.bound.start(e.k(), e.bias - e.c(first * kSub + kSub / 2), -e.dx * kSub);
+        outline.push_back(o);
+    }
+    std::sort(outline.begin(), outline.end(),
+              [](const Outline& x, const Outline& y) { return x.firstRow < y.firstRow; });
+    spans.clear();
+    active.clear();
+    size_t next = 0;
+    const int64_t lastRow = area.y + area.h - 1;
+    for (int64_t y = outline.empty() ? lastRow + 1 : outline.front().firstRow; y <= lastRow; ++y) {
+        while (next < outline.size() && outline[next].firstRow == y) active.push_back(next++);
+        if (active.empty()) {
+            if (next >= outline.size()) break;
+            y = outline[next].firstRow - 1;
+            continue;
+        }
+        crossings.clear();
+        for (size_t k = 0; k < active.size();) {
+            Outline& o = outline[active[k]];
+            // A left side's inside starts at its column; a right side's ends after it.
+            crossings.push_back({o.delta > 0 ? o.bound.q : o.bound.q + 1, o.delta});
+            o.bound.next();
+            if (o.lastRow == y) {
+                active[k] = active.back();
+                active.pop_back();
+            } else {
+                ++k;
+            }
+        }
+        std::sort(crossings.begin(), crossings.end(), [](const Crossing& x, const Crossing& z) { return x.x < z.x; });
+        int winding = 0;
+        for (size_t k = 0; k < crossings.size();) {
+            const int64_t x = crossings[k].x;
+            for (; k < crossings.size() && crossings[k].x == x; ++k) winding += crossings[k].delta;
+            if (winding > 1 && c.a != 255) return false;  // overlapping triangles blend twice one by one
+            if (winding == 0 || k == crossings.size()) continue;
+            const int64_t a = std::max<int64_t>(x, area.x),
+                          b = std::min<int64_t>(crossings[k].x - 1, area.x + area.w - 1);
+            if (a <= b) spans.push_back({y, a, b});
+        }
+    }
+    const Blend blend = blendOf(c.r, c.g, c.b, c.a);
+    const uint32_t solid = packed(c.r, c.g, c.b, c.a);
+    auto* pixels = static_cast<uint8_t*>(dst->pixels);
+    for (const Span& sp : spans)
+        fillSpan(reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(sp.y) * dst->pitch), sp.y, sp.a, sp.b, c,
+                 blend, solid, region);
+    return true;
+}
+
+// Fills triangles one at a time, each by its own edges.
+void fillEach(SDL_Surface* dst, const SDL_Rect& area, const SDL_Vertex* v, const int* idx, size_t indexCount,
+              const Region& region);
+
+// A picture's rows as runs of one kind: each run is (end column << 2 | kind), ending where the next
+// begins; first[y] is row y's first run.
+enum RunKind : uint32_t { kClear = 0, kMixed = 1, kOpaque = 2 };
+struct Rows {
+    std::vector<uint32_t> first, runs;
+    uintptr_t serial = 0;
+};
+uintptr_t g_pictures = 0;
+
 }  // namespace
 
+void describeRows(SDL_Surface* s) {
+    if (!s || s->userdata || s->w <= 0 || s->h <= 0) return;
+    auto* rows = new Rows;
+    rows->first.reserve(static_cast<size_t>(s->h) + 1);
+    // Runs shorter than this are blended with their neighbours (an edge's pixels).
+    constexpr uint32_t kShortest = 8;
+    std::vector<std::pair<uint32_t, uint32_t>> row;  // (end, kind)
+    for (int y = 0; y < s->h; ++y) {
+        const auto* px = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
+                                                           static_cast<size_t>(y) * s->pitch);
+        row.clear();
+        for (int x = 0; x < s->w; ++x) {
+            const uint32_t a = px[x] >> 24, kind = a == 0 ? kClear : a == 255 ? kOpaque : kMixed;
+            if (!row.empty() && row.back().second == kind)
+                row.back().first = static_cast<uint32_t>(x + 1);
+            else
+                row.push_back({static_cast<uint32_t>(x + 1), kind});
+        }
+        uint32_t start = 0;
+        for (auto& r : row) {
+            if (r.first - start < kShortest) r.second = kMixed;
+            start = r.first;
+        }
+        rows->first.push_back(static_cast<uint32_t>(rows->runs.size()));
+        for (auto& r : row) {
+            if (!rows->runs.empty() && rows->runs.size() > rows->first.back() && (rows->runs.back() & 3) == r.second)
+                rows->runs.back() = r.first << 2 | r.second;
+            else
+                rows->runs.push_back(r.first << 2 | r.second);
+        }
+    }
+    rows->first.push_back(static_cast<uint32_t>(rows->runs.size()));
+    rows->serial = ++g_pictures;
+    s->userdata = rows;
+}
+
+uintptr_t pictureSerial(const SDL_Surface* s) {
+    return s && s->userdata ? static_cast<const Rows*>(s->userdata)->serial : 0;
+}
+
+void forgetRows(SDL_Surface* s) {
+    if (!s || !s->userdata) return;
+    delete static_cast<Rows*>(s->userdata);
+    s->userdata = nullptr;
+}
+
 void fillTriangles(SDL_Surface* dst, const SDL_Rect& clip, const SDL_Vertex* v, const int* idx, size_t indexCount,
-                   const SDL_Rect* hidden, size_t hiddenCount) {
+                   const SDL_Rect* hidden, size_t hiddenCount, const SDL_Rect* within, size_t withinCount) {
+    const Region region{within, withinCount, hidden, hiddenCount};
     const SDL_Rect whole{0, 0, dst->w, dst->h};
     SDL_Rect area;
     if (!SDL_IntersectRect(&clip, &whole, &area)) return;
-    auto fixed = [](float f) {
-        return static_cast<int64_t>(std::llround(std::clamp(static_cast<double>(f), -kMaxCoord, kMaxCoord) * kSub));
-    };
+    // Runs of triangles in one colour (a mesh) are filled by their outline, the rest one by one.
+    auto same = [](SDL_Color a, SDL_Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; };
+    for (size_t t = 0; t + 2 < indexCount;) {
+        const SDL_Color c = v[idx[t]].color;
+        size_t end = t;
+        while (end + 2 < indexCount && same(v[idx[end]].color, c) && same(v[idx[end + 1]].color, c) &&
+               same(v[idx[end + 2]].color, c))
+            end += 3;
+        if (end == t) end = t + 3;  // a triangle of several colours
+        if (end - t < 6 || !fillOutline(dst, area, v, idx + t, end - t, region))
+            fillEach(dst, area, v, idx + t, end - t, region);
+        t = end;
+    }
+}
+
+namespace {
+void fillEach(SDL_Surface* dst, const SDL_Rect& area, const SDL_Vertex* v, const int* idx, size_t indexCount,
+              const Region& region) {
+    auto fixed = fixedOf;
     auto* pixels = static_cast<uint8_t*>(dst->pixels);
     for (size_t t = 0; t + 2 < indexCount; t += 3) {
         const SDL_Vertex* q[3] = {&v[idx[t]], &v[idx[t + 1]], &v[idx[t + 2]]};
@@ -331,7 +607,7 @@ void fillTriangles(SDL_Surface* dst, const SDL_Rect& clip, const SDL_Vertex* v, 
             if (xl > xr) continue;
             auto* row = reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(y) * dst->pitch);
             int64_t runs[2 * kMaxRuns];
-            const int count = visibleRuns(y, xl, xr, hidden, hiddenCount, runs);
+            const int count = visibleRuns(y, xl, xr, region, runs);
             for (int i = 0; i < count; ++i) {
                 const int64_t a = runs[2 * i], b = runs[2 * i + 1];
                 if (uniform) {
@@ -346,10 +622,12 @@ void fillTriangles(SDL_Surface* dst, const SDL_Rect& clip, const SDL_Vertex* v, 
         }
     }
 }
+}  // namespace
 
 void copyPixels(SDL_Surface* dst, const SDL_Rect& clip, const SDL_Surface* src, const SDL_Rect& part,
-                const SDL_FRect& to, SDL_Color mod, bool blend, bool filter, const SDL_Rect* hidden,
-                size_t hiddenCount) {
+                const SDL_FRect& to, SDL_Color mod, bool blend, bool filter, const SDL_Rect* hidden, size_t hiddenCount,
+                const SDL_Rect* within, size_t withinCount) {
+    const Region region{within, withinCount, hidden, hiddenCount};
     const SDL_Rect whole{0, 0, dst->w, dst->h};
     SDL_Rect area;
     if (!SDL_IntersectRect(&clip, &whole, &area) || part.w <= 0 || part.h <= 0 || !(to.w > 0) || !(to.h > 0)) return;
@@ -363,6 +641,7 @@ void copyPixels(SDL_Surface* dst, const SDL_Rect& clip, const SDL_Surface* src, 
     const double kx = part.w / static_cast<double>(to.w), ky = part.h / static_cast<double>(to.h);
     const bool exact = kx == 1 && ky == 1 && to.x == std::floor(to.x) && to.y == std::floor(to.y);
     const bool white = mod.r == 255 && mod.g == 255 && mod.b == 255 && mod.a == 255;
+    const auto* rows = static_cast<const Rows*>(src->userdata);
     static std::vector<uint32_t> row;  // kept from call to call: a steady frame allocates nothing
     if (row.size() < static_cast<size_t>(x1 - x0)) row.resize(static_cast<size_t>(x1 - x0));
     auto* out = static_cast<uint8_t*>(dst->pixels);
@@ -373,7 +652,7 @@ void copyPixels(SDL_Surface* dst, const SDL_Rect& clip, const SDL_Surface* src, 
         const auto* srcRow = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(src->pixels) +
                                                                static_cast<size_t>(sy) * src->pitch);
         auto* d = reinterpret_cast<uint32_t*>(out + static_cast<size_t>(y) * dst->pitch);
-        const int count = visibleRuns(y, x0, x1 - 1, hidden, hiddenCount, runs);
+        const int count = visibleRuns(y, x0, x1 - 1, region, runs);
         for (int i = 0; i < count; ++i) {
             const int64_t a = runs[2 * i], n = runs[2 * i + 1] - a + 1;
             // The source pixels of the run: the picture's own row at 1:1, else gathered.
@@ -395,10 +674,30 @@ void copyPixels(SDL_Surface* dst, const SDL_Rect& clip, const SDL_Surface* src, 
                 if (!white) modulate(g, n, mod);
                 s = g;
             }
-            if (blend)
-                blendPixels(d + a, s, n);
-            else
+            if (!blend) {
                 std::memcpy(d + a, s, static_cast<size_t>(n) * 4);
+            } else if (exact && rows) {
+                // Along the picture's runs: clear ones skipped, opaque ones (unless tinted) copied.
+                const int64_t from = part.x + a - static_cast<int64_t>(to.x), until = from + n;
+                int64_t start = 0;
+                for (uint32_t k = rows->first[static_cast<size_t>(sy)]; k < rows->first[static_cast<size_t>(sy) + 1];
+                     ++k) {
+                    const int64_t end = rows->runs[k] >> 2;
+                    const uint32_t kind = rows->runs[k] & 3;
+                    const int64_t r0 = std::max(start, from), r1 = std::min(end, until);
+                    start = end;
+                    if (r0 >= r1 || kind == kClear) continue;
+                    uint32_t* out0 = d + a + (r0 - from);
+                    const uint32_t* in0 = s + (r0 - from);
+                    if (kind == kOpaque && white)
+                        std::memcpy(out0, in0, static_cast<size_t>(r1 - r0) * 4);
+                    else
+                        blendPixels(out0, in0, r1 - r0);
+                    if (end >= until) break;
+                }
+            } else {
+                blendPixels(d + a, s, n);
+            }
         }
     }
 }

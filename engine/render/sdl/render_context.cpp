@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -70,8 +72,22 @@ void cutAround(std::vector<SDL_Rect>& pieces, std::vector<SDL_Rect>& out, const 
 }
 }  // namespace
 
-void flushPendingDraws() {
-    if (g_gathering) drawGathered(*g_gathering);
+void retire(SDL_Texture* t) {
+    if (!t) return;
+    if (g_gathering)
+        g_gathering->retiredTextures.push_back(t);
+    else
+        SDL_DestroyTexture(t);
+}
+
+void retire(SDL_Surface* s) {
+    if (!s) return;
+    if (g_gathering) {
+        g_gathering->retiredPixels.push_back(s);
+        return;
+    }
+    forgetRows(s);
+    SDL_FreeSurface(s);
 }
 
 void gatherInto(RenderBatch* b) { g_gathering = b; }
@@ -127,7 +143,7 @@ DrawCommand& RenderContext::triangles(SDL_Texture* tex, bool opaque, bool alone)
         DrawCommand& last = b.commands.back();
         if (last.kind == DrawCommand::Kind::Triangles && last.texture == tex && empty(last.core[0]) &&
             SDL_RectEquals(&last.clip, &b.clip) && (direct || last.opaque == opaque) &&
-            last.firstIndex + last.indexCount == b.indices.size()) {
+            last.firstVertex + last.vertexCount == b.vertices.size()) {
             last.opaque = last.opaque && opaque;
             return last;
         }
@@ -136,8 +152,10 @@ DrawCommand& RenderContext::triangles(SDL_Texture* tex, bool opaque, bool alone)
     c.kind = DrawCommand::Kind::Triangles;
     c.clip = b.clip;
     c.texture = tex;
+    c.source = tex ? reinterpret_cast<uintptr_t>(SDL_GetTextureUserData(tex)) : 0;
     c.opaque = opaque;
     c.firstIndex = b.indices.size();
+    c.firstVertex = b.vertices.size();
     c.bounds = {0, 0, 0, 0};
     return c;
 }
@@ -160,7 +178,7 @@ void RenderContext::drawGeometry(SDL_Texture* tex, bool opaque, const Vertex* ve
     DrawCommand& c = triangles(tex, opaque, false);
     RenderBatch& b = *batch_;
     const bool first = c.indexCount == 0;
-    const int base = static_cast<int>(b.vertices.size());
+    const int base = static_cast<int>(c.vertexCount);  // indices count from the command's first vertex
     const float H = static_cast<float>(screenHeight_);
     for (size_t i = 0; i < vertexCount; ++i) {
         const Vertex& v = vertices[i];
@@ -173,40 +191,60 @@ void RenderContext::drawGeometry(SDL_Texture* tex, bool opaque, const Vertex* ve
     }
     for (size_t i = 0; i < indexCount; ++i) b.indices.push_back(base + indices[i]);
     c.indexCount += indexCount;
+    c.vertexCount += vertexCount;
 }
 
-void RenderContext::fillRect(const SDL_Rect& r, const SDL_Color& colour) {
+void RenderContext::fillRect(const SDL_Rect& r, const SDL_Color& colour) { gatherFill(*batch_, r, colour); }
+
+void gatherFill(RenderBatch& b, const SDL_Rect& r, const SDL_Color& colour) {
     if (empty(r) || colour.a == 0) return;
     static const int kIdx[6] = {0, 1, 2, 0, 2, 3};
     // A large opaque one stands alone, so that what it covers is left out.
     const bool occludes = colour.a == 255 && r.w * r.h >= kMinOccluder;
-    DrawCommand& c = triangles(nullptr, colour.a == 255, occludes);
-    RenderBatch& b = *batch_;
-    const bool first = c.indexCount == 0;
-    const int base = static_cast<int>(b.vertices.size());
+    DrawCommand* c = nullptr;
+    if (!occludes && !b.commands.empty()) {
+        DrawCommand& last = b.commands.back();
+        if (last.kind == DrawCommand::Kind::Triangles && !last.texture && empty(last.core[0]) &&
+            SDL_RectEquals(&last.clip, &b.clip) && (b.target || last.opaque == (colour.a == 255)) &&
+            last.firstVertex + last.vertexCount == b.vertices.size())
+            c = &last;
+    }
+    if (!c) {
+        c = &b.commands.emplace_back();
+        c->kind = DrawCommand::Kind::Triangles;
+        c->clip = b.clip;
+        c->opaque = colour.a == 255;
+        c->firstIndex = b.indices.size();
+        c->firstVertex = b.vertices.size();
+        c->bounds = r;
+    }
+    c->opaque = c->opaque && colour.a == 255;
+    const int base = static_cast<int>(c->vertexCount);
     const float x0 = static_cast<float>(r.x), y0 = static_cast<float>(r.y), x1 = static_cast<float>(r.x + r.w),
                 y1 = static_cast<float>(r.y + r.h);
     for (SDL_FPoint p : {SDL_FPoint{x0, y0}, SDL_FPoint{x1, y0}, SDL_FPoint{x1, y1}, SDL_FPoint{x0, y1}})
         b.vertices.push_back({p, colour, {0, 0}});
     for (int i : kIdx) b.indices.push_back(base + i);
-    c.indexCount += 6;
-    if (first)
-        c.bounds = r;
-    else
-        SDL_UnionRect(&c.bounds, &r, &c.bounds);
-    if (occludes) c.core[0] = r;
+    c->indexCount += 6;
+    c->vertexCount += 4;
+    SDL_UnionRect(&c->bounds, &r, &c->bounds);
+    if (occludes) c->core[0] = r;
 }
 
 void RenderContext::copy(const Texture::Raster& from, const SDL_Rect& src, const SDL_FRect& dst, const SDL_Color& mod,
                          bool blended, bool nearest) {
-    const PixelRect* cores = from.core;
-    const int coreCount = 2;
     const SDL_BlendMode blend = blended ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE;
     DrawCommand& c = batch_->commands.emplace_back();
     c.kind = DrawCommand::Kind::Copy;
     c.clip = batch_->clip;
     c.texture = from.texture;
     c.pixels = from.pixels;
+    if (batch_->target && from.pixels) {
+        describeRows(const_cast<SDL_Surface*>(from.pixels));
+        c.source = pictureSerial(from.pixels);
+    } else if (from.texture) {
+        c.source = reinterpret_cast<uintptr_t>(SDL_GetTextureUserData(from.texture));
+    }
     c.src = src;
     c.dst = dst;
     c.mod = mod;
@@ -221,8 +259,8 @@ void RenderContext::copy(const Texture::Raster& from, const SDL_Rect& src, const
     // The picture's opaque parts, where the copy lands them; a stretch may reach a texel further.
     const float kx = dst.w / static_cast<float>(src.w), ky = dst.h / static_cast<float>(src.h);
     const bool exact = kx == 1 && ky == 1;
-    for (int i = 0; i < coreCount && i < 2; ++i) {
-        const PixelRect& k = cores[i];
+    for (int i = 0; i < 2; ++i) {
+        const PixelRect& k = from.core[i];
         const SDL_Rect inSrc = intersect({k.x, k.y, k.w, k.h}, src);
         if (empty(inSrc)) continue;
         const float m = exact ? 0 : 1;
@@ -234,8 +272,264 @@ void RenderContext::copy(const Texture::Raster& from, const SDL_Rect& src, const
     }
 }
 
-void drawGathered(RenderBatch& b) {
+namespace {
+
+// Same pixels from both: the same picture (by serial) the same way to the same place, or the
+// same triangles.
+bool sameDrawing(const DrawCommand& x, const RenderBatch& xs, const DrawCommand& y, const std::vector<SDL_Vertex>& yv,
+                 const std::vector<int>& yi) {
+    auto rectEq = [](const SDL_Rect& p, const SDL_Rect& q) { return SDL_RectEquals(&p, &q); };
+    if (x.kind != y.kind || x.source != y.source || !rectEq(x.clip, y.clip) || !rectEq(x.bounds, y.bounds))
+        return false;
+    if (x.kind == DrawCommand::Kind::Copy)
+        return x.pixels == y.pixels && x.texture == y.texture && rectEq(x.src, y.src) && x.dst.x == y.dst.x &&
+               x.dst.y == y.dst.y && x.dst.w == y.dst.w && x.dst.h == y.dst.h && x.mod.r == y.mod.r &&
+               x.mod.g == y.mod.g && x.mod.b == y.mod.b && x.mod.a == y.mod.a && x.blend == y.blend &&
+               x.scale == y.scale;
+    return x.texture == y.texture && x.opaque == y.opaque && x.indexCount == y.indexCount &&
+           x.vertexCount == y.vertexCount &&
+           std::memcmp(xs.vertices.data() + x.firstVertex, yv.data() + y.firstVertex,
+                       x.vertexCount * sizeof(SDL_Vertex)) == 0 &&
+           std::memcmp(xs.indices.data() + x.firstIndex, yi.data() + y.firstIndex, x.indexCount * sizeof(int)) == 0;
+}
+
+// The places where this frame's drawing differs from the last frame's, as rectangles that do not
+// overlap: the changed pixels are marked on tiles of kTile x kTile pixels, and the marked tiles
+// joined into rectangles, along rows first. Empty when nothing changed; false when much of the
+// picture changed (it is then drawn whole).
+bool changedPlaces(RenderBatch& b, std::vector<SDL_Rect>& out) {
+    constexpr int kTile = 16;
+    const int W = b.target->w, H = b.target->h, cols = (W + kTile - 1) / kTile, rows = (H + kTile - 1) / kTile;
+    std::vector<uint8_t>& marked = b.tiles;
+    marked.assign(static_cast<size_t>(cols) * rows, 0);
+    auto mark = [&](const SDL_Rect& r) {
+        const SDL_Rect p = intersect(r, {0, 0, W, H});
+        if (empty(p)) return;
+        for (int ty = p.y / kTile; ty <= (p.y + p.h - 1) / kTile; ++ty)
+            for (int tx = p.x / kTile; tx <= (p.x + p.w - 1) / kTile; ++tx)
+                marked[static_cast<size_t>(ty) * cols + tx] = 1;
+    };
+    const size_t n = std::max(b.commands.size(), b.previous.size());
+    for (size_t i = 0; i < n; ++i) {
+        const DrawCommand* now = i < b.commands.size() ? &b.commands[i] : nullptr;
+        const DrawCommand* was = i < b.previous.size() ? &b.previous[i] : nullptr;
+        if (now && was && sameDrawing(*now, b, *was, b.previousVertices, b.previousIndices)) continue;
+        // Its pixels then and now, less what later commands paint over (those that changed are
+        // places of their own).
+        for (const DrawCommand* c : {now, was}) {
+            if (!c || empty(c->bounds)) continue;
+            b.pieces.assign(1, c->bounds);
+            if (now)
+                for (size_t h = 0; h < now->hiddenCount; ++h)
+                    cutAround(b.pieces, b.spare, b.hidden[now->firstHidden + h], 4 * kMaxPieces);
+            for (const SDL_Rect& p : b.pieces) mark(p);
+        }
+    }
+    // Runs of marked tiles along each row, each joined with the same run in the rows below it.
+    constexpr size_t kMostPlaces = 48;
+    out.clear();
+    int64_t area = 0;
+    std::vector<uint8_t>& used = b.tilesUsed;
+    used.assign(marked.size(), 0);
+    for (int ty = 0; ty < rows; ++ty)
+        for (int tx = 0; tx < cols; ++tx) {
+            const size_t at = static_cast<size_t>(ty) * cols + tx;
+            if (!marked[at] || used[at]) continue;
+            int end = tx;
+            while (end + 1 < cols && marked[at + (end + 1 - tx)] && !used[at + (end + 1 - tx)]) ++end;
+            int down = ty;
+            auto rowMatches = [&](int r) {
+                for (int x = tx; x <= end; ++x)
+                    if (!marked[static_cast<size_t>(r) * cols + x] || used[static_cast<size_t>(r) * cols + x])
+                        return false;
+                return true;
+            };
+            while (down + 1 < rows && rowMatches(down + 1)) ++down;
+            for (int r = ty; r <= down; ++r)
+                for (int x = tx; x <= end; ++x) used[static_cast<size_t>(r) * cols + x] = 1;
+            const SDL_Rect place =
+                intersect({tx * kTile, ty * kTile, (end - tx + 1) * kTile, (down - ty + 1) * kTile}, {0, 0, W, H});
+            out.push_back(place);
+            area += int64_t{place.w} * place.h;
+            if (out.size() > kMostPlaces) return false;
+        }
+    return 2 * area < int64_t{W} * H;
+}
+
+// A rectangle filled with one colour, partly transparent (a pop-up's dim backdrop): its rectangle
+// and colour.
+bool plainFill(const RenderBatch& b, const DrawCommand& c, SDL_Rect& rect, SDL_Color& colour) {
+    if (c.kind != DrawCommand::Kind::Triangles || c.texture || c.vertexCount != 4 || c.indexCount != 6) return false;
+    const SDL_Vertex* v = b.vertices.data() + c.firstVertex;
+    colour = v[0].color;
+    for (int i = 1; i < 4; ++i)
+        if (std::memcmp(&v[i].color, &colour, sizeof colour) != 0) return false;
+    // Made by gatherFill: corners (x0, y0), (x1, y0), (x1, y1), (x0, y1).
+    if (v[0].position.y != v[1].position.y || v[1].position.x != v[2].position.x ||
+        v[2].position.y != v[3].position.y || v[3].position.x != v[0].position.x || colour.a == 255)
+        return false;
+    rect = c.bounds;
+    return true;
+}
+
+// Two translucent fills with nothing drawn between them in some place (a dim backdrop over a
+// page, then another over a lock): there the earlier is left out and the later drawn once in the
+// colour of both, one pass over those pixels instead of two.
+void mergeFills(RenderBatch& b) {
+    constexpr size_t kLookBack = 64;
+    for (size_t j = 1; j < b.commands.size(); ++j) {
+        SDL_Rect later, earlier;
+        SDL_Color c2, c1;
+        if (!plainFill(b, b.commands[j], later, c2)) continue;
+        size_t i = j;
+        bool found = false;
+        while (i-- > 0 && j - i <= kLookBack)
+            if (plainFill(b, b.commands[i], earlier, c1) && SDL_RectEquals(&b.commands[i].clip, &b.commands[j].clip)) {
+                found = true;
+                break;
+            }
+        if (!found) continue;
+        // Where both fill and nothing drawn between them reaches.
+        b.pieces.assign(1, intersect(earlier, later));
+        for (size_t k = i + 1; k < j && !b.pieces.empty(); ++k)
+            if (!empty(b.commands[k].bounds)) cutAround(b.pieces, b.spare, b.commands[k].bounds, 4 * kMaxPieces);
+        std::erase_if(b.pieces, [](const SDL_Rect& r) { return empty(r); });
+        if (b.pieces.empty()) continue;
+        // c2 over (c1 over d) = C over d with alpha A = 1 - (1 - a1)(1 - a2).
+        const float a1 = c1.a / 255.0f, a2 = c2.a / 255.0f, A = 1 - (1 - a1) * (1 - a2);
+        auto mix = [&](uint8_t x1, uint8_t x2) { return byte((x2 / 255.0f * a2 + x1 / 255.0f * a1 * (1 - a2)) / A); };
+        DrawCommand& f1 = b.commands[i];
+        DrawCommand& f2 = b.commands[j];
+        f2.merged = {mix(c1.r, c2.r), mix(c1.g, c2.g), mix(c1.b, c2.b), byte(A)};
+        f2.firstMerged = b.merges.size();
+        b.merges.insert(b.merges.end(), b.pieces.begin(), b.pieces.end());
+        f2.mergedCount = b.pieces.size();
+        // Both leave the place out (the later draws it in the merged colour first).
+        for (DrawCommand* c : {&f1, &f2}) {
+            const size_t first = b.hidden.size();
+            for (size_t h = 0; h < c->hiddenCount; ++h) b.hidden.push_back(b.hidden[c->firstHidden + h]);
+            b.hidden.insert(b.hidden.end(), b.pieces.begin(), b.pieces.end());
+            c->firstHidden = first;
+            c->hiddenCount = b.hidden.size() - first;
+        }
+    }
+}
+
+// Draws one command, only within the `within` rectangles (which do not overlap; none: anywhere).
+void drawCommand(RenderBatch& b, DrawCommand& c, const SDL_Rect* within, size_t withinCount, SDL_Rect& sdlClip) {
     SDL_Renderer* renderer = b.renderer;
+    if (empty(c.bounds)) return;
+    const SDL_Rect* hidden = b.hidden.data() + c.firstHidden;
+    for (size_t h = 0; h < c.hiddenCount; ++h)
+        if (contains(hidden[h], c.bounds)) return;
+    const bool direct = (c.kind == DrawCommand::Kind::Triangles && !c.texture && b.target) ||
+                        (c.kind == DrawCommand::Kind::Copy && b.target);
+    size_t hiddenCount = c.hiddenCount;
+    if (direct && withinCount > 0 && hiddenCount > 0) {
+        // Only what covers the places drawn in matters there.
+        b.nearby.clear();
+        for (size_t h = 0; h < c.hiddenCount; ++h)
+            for (size_t w = 0; w < withinCount; ++w)
+                if (SDL_HasIntersection(&hidden[h], &within[w])) {
+                    b.nearby.push_back(hidden[h]);
+                    break;
+                }
+        hidden = b.nearby.data();
+        hiddenCount = b.nearby.size();
+    }
+    if (direct) {
+        SDL_RenderFlush(renderer);  // whatever the renderer still holds goes first
+        if (c.kind == DrawCommand::Kind::Copy) {
+            copyPixels(b.target, c.clip, c.pixels, c.src, c.dst, c.mod, c.blend == SDL_BLENDMODE_BLEND,
+                       c.scale == SDL_ScaleModeLinear, hidden, hiddenCount, within, withinCount);
+        } else {
+            ++b.calls;
+            const SDL_Vertex* v = b.vertices.data() + c.firstVertex;
+            if (c.mergedCount) {
+                // Where an earlier fill was left out: this one in the colour of both.
+                SDL_Vertex both[4];
+                for (int k = 0; k < 4; ++k) both[k] = {v[k].position, c.merged, v[k].tex_coord};
+                b.scratch.clear();
+                for (size_t m = 0; m < c.mergedCount; ++m) {
+                    const SDL_Rect& place = b.merges[c.firstMerged + m];
+                    if (withinCount == 0) b.scratch.push_back(place);
+                    for (size_t w = 0; w < withinCount; ++w)
+                        if (SDL_Rect both2 = intersect(place, within[w]); !empty(both2)) b.scratch.push_back(both2);
+                }
+                if (!b.scratch.empty())
+                    fillTriangles(b.target, c.clip, both, b.indices.data() + c.firstIndex, c.indexCount, nullptr, 0,
+                                  b.scratch.data(), b.scratch.size());
+            }
+            fillTriangles(b.target, c.clip, v, b.indices.data() + c.firstIndex, c.indexCount, hidden, hiddenCount,
+                          within, withinCount);
+        }
+        return;
+    }
+    // Through the renderer: once a rectangle, clipped to it.
+    const SDL_Rect everywhere = c.clip;
+    if (withinCount == 0) {
+        within = &everywhere;
+        withinCount = 1;
+    }
+    if (c.kind == DrawCommand::Kind::Triangles) ++b.calls;
+    for (size_t w = 0; w < withinCount; ++w) {
+        const SDL_Rect area = intersect(c.clip, within[w]);
+        const SDL_Rect bounds = intersect(c.bounds, area);
+        if (empty(bounds)) continue;
+        if (!SDL_RectEquals(&sdlClip, &area)) {
+            sdlClip = area;
+            SDL_RenderSetClipRect(renderer, &sdlClip);
+        }
+        if (c.kind == DrawCommand::Kind::Copy) {
+            SDL_SetTextureColorMod(c.texture, c.mod.r, c.mod.g, c.mod.b);
+            SDL_SetTextureAlphaMod(c.texture, c.mod.a);
+            SDL_SetTextureBlendMode(c.texture, c.blend);
+            SDL_SetTextureScaleMode(c.texture, c.scale);
+            const bool whole = c.dst.x == std::floor(c.dst.x) && c.dst.y == std::floor(c.dst.y) &&
+                               c.dst.w == static_cast<float>(c.src.w) && c.dst.h == static_cast<float>(c.src.h);
+            // A blended copy with a large opaque part copies that part plainly.
+            const SDL_Rect& own = c.core[0].w * c.core[0].h >= c.core[1].w * c.core[1].h ? c.core[0] : c.core[1];
+            const bool split = whole && c.blend == SDL_BLENDMODE_BLEND && own.w * own.h >= kMinOccluder;
+            if (!whole || (c.hiddenCount == 0 && !split)) {
+                SDL_RenderCopyF(renderer, c.texture, &c.src, &c.dst);
+                continue;
+            }
+            // A copy at 1:1: only its pieces outside what covers it, its opaque part unblended.
+            b.pieces.assign(1, bounds);
+            for (size_t h = 0; h < c.hiddenCount; ++h) cutAround(b.pieces, b.spare, hidden[h], kMaxPieces);
+            const int dx = static_cast<int>(c.dst.x), dy = static_cast<int>(c.dst.y);
+            auto copyPiece = [&](const SDL_Rect& p) {
+                const SDL_Rect src{c.src.x + p.x - dx, c.src.y + p.y - dy, p.w, p.h};
+                SDL_RenderCopy(renderer, c.texture, &src, &p);
+            };
+            if (split) {
+                for (const SDL_Rect& p : b.pieces)
+                    if (SDL_Rect inner = intersect(p, own); !empty(inner)) {
+                        SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_NONE);
+                        copyPiece(inner);
+                    }
+                SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
+                cutAround(b.pieces, b.spare, own, kMaxPieces + 4);
+            }
+            for (const SDL_Rect& p : b.pieces) copyPiece(p);
+            continue;
+        }
+        if (c.texture) {
+            SDL_SetTextureColorMod(c.texture, 255, 255, 255);
+            SDL_SetTextureAlphaMod(c.texture, 255);
+            SDL_SetTextureBlendMode(c.texture, c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        } else {
+            SDL_SetRenderDrawBlendMode(renderer, c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        }
+        SDL_RenderGeometry(renderer, c.texture, b.vertices.data() + c.firstVertex, static_cast<int>(c.vertexCount),
+                           b.indices.data() + c.firstIndex, static_cast<int>(c.indexCount));
+        if (!c.texture) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    }
+}
+
+}  // namespace
+
+void drawGathered(RenderBatch& b, bool wholeFrame) {
     if (b.commands.empty()) return;
     // Which later commands paint each command's place opaque: from the last one back, with the
     // largest opaque areas seen so far.
@@ -261,80 +555,46 @@ void drawGathered(RenderBatch& b) {
             if (smallest->w * smallest->h < core.w * core.h) *smallest = core;
         }
     }
-    SDL_Rect clip{0, 0, -1, -1};
+    // Drawn into the off-screen picture, which keeps the last frame: a whole frame only where it
+    // differs from the last one (a pop-up over a still screen redraws nothing). A part of a frame
+    // (drawn early) is drawn whole, and so is the rest of it.
+    if (!wholeFrame) b.split = true;
+    const bool track =
+        b.target && wholeFrame && !b.split && !b.drawnOver && b.previousValid && changedPlaces(b, b.places);
+    if (b.target) mergeFills(b);
+    SDL_Rect sdlClip{0, 0, -1, -1};
     for (DrawCommand& c : b.commands) {
-        if (empty(c.bounds)) continue;
-        const SDL_Rect* hidden = b.hidden.data() + c.firstHidden;
-        bool covered = false;
-        for (size_t h = 0; h < c.hiddenCount && !covered; ++h) covered = contains(hidden[h], c.bounds);
-        if (covered) continue;
-        const bool direct = (c.kind == DrawCommand::Kind::Triangles && !c.texture && b.target) ||
-                            (c.kind == DrawCommand::Kind::Copy && b.target);
-        if (direct) SDL_RenderFlush(renderer);  // whatever the renderer still holds goes first
-        if (!direct && !SDL_RectEquals(&clip, &c.clip)) {
-            clip = c.clip;
-            SDL_RenderSetClipRect(renderer, &clip);
-        }
-        if (c.kind == DrawCommand::Kind::Copy && b.target) {
-            copyPixels(b.target, c.clip, c.pixels, c.src, c.dst, c.mod, c.blend == SDL_BLENDMODE_BLEND,
-                       c.scale == SDL_ScaleModeLinear, hidden, c.hiddenCount);
+        if (!track) {
+            drawCommand(b, c, nullptr, 0, sdlClip);
             continue;
         }
-        if (c.kind == DrawCommand::Kind::Copy) {
-            SDL_SetTextureColorMod(c.texture, c.mod.r, c.mod.g, c.mod.b);
-            SDL_SetTextureAlphaMod(c.texture, c.mod.a);
-            SDL_SetTextureBlendMode(c.texture, c.blend);
-            SDL_SetTextureScaleMode(c.texture, c.scale);
-            const bool whole = c.dst.x == std::floor(c.dst.x) && c.dst.y == std::floor(c.dst.y) &&
-                               c.dst.w == static_cast<float>(c.src.w) && c.dst.h == static_cast<float>(c.src.h);
-            // A blended copy with a large opaque part copies that part plainly.
-            const SDL_Rect& own = c.core[0].w * c.core[0].h >= c.core[1].w * c.core[1].h ? c.core[0] : c.core[1];
-            const bool split = whole && c.blend == SDL_BLENDMODE_BLEND && own.w * own.h >= kMinOccluder;
-            if (!whole || (c.hiddenCount == 0 && !split)) {
-                SDL_RenderCopyF(renderer, c.texture, &c.src, &c.dst);
-                continue;
-            }
-            // A copy at 1:1: only its pieces outside what covers it, its opaque part unblended.
-            b.pieces.assign(1, c.bounds);
-            for (size_t h = 0; h < c.hiddenCount; ++h) cutAround(b.pieces, b.scratch, hidden[h], kMaxPieces);
-            const int dx = static_cast<int>(c.dst.x), dy = static_cast<int>(c.dst.y);
-            auto copyPiece = [&](const SDL_Rect& p) {
-                const SDL_Rect src{c.src.x + p.x - dx, c.src.y + p.y - dy, p.w, p.h};
-                SDL_RenderCopy(renderer, c.texture, &src, &p);
-            };
-            if (split) {
-                for (const SDL_Rect& p : b.pieces)
-                    if (SDL_Rect inner = intersect(p, own); !empty(inner)) {
-                        SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_NONE);
-                        copyPiece(inner);
-                    }
-                SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
-                cutAround(b.pieces, b.scratch, own, kMaxPieces + 4);
-            }
-            for (const SDL_Rect& p : b.pieces) copyPiece(p);
-            continue;
-        }
-        ++b.calls;
-        const int* idx = b.indices.data() + c.firstIndex;
-        if (direct) {
-            fillTriangles(b.target, c.clip, b.vertices.data(), idx, c.indexCount, hidden, c.hiddenCount);
-            continue;
-        }
-        if (c.texture) {
-            SDL_SetTextureColorMod(c.texture, 255, 255, 255);
-            SDL_SetTextureAlphaMod(c.texture, 255);
-            SDL_SetTextureBlendMode(c.texture, c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        } else {
-            SDL_SetRenderDrawBlendMode(renderer, c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        }
-        SDL_RenderGeometry(renderer, c.texture, b.vertices.data(), static_cast<int>(b.vertices.size()), idx,
-                           static_cast<int>(c.indexCount));
-        if (!c.texture) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        b.within.clear();
+        for (const SDL_Rect& p : b.places)
+            if (SDL_HasIntersection(&p, &c.bounds)) b.within.push_back(p);
+        if (!b.within.empty()) drawCommand(b, c, b.within.data(), b.within.size(), sdlClip);
     }
-    if (clip.w >= 0) SDL_RenderSetClipRect(renderer, nullptr);
+    if (sdlClip.w >= 0) SDL_RenderSetClipRect(b.renderer, nullptr);
+    if (wholeFrame) {
+        b.previousValid = b.target && !b.split && !b.drawnOver;
+        b.split = b.drawnOver = false;
+        if (b.previousValid) {
+            b.previous = b.commands;
+            b.previousVertices = b.vertices;
+            b.previousIndices = b.indices;
+        }
+        // What went while the frame was gathered goes now that nothing names it.
+        for (SDL_Texture* t : b.retiredTextures) SDL_DestroyTexture(t);
+        for (SDL_Surface* p : b.retiredPixels) {
+            forgetRows(p);
+            SDL_FreeSurface(p);
+        }
+        b.retiredTextures.clear();
+        b.retiredPixels.clear();
+    }
     b.commands.clear();
     b.vertices.clear();
     b.indices.clear();
+    b.merges.clear();
 }
 
 namespace {

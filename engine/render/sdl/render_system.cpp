@@ -121,6 +121,10 @@ RenderSystem::RenderSystem(RenderOptions options)
 
 uint64_t RenderSystem::geometryCalls() const { return batch_->calls; }
 
+void RenderSystem::drewOver() {
+    if (batch_) batch_->drawnOver = true;
+}
+
 RenderSystem::~RenderSystem() {
     if (g_system == this) g_system = nullptr;
     if (renderer_) {
@@ -164,18 +168,18 @@ void RenderSystem::render() {
         SDL_Rect clip = toSdlRect(cameras_.front()->pixelRect(), height_);
         firstClearsAll = clip.x <= 0 && clip.y <= 0 && clip.x + clip.w >= width_ && clip.y + clip.h >= height_;
     }
-    if (!firstClearsAll && draw_) {
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-    }
     ++frameId_;
     prepareBudget_ = kPreparedPerFrame;
     batch_->calls = 0;
     // Every camera gathers, then the frame is drawn at once: a camera's opaque pictures leave out
     // what lies under them in the cameras before.
     gatherInto(batch_.get());
+    if (!firstClearsAll && draw_) {
+        batch_->clip = {0, 0, width_, height_};
+        gatherFill(*batch_, batch_->clip, {0, 0, 0, 255});
+    }
     for (Camera* cam : cameras_) drawCamera(*cam);
-    drawGathered(*batch_);
+    drawGathered(*batch_, true);
     gatherInto(nullptr);
 
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -187,6 +191,7 @@ void RenderSystem::render() {
             SDL_RenderSetClipRect(renderer_, &clip);
             SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
             DebugDraw::flush([&](Vec2 a, Vec2 b, Color c) {
+                batch_->drawnOver = true;
                 Vec2 sa = ctx.toScreen({a, 0}), sb = ctx.toScreen({b, 0});
                 SDL_SetRenderDrawColor(renderer_, byte(c.r), byte(c.g), byte(c.b), byte(c.a));
                 const auto h = static_cast<float>(height_);
@@ -215,7 +220,7 @@ void RenderSystem::drawCamera(Camera& cam) {
             ctx.fillRect(clip, {byte(c.r), byte(c.g), byte(c.b), 255});
         } else {
             // Set as it is, clear alpha included: after what the cameras before gathered.
-            drawGathered(*batch_);
+            drawGathered(*batch_, false);
             SDL_RenderSetClipRect(renderer_, &clip);
             SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
             SDL_SetRenderDrawColor(renderer_, byte(c.r), byte(c.g), byte(c.b), byte(c.a));

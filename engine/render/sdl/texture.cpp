@@ -15,6 +15,7 @@
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/render/image_probe.h"
+#include "engine/render/sdl/pixels.h"
 #include "engine/render/sdl/render_batch.h"
 
 namespace dt {
@@ -26,17 +27,10 @@ std::unordered_set<Texture*>& liveTextures() {
     return s;
 }
 
-// Drawing gathered for the frame may still name a device texture or a raster's pixels: it is
-// drawn before one goes.
-void destroyDevice(SDL_Texture* t) {
-    flushPendingDraws();
-    SDL_DestroyTexture(t);
-}
-void freePixels(SDL_Surface* s) {
-    if (!s) return;
-    flushPendingDraws();
-    SDL_FreeSurface(s);
-}
+// Drawing gathered for the frame may still name a device texture or a raster's pixels: they go
+// once it is drawn.
+void destroyDevice(SDL_Texture* t) { retire(t); }
+void freePixels(SDL_Surface* s) { retire(s); }
 
 uint64_t g_rasterisations = 0;
 size_t g_turnedBytes = 0;
@@ -484,6 +478,9 @@ namespace {
 SDL_Texture* makeDevice(SDL_Renderer* r, SDL_Surface* s, const std::string& source) {
     SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
     if (t) {
+        // A number no other device texture has had, for telling drawing of one from another's.
+        static uintptr_t serial = 0;
+        SDL_SetTextureUserData(t, reinterpret_cast<void*>(++serial));
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     } else {
