@@ -230,6 +230,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     engine->scenes().loadScene(o.scene);
+    // The first scene lands before the first frame, so that the first frame shown is its picture
+    // (a switch otherwise lands at the end of the frame that asked for it).
+    engine->scenes().processPending();
 
     const double frameTime = 1.0 / 60.0;
     dt::RealClock wall;
