@@ -1,8 +1,8 @@
 // CPU per frame of the real scenes at 1280x720 in the software renderer, against a floor: a
 // plain program on the same renderer that draws one opaque 1280x720 picture and half a screen
 // of alpha-blended sprites at 1:1. The scenes and the floor run interleaved in one process, and
-// the table at the end gives each play's median per frame, its ratio to the floor's and, for the
-// pop-ups, its ratio to the screen under them.
+// the table at the end gives each play's median per frame, its ratio to the floor's, the SVG rasters
+// it made per second and, for the pop-ups, its ratio to the screen under them.
 //
 // Then the peak memory of the pop-ups against the screen under them: each play runs alone in a
 // fresh process of this program (`--peak=NAME`), which reports its own peak resident size.
@@ -11,6 +11,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -106,6 +107,9 @@ void BM_Floor(benchmark::State& state) {
     SDL_FreeSurface(target);
 }
 
+// SVG rasters made per second of play in the measured frames, the most of any run, by play.
+std::map<std::string, double> g_rastersPerSecond;
+
 void BM_Play(benchmark::State& state, const ScenePlay& p) {
     dt::Log::setTerminalSink(false);
     auto engine = dtbench::startGame(kW, kH);
@@ -113,7 +117,10 @@ void BM_Play(benchmark::State& state, const ScenePlay& p) {
     if (!why.empty()) {
         state.SkipWithError(why.c_str());
     } else {
+        const uint64_t rasters = dt::Texture::rasterisations();
         for (auto _ : state) engine->step(p.frames);
+        const double perSecond = static_cast<double>(dt::Texture::rasterisations() - rasters) * 60 / p.frames;
+        g_rastersPerSecond[p.name] = std::max(g_rastersPerSecond[p.name], perSecond);
     }
     engine.reset();
     dt::Textures::unloadUnused();
@@ -174,12 +181,15 @@ int main(int argc, char** argv) {
     std::map<std::string, double> ms;
     for (const ScenePlay& p : kPlays) ms[p.name] = perFrame(("BM_Play/" + std::string(p.name)).c_str(), p.frames);
     if (floor > 0) {
-        std::printf("\nCPU per frame at %dx%d (median of 5 runs), and its ratio to the floor\n", kW, kH);
+        std::printf(
+            "\nCPU per frame at %dx%d (median of 5 runs), its ratio to the floor, and SVG rasters made per second (the "
+            "most of any run)\n",
+            kW, kH);
         std::printf("%-16s %9.3f ms\n", "floor", floor);
         for (const ScenePlay& p : kPlays)
             if (ms[p.name] >= 0)
-                std::printf("%-16s %9.3f ms  %5.2fx  (frames %d-%d)\n", p.name, ms[p.name], ms[p.name] / floor, p.from,
-                            p.from + p.frames);
+                std::printf("%-16s %9.3f ms  %5.2fx  %5.1f rasters/s  (frames %d-%d)\n", p.name, ms[p.name],
+                            ms[p.name] / floor, g_rastersPerSecond[p.name], p.from, p.from + p.frames);
         std::printf("\nPop-ups against the screen under them: CPU per frame\n");
         for (auto [over, under] : kOver)
             if (ms[over] > 0 && ms[under] > 0) std::printf("%-16s %5.2fx %s\n", over, ms[over] / ms[under], under);
