@@ -24,8 +24,9 @@
 
 namespace {
 
+// The signal (SIGINT, SIGTERM) that asked the game to stop, 0 while none has.
 volatile std::sig_atomic_t g_stop = 0;
-void onSignal(int) { g_stop = 1; }
+void onSignal(int sig) { g_stop = sig; }
 
 struct Options {
     bool headless = false;
@@ -185,13 +186,18 @@ bool parse(int argc, char** argv, Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A file-size limit makes a write fail like any failed write instead of ending the game, and
+    // an output pipe that closes (`dinotrek ... | head`) makes writes to it fail, not the game.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
     Options o;
     if (!parse(argc, argv, o)) return 2;
     if (!o.logFile.empty()) dt::Log::setFile(o.logFile);
     if (!o.dataDir.empty()) dt::Files::setDataDir(o.dataDir);
-    // A file-size limit makes a write fail like any failed write instead of ending the game.
-    std::signal(SIGXFSZ, SIG_IGN);
-    dt::Files::removeStaleTemporaries(dt::Files::dataDir());
+    // Left-overs of interrupted writes, only in the folders the game writes in its data folder:
+    // the stored settings at the top and the two ad caches (game/ads/mgr_data.h).
+    const std::filesystem::path data = dt::Files::dataDir();
+    dt::Files::removeStaleTemporaries({data, data / "AD", data / "AD/Texture", data / "AIAD", data / "AIAD/Texture"});
     if (!o.assets.empty()) dt::Assets::addRootFront(o.assets);
     if (!o.language.empty()) dt::Platform::setSystemLanguageOverride(o.language);
     // The bundle asset source fetches scenes and templates from the packed bundles.
@@ -265,5 +271,6 @@ int main(int argc, char** argv) {
         }
     }
     engine.reset();
-    return 0;
+    // Stopped by a signal: the shell's convention, 128 + its number, after the clean shutdown.
+    return g_stop ? 128 + g_stop : 0;
 }

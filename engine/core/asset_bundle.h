@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -113,9 +114,19 @@ public:
     // '%' then removed. "Food/Apple" -> "Food2FApple".
     static std::string bundleNameFor(std::string_view assetName);
 
+    // What one bundle may hold: its entries unpack to at most this many bytes in all (each
+    // entry within that), and a bundle file is at most this large. Scenes and templates are
+    // tens of KB; a bundle that claims more is refused before anything is unpacked.
+    static constexpr size_t kMaxBundleBytes = 64u << 20;
+
     // Decodes an archive. Null with err set ("<source>: <why>") when the bytes are no bundle.
     static std::shared_ptr<AssetBundle> fromBytes(std::span<const uint8_t> bytes, std::string source,
                                                   std::string* err = nullptr);
+    // The bytes of a bundle file. Only a regular file of at most kMaxBundleBytes is read: it is
+    // opened without blocking, so a pipe or a device never stalls the game, and checked to be a
+    // regular file before a byte of it is read. nullopt with err set ("<source>: <why>").
+    static std::optional<std::vector<uint8_t>> readFile(const std::filesystem::path& path, const std::string& source,
+                                                        std::string* err = nullptr);
 
     // Builds the archive bytes of a bundle from (entry name, data) pairs, entry names as in
     // the layout above. nullopt with err set when the archive cannot be made.

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
@@ -50,6 +51,9 @@ struct FieldInfo {
     std::function<bool(Component&, const nlohmann::json&, LoadContext&, std::string& err)> read;
     // Writes the current value in the scene-file format (for scene dumps).
     std::function<void(const Component&, nlohmann::json& out)> write;
+    // The largest magnitude a number of the value may have (see TypeBuilder::within); every
+    // number must fit a float in any case.
+    double maxMagnitude = std::numeric_limits<double>::infinity();
 };
 
 class ComponentType {

@@ -17,6 +17,7 @@
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -42,8 +43,14 @@ public:
     explicit LoadContext(std::string source) : source_(std::move(source)) {}
     const std::string& source() const { return source_; }
 
-    void declareObject(const std::string& id, GameObject* o) { objects_[id] = o; }
-    void declareComponent(const std::string& id, Component* c) { components_[id] = c; }
+    void declareObject(const std::string& id, GameObject* o) {
+        objects_[id] = o;
+        declared_.push_back(id);
+    }
+    void declareComponent(const std::string& id, Component* c) {
+        components_[id] = c;
+        declared_.push_back(id);
+    }
     GameObject* object(const std::string& id) const {
         auto it = objects_.find(id);
         return it == objects_.end() ? nullptr : it->second;
@@ -60,6 +67,17 @@ public:
     // Runs all fix-ups; on the first failure sets err to "<key>: <why>" and returns false.
     bool resolve(std::string& err);
 
+    // An object of the file left out while the rest loads: forget every id it declared and every
+    // fix-up it asked for since mark(), and take `ids` (those its description holds, declared or
+    // not yet) for its own. A reference to one of them then reads as empty, as a handle to a
+    // destroyed object does.
+    struct Mark {
+        size_t ids = 0, fixups = 0;
+    };
+    Mark mark() const { return {declared_.size(), fixups_.size()}; }
+    void leaveOut(Mark m, const std::vector<std::string>& ids);
+    bool leftOut(const std::string& id) const { return leftOut_.count(id) > 0; }
+
     // The key path of the value being read (for error messages), e.g. objects[2].components[0].
     std::string keyPath;
 
@@ -68,6 +86,8 @@ private:
     std::unordered_map<std::string, GameObject*> objects_;
     std::unordered_map<std::string, Component*> components_;
     std::vector<std::pair<std::string, Fixup>> fixups_;
+    std::vector<std::string> declared_;  // ids in the order declared
+    std::unordered_set<std::string> leftOut_;
 };
 
 template <class E> struct EnumNames { static constexpr bool defined = false; };
@@ -298,6 +318,10 @@ template <class T> struct FieldCodec<Weak<T>> {
                     *slot = o;
                     return true;
                 }
+                if (c.leftOut(id)) {
+                    slot->reset();
+                    return true;
+                }
                 e = "no object with id \"" + id + "\" in this file";
                 return false;
             } else {
@@ -316,6 +340,10 @@ template <class T> struct FieldCodec<Weak<T>> {
                     }
                     e = "object \"" + id + "\" has no " + T::staticType().name();
                     return false;
+                }
+                if (c.leftOut(id)) {
+                    slot->reset();
+                    return true;
                 }
                 e = "no object or component with id \"" + id + "\" in this file";
                 return false;
@@ -351,6 +379,14 @@ public:
                 return FieldCodec<T>::read(j, static_cast<C&>(c).*member, ctx, err);
             },
             [member](const Component& c, json& out) { FieldCodec<T>::write(static_cast<const C&>(c).*member, out); }});
+        return *this;
+    }
+
+    // Bounds every number of the value of the field declared last to [-max, max]: a scene file
+    // that gives it more has that object left out (the rest of the file loads). For values that
+    // an outside library must be able to hold (the physics' lengths, masses and speeds).
+    TypeBuilder& within(double max) {
+        t_.fields_.back().maxMagnitude = max;
         return *this;
     }
 

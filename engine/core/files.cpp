@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -14,6 +15,13 @@
 
 namespace dt {
 namespace {
+// The form of writeAtomic's temporary files: kPrefix, the target's name cut to kTargetInName
+// bytes, "-", kHexDigits lower-case hex digits, kSuffix.
+constexpr const char* kPrefix = ".dinotrek-";
+constexpr const char* kSuffix = ".tmp";
+constexpr size_t kHexDigits = 12;
+constexpr size_t kTargetInName = 64;
+
 std::optional<fs::path>& dataDirOverride() {
     static std::optional<fs::path> p;
     return p;
@@ -57,10 +65,21 @@ bool Files::writeAtomic(const fs::path& path, std::string_view data, std::string
         fs::create_directories(dir, ec);
         if (ec) return fail("cannot create folder " + dir.string() + ": " + ec.message());
     }
-    static std::mt19937 rng(std::random_device{}());
-    fs::path tmp = path;
-    tmp += ".tmp" + std::to_string(rng() % 1000000);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A fresh name each try, the process id mixed in (a forked copy shares the generator's
+    // state): another write of the same file never shares its temporary file.
+    static std::mt19937_64 rng(std::random_device{}());
+    const uint64_t pidMix = static_cast<uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ULL;
+    const std::string target = path.filename().string().substr(0, kTargetInName);
+    fs::path tmp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 8; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, "-%012llx%s",
+                      static_cast<unsigned long long>((rng() ^ pidMix) & 0xffffffffffffULL), kSuffix);
+        tmp = dir / (kPrefix + target + suffix);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) return fail("cannot create " + tmp.string() + ": " + std::strerror(errno));
     const char* p = data.data();
     size_t left = data.size();
@@ -89,26 +108,30 @@ bool Files::writeAtomic(const fs::path& path, std::string_view data, std::string
     return true;
 }
 
-int Files::removeStaleTemporaries(const fs::path& dir, std::chrono::seconds minAge) {
-    auto isTemporary = [](const std::string& name) {
-        const size_t at = name.rfind(".tmp");
-        if (at == std::string::npos || at == 0) return false;
-        const size_t digits = name.size() - at - 4;
-        return digits >= 1 && digits <= 6 && name.find_first_not_of("0123456789", at + 4) == std::string::npos;
-    };
+bool Files::isTemporaryName(std::string_view name) {
+    const size_t tail = 1 + kHexDigits + std::string_view(kSuffix).size();  // "-" + digits + ".tmp"
+    if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix) || name.size() < std::strlen(kPrefix) + tail)
+        return false;
+    const std::string_view end = name.substr(name.size() - tail, 1 + kHexDigits);
+    return end[0] == '-' && end.find_first_not_of("0123456789abcdef", 1) == std::string_view::npos;
+}
+
+int Files::removeStaleTemporaries(const std::vector<fs::path>& folders, std::chrono::seconds minAge) {
     int removed = 0;
-    std::error_code ec;
     const auto now = fs::file_time_type::clock::now();
-    for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
-         !ec && it != end; it.increment(ec)) {
-        if (it.depth() >= 2) it.disable_recursion_pending();
-        std::error_code fe;
-        if (!it->is_regular_file(fe) || it->is_symlink(fe) || !isTemporary(it->path().filename().string())) continue;
-        const auto written = it->last_write_time(fe);
-        if (fe || now - written < minAge) continue;
-        if (fs::remove(it->path(), fe)) {
-            ++removed;
-            Log::info("removed the temporary file " + it->path().string() + " of an interrupted write");
+    for (const fs::path& dir : folders) {
+        std::error_code ec;
+        for (fs::directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end; !ec && it != end;
+             it.increment(ec)) {
+            std::error_code fe;
+            if (it->is_symlink(fe) || !it->is_regular_file(fe) || !isTemporaryName(it->path().filename().string()))
+                continue;
+            const auto written = it->last_write_time(fe);
+            if (fe || now - written < minAge) continue;
+            if (fs::remove(it->path(), fe)) {
+                ++removed;
+                Log::info("removed the temporary file " + it->path().string() + " of an interrupted write");
+            }
         }
     }
     return removed;

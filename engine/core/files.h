@@ -27,14 +27,20 @@ public:
     // Writes atomically: a temporary file in the same folder, flushed and synced, then renamed
     // over the target. Creates missing parent folders. On failure returns false with err set,
     // and the previous file (if any) is untouched and no temporary file is left.
+    // The temporary file is named ".dinotrek-<target name>-<12 hex digits>.tmp" (the target name
+    // cut to 64 bytes): a form no other program's file has, so a clean-up can tell it apart.
     static bool writeAtomic(const fs::path& path, std::string_view data, std::string* err = nullptr);
     static bool writeAtomic(const fs::path& path, const std::vector<uint8_t>& data, std::string* err = nullptr);
 
-    // Removes the temporary files that interrupted atomic writes left in `dir` and in its
-    // folders up to two levels down: regular files named "<name>.tmp" + 1 to 6 digits, last
-    // written more than `minAge` ago (younger ones may belong to a write in progress). Returns
-    // how many were removed; each removal is logged.
-    static int removeStaleTemporaries(const fs::path& dir, std::chrono::seconds minAge = std::chrono::seconds(60));
+    // Whether a file name has the form of writeAtomic's temporary files.
+    static bool isTemporaryName(std::string_view name);
+
+    // Removes the temporary files that interrupted atomic writes left in each of `folders` (not
+    // in folders below them): regular files whose name is of writeAtomic's form, last written
+    // more than `minAge` ago (younger ones may belong to a write in progress). Every other file
+    // is left alone. Returns how many were removed; each removal is logged.
+    static int removeStaleTemporaries(const std::vector<fs::path>& folders,
+                                      std::chrono::seconds minAge = std::chrono::seconds(60));
 };
 
 }  // namespace dt

@@ -1,7 +1,11 @@
 #include "engine/core/loader.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <set>
+#include <sstream>
 
 #include "engine/core/engine.h"
 #include "engine/core/fields.h"
@@ -86,6 +90,53 @@ bool LoadContext::resolve(std::string& err) {
     return true;
 }
 
+void LoadContext::leaveOut(Mark m, const std::vector<std::string>& ids) {
+    for (size_t i = m.ids; i < declared_.size(); ++i) {
+        objects_.erase(declared_[i]);
+        components_.erase(declared_[i]);
+        leftOut_.insert(declared_[i]);
+    }
+    declared_.resize(m.ids);
+    fixups_.erase(fixups_.begin() + static_cast<std::ptrdiff_t>(m.fixups), fixups_.end());
+    // An id an earlier object declared stays that object's.
+    for (const std::string& id : ids)
+        if (!hasId(id)) leftOut_.insert(id);
+}
+
+bool SceneBuilder::checkNesting(const json& doc, std::string& err) {
+    // Without recursion: the point is to refuse what would overflow the stack of the recursive
+    // code after this (copies, the builder). The key named is the file's top-level entry.
+    struct Frame {
+        const json* j;
+        json::const_iterator it;
+        size_t index = 0;
+    };
+    std::vector<Frame> stack;
+    std::string top, topName;
+    if (doc.is_structured()) stack.push_back({&doc, doc.cbegin()});
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        if (f.it == f.j->cend()) {
+            stack.pop_back();
+            continue;
+        }
+        const json& child = *f.it;
+        // "objects[3]" for a scene, "object" for a template.
+        const std::string seg = f.j->is_object() ? f.it.key() : "[" + std::to_string(f.index) + "]";
+        if (stack.size() == 1) topName = top = seg;
+        if (stack.size() == 2 && f.j->is_array()) top = topName + seg;
+        ++f.it;
+        ++f.index;
+        if (!child.is_structured()) continue;
+        if (stack.size() >= kMaxNesting) {
+            err = top + ": nested more than " + std::to_string(kMaxNesting) + " levels deep";
+            return false;
+        }
+        stack.push_back({&child, child.cbegin()});
+    }
+    return true;
+}
+
 // Builds one object; GameObject's constructor is private, so this lives in SceneBuilder's file
 // through a friend-accessible factory.
 class SceneBuilderAccess {
@@ -134,16 +185,61 @@ namespace {
 const std::set<std::string> kObjectKeys = {"name",     "id",    "tag",        "layer",    "active",   "position",
                                            "rotation", "scale", "components", "children", "template", "comment"};
 const std::set<std::string> kComponentKeys = {"type", "id", "enabled", "fields", "comment"};
+// A template's own base ("template" on its root), its base's base, and so on.
 constexpr int kMaxTemplateDepth = 16;
+// Objects inside objects, counting children and the children templates bring.
+constexpr int kMaxObjectDepth = 64;
+
+// A key path shortened for a log line: deep nesting makes one of hundreds of characters.
+std::string shortKey(const std::string& key) {
+    constexpr size_t kHead = 40, kTail = 60;
+    if (key.size() <= kHead + kTail + 5) return key;
+    return key.substr(0, kHead) + "..." + key.substr(key.size() - kTail);
+}
+
+std::string numberText(double d) {
+    std::ostringstream s;
+    s << d;
+    return s.str();
+}
+
+// The first number in j (at any depth) beyond [-max, max] (or not finite), if any.
+std::optional<double> numberBeyond(const json& j, double max) {
+    if (j.is_number_float() || j.is_number_integer()) {
+        const double d = j.get<double>();
+        if (!(std::fabs(d) <= max)) return d;
+        return std::nullopt;
+    }
+    if (j.is_structured())
+        for (const json& e : j)
+            if (auto d = numberBeyond(e, max)) return d;
+    return std::nullopt;
+}
+
+// A template whose contents are being built, for the cycle check.
+struct OpenTemplate {
+    std::string path, source;
+};
 
 struct Builder {
     LoadContext& ctx;
     std::string err;
     int templateUses = 0;
+    bool refused = false;                 // err is a value out of range: only its object goes
+    std::vector<OpenTemplate> enclosing;  // templates whose contents are being built, outermost first
 
     bool fail(const std::string& key, const std::string& why) {
-        err = key + ": " + why;
+        err = shortKey(key) + ": " + why;
         return false;
+    }
+    // A value beyond what the engine (or a library behind it) can hold.
+    bool checkRange(const json& v, const std::string& key, double max) {
+        const double limit = std::min(max, static_cast<double>(std::numeric_limits<float>::max()));
+        if (auto d = numberBeyond(v, limit)) {
+            refused = true;
+            return fail(key, numberText(*d) + " is beyond ±" + numberText(limit) + ", the most this value may be");
+        }
+        return true;
     }
 
     // Collects the ids declared in a description and its children.
@@ -182,18 +278,42 @@ struct Builder {
         }
     }
 
-    bool expandTemplate(const json& inst, const std::string& key, json& out, int depth) {
-        if (depth > kMaxTemplateDepth) return fail(key, "templates nested too deeply (a template that uses itself?)");
+    // A template (path) used where `chain` (the templates of this use so far) and `enclosing`
+    // are being built closes a cycle; the message names the way round and the file that closes it.
+    bool cycleAt(const std::string& key, const std::string& path, const std::vector<OpenTemplate>& chain) {
+        std::vector<const OpenTemplate*> open;
+        for (auto& o : enclosing) open.push_back(&o);
+        for (auto& o : chain) open.push_back(&o);
+        auto first = std::find_if(open.begin(), open.end(), [&](const OpenTemplate* o) { return o->path == path; });
+        if (first == open.end()) return false;
+        std::string way;
+        for (auto it = first; it != open.end(); ++it) way += (*it)->path + " > ";
+        fail(key + ".template",
+             "template \"" + path + "\" holds itself (" + way + path + ", in " + open.back()->source + ")");
+        return true;
+    }
+
+    // Expands a use of a template into `out`. `chain` receives the templates it took, the used
+    // one first, then its bases; `fromTemplate` how many of out's children came from them (the
+    // use's own follow).
+    bool expandTemplate(const json& inst, const std::string& key, json& out, std::vector<OpenTemplate>& chain,
+                        size_t& fromTemplate) {
+        if (static_cast<int>(chain.size()) >= kMaxTemplateDepth)
+            return fail(key, "templates based on templates more than " + std::to_string(kMaxTemplateDepth) + " deep");
         if (!inst["template"].is_string()) return fail(key + ".template", "expected a template path string");
         std::string path = inst["template"].get<std::string>();
+        if (cycleAt(key, path, chain)) return false;
         auto t = Resources::loadTemplate(path);
         if (!t) return fail(key + ".template", "no usable template \"" + path + "\"");
+        chain.push_back({path, t->source});
         json base = t->root;
         if (base.contains("template")) {
             json inner;
-            if (!expandTemplate(base, key + "<" + path + ">", inner, depth + 1)) return false;
+            size_t ignored = 0;
+            if (!expandTemplate(base, key + "<" + path + ">", inner, chain, ignored)) return false;
             base = std::move(inner);
         }
+        fromTemplate = base.contains("children") && base["children"].is_array() ? base["children"].size() : 0;
         std::set<std::string> ids;
         collectIds(base, ids);
         renameIds(base, ids, "#" + std::to_string(++templateUses) + "/");
@@ -264,6 +384,9 @@ struct Builder {
     bool readTransform(const json& j, const std::string& key, Transform& t) {
         float f[3] = {0, 0, 0};
         std::string why;
+        if (j.contains("position") && !checkRange(j["position"], key + ".position", kMaxCoordinate)) return false;
+        if (j.contains("scale") && !checkRange(j["scale"], key + ".scale", kMaxScale)) return false;
+        if (j.contains("rotation") && !checkRange(j["rotation"], key + ".rotation", HUGE_VAL)) return false;
         if (j.contains("position")) {
             if (!detail::readFloats(j["position"], f, 2, 3, why)) return fail(key + ".position", why);
             t.setLocalPosition({f[0], f[1], f[2]});
@@ -304,10 +427,16 @@ std::unique_ptr<GameObject> Builder::object(const json& jin, const std::string& 
         fail(key, "expected an object description");
         return nullptr;
     }
+    if (depth >= kMaxObjectDepth) {
+        fail(key, "objects nested more than " + std::to_string(kMaxObjectDepth) + " deep");
+        return nullptr;
+    }
     json expanded;
     const json* jp = &jin;
+    std::vector<OpenTemplate> chain;  // the templates this object is made of
+    size_t fromTemplate = 0;
     if (jin.contains("template")) {
-        if (!expandTemplate(jin, key, expanded, depth)) return nullptr;
+        if (!expandTemplate(jin, key, expanded, chain, fromTemplate)) return nullptr;
         jp = &expanded;
     }
     const json& j = *jp;
@@ -385,6 +514,7 @@ std::unique_ptr<GameObject> Builder::object(const json& jin, const std::string& 
                         fail(fkey, "no field of that name on " + typeName);
                         return nullptr;
                     }
+                    if (!checkRange(*it, fkey, f->maxMagnitude)) return nullptr;
                     std::string why;
                     ctx.keyPath = fkey;
                     if (!f->read(*raw, *it, ctx, why)) {
@@ -402,7 +532,12 @@ std::unique_ptr<GameObject> Builder::object(const json& jin, const std::string& 
             return nullptr;
         }
         for (size_t i = 0; i < ch.size(); ++i) {
-            auto child = object(ch[i], key + ".children[" + std::to_string(i) + "]", depth);
+            // The children the templates brought are built inside them: a use of one of them
+            // there is a cycle. The use's own children are not.
+            const bool inside = i < fromTemplate;
+            if (inside) enclosing.insert(enclosing.end(), chain.begin(), chain.end());
+            auto child = object(ch[i], key + ".children[" + std::to_string(i) + "]", depth + 1);
+            if (inside) enclosing.resize(enclosing.size() - chain.size());
             if (!child) return nullptr;
             SceneBuilderAccess::addChild(*g, std::move(child));
         }
@@ -410,16 +545,35 @@ std::unique_ptr<GameObject> Builder::object(const json& jin, const std::string& 
     return g;
 }
 
+std::unique_ptr<GameObject> SceneBuilder::buildTemplate(const Template& t, LoadContext& ctx, std::string& err) {
+    Builder b{ctx, {}, 0, false, {{t.path, t.source}}};
+    auto g = b.object(t.root, "object", 0);
+    if (g && !ctx.resolve(err)) return nullptr;
+    if (!g) err = b.err;
+    return g;
+}
+
 bool SceneBuilder::build(const json& objects, LoadContext& ctx, std::vector<std::unique_ptr<GameObject>>& out,
-                         std::string& err) {
-    Builder b{ctx, {}};
+                         std::string& err, std::vector<std::string>* leftOut) {
+    Builder b{ctx, {}, 0, false, {}};
     if (!objects.is_array()) {
         err = "objects: expected an array";
         return false;
     }
     std::vector<std::unique_ptr<GameObject>> built;
     for (size_t i = 0; i < objects.size(); ++i) {
-        auto g = b.object(objects[i], "objects[" + std::to_string(i) + "]", 0);
+        const std::string key = "objects[" + std::to_string(i) + "]";
+        const LoadContext::Mark mark = ctx.mark();
+        b.refused = false;
+        auto g = b.object(objects[i], key, 0);
+        if (!g && b.refused && leftOut) {
+            // Only this entry goes (freed here, never awake); nothing refers to it any more.
+            std::set<std::string> ids;
+            Builder::collectIds(objects[i], ids);
+            ctx.leaveOut(mark, std::vector<std::string>(ids.begin(), ids.end()));
+            leftOut->push_back(b.err + "; " + key + " is left out");
+            continue;
+        }
         if (!g) {
             err = b.err;
             return false;  // built objects are freed here; none was awake

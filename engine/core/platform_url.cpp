@@ -3,6 +3,7 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,20 @@ bool spawnOpener(const std::string& url) {
     std::string prog = "xdg-open";
     std::string arg = url;
     std::vector<char*> argv = {prog.data(), arg.data(), nullptr};
+    // The opener and the browser it starts get the default actions of the signals the game
+    // ignores for itself (a closed pipe, the file-size limit).
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, prog.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+    const int failed = posix_spawnp(&pid, prog.c_str(), nullptr, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    if (failed != 0) {
         Log::warning("Platform.openUrl: cannot start xdg-open for " + url);
         return false;
     }

@@ -1,5 +1,9 @@
 // Stored settings: typed key-value pairs kept as one JSON file (prefs.json) in the data
 // folder. Every set writes the file atomically, so a crash never loses an acknowledged value.
+// Two copies of the game may share a data folder: a write holds an advisory lock on the folder
+// (flock), reads the file again and keeps every key of it except those this process set or
+// deleted since it last read the file, which take this process's values (deleteAll deletes
+// every key). Reads answer from the copy in memory, which each write brings up to date.
 // A missing file means no keys; one that is not a JSON object is moved aside
 // (prefs.json.corrupt), logged, and the game starts with no keys. In a readable file every entry
 // that reads is kept: a bad entry is dropped with one line, a number outside the range of its
@@ -23,7 +27,8 @@ public:
     static void deleteAll();
     // Writes the file now (sets already do; kept for callers that batch).
     static void save();
-    // Forgets what is in memory so the next access reads the file again (tests, data-dir change).
+    // Forgets what is in memory, unwritten changes included, so the next access reads the file
+    // again (tests, data-dir change).
     static void reload();
     // Test hook: how many times the file has been written since the program started.
     static unsigned long writes();

@@ -65,6 +65,10 @@ std::shared_ptr<const Template> Resources::templateFromText(const std::string& p
         Log::error("template \"" + path + "\": " + source + ": object: missing");
         return nullptr;
     }
+    if (std::string err; !SceneBuilder::checkNesting(doc, err)) {
+        Log::error("template \"" + path + "\": " + source + ": " + err);
+        return nullptr;
+    }
     auto t = std::make_shared<Template>();
     t->path = path;
     t->source = source;
@@ -109,10 +113,12 @@ GameObject* instantiate(const Template& t, GameObject* parent) {
     LoadContext ctx(t.source);
     std::vector<std::unique_ptr<GameObject>> built;
     std::string err;
-    if (!SceneBuilder::build(json::array({t.root}), ctx, built, err)) {
+    auto root = SceneBuilder::buildTemplate(t, ctx, err);
+    if (!root) {
         Log::error("template \"" + t.path + "\": " + t.source + ": " + err);
         return nullptr;
     }
+    built.push_back(std::move(root));
     built[0]->setName(built[0]->name() + "(Clone)");
     std::vector<GameObject*> placed;
     Scene& scene = parent && parent->scene() ? *parent->scene() : Engine::current().scenes().activeScene();

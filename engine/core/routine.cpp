@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <utility>
 
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
@@ -84,7 +85,7 @@ P::ChildAwaiter P::await_transform(Routine child) {
     RoutineScheduler& s = Engine::current().routines();
     Component* owner = s.ownerOf(id).get();
     uint64_t childId = 0;
-    if (owner) childId = s.start(*owner, std::move(child)).id();
+    if (owner) childId = s.start(*owner, std::move(child), id).id();
     return ChildAwaiter{this, childId};
 }
 P::ChildAwaiter P::await_transform(RoutineHandle child) { return ChildAwaiter{this, child.id()}; }
@@ -97,6 +98,9 @@ bool P::ChildAwaiter::await_suspend(std::coroutine_handle<>) noexcept {
     parent->wait = makeWait(WaitKind::Child);
     return s.addWaiter(child, parent->id);
 }
+void P::ChildAwaiter::await_resume() const {
+    if (std::exception_ptr e = std::exchange(parent->childError, nullptr)) std::rethrow_exception(e);
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -105,13 +109,14 @@ RoutineScheduler::~RoutineScheduler() {
     sweep();
 }
 
-RoutineHandle RoutineScheduler::start(Component& owner, Routine r) {
+RoutineHandle RoutineScheduler::start(Component& owner, Routine r, uint64_t waiter) {
     if (!r.valid()) return {};
     auto e = std::make_unique<Entry>();
     e->h = r.release();
     e->owner = &owner;
     e->id = nextId_++;
     e->h.promise().id = e->id;
+    if (waiter) e->waiters.push_back(waiter);
     Entry* raw = e.get();
     entries_.push_back(std::move(e));
     byId_[raw->id] = raw;
@@ -160,7 +165,8 @@ Weak<Component> RoutineScheduler::ownerOf(uint64_t id) const {
 bool RoutineScheduler::addWaiter(uint64_t child, uint64_t parent) {
     auto it = byId_.find(child);
     if (it == byId_.end() || it->second->finished) return false;
-    it->second->waiters.push_back(parent);
+    auto& w = it->second->waiters;
+    if (std::ranges::find(w, parent) == w.end()) w.push_back(parent);  // a started child has it
     return true;
 }
 
@@ -198,7 +204,8 @@ void RoutineScheduler::resume(Entry& e) {
     e.running = false;
     current_ = saved;
     if (e.h.done() || e.cancelled) {
-        if (e.h.done()) {
+        // A failure handed to a waiting routine is that routine's to handle (or to log).
+        if (e.h.done() && !e.cancelled && !hasLiveWaiter(e)) {
             if (auto err = e.h.promise().error) {
                 std::string what = "unknown error";
                 try {
@@ -220,16 +227,26 @@ void RoutineScheduler::finish(Entry& e) {
     e.finished = true;
     // Waiting parents go on: at once when the child completed, at the next update stage when it
     // was stopped (it may be stopped from inside a parent, which must not be re-entered).
+    // A child that failed hands its exception to each parent, which gets it at its co_await.
     std::vector<uint64_t> waiters;
     waiters.swap(e.waiters);
     bool completed = !e.cancelled;
+    std::exception_ptr failure = completed && e.h.done() ? e.h.promise().error : nullptr;
     for (uint64_t w : waiters) {
         auto it = byId_.find(w);
         if (it == byId_.end() || it->second->finished) continue;
         Entry& p = *it->second;
         p.h.promise().wait.kind = WaitKind::Ready;
+        p.h.promise().childError = failure;
         if (completed && !p.running) resume(p);
     }
+}
+
+bool RoutineScheduler::hasLiveWaiter(const Entry& e) const {
+    return std::ranges::any_of(e.waiters, [this](uint64_t w) {
+        auto it = byId_.find(w);
+        return it != byId_.end() && !it->second->finished;
+    });
 }
 
 void RoutineScheduler::run(Stage stage) {

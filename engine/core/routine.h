@@ -14,7 +14,10 @@
 //
 // A routine belongs to the component that started it: it is dropped without resuming when that
 // component is destroyed, its object is deactivated, or it is stopped. Its first step runs
-// inside startRoutine. An exception escaping a routine ends that routine only and is logged.
+// inside startRoutine. An exception escaping a routine ends that routine. A routine waiting on
+// it (co_await child, or co_await its handle) gets the exception at that co_await, so it ends
+// too unless it catches it: a parent never goes on as if a failed child had done its work. The
+// failure is logged once, by the routine in which it ends uncaught.
 // Parameters are copied into the coroutine frame; pass handles (Weak<T>), never raw pointers,
 // and never make a capturing lambda a coroutine (the lambda dies before the routine).
 #pragma once
@@ -83,6 +86,7 @@ public:
         RoutineWait wait;
         uint64_t id = 0;  // set by the scheduler when started
         std::exception_ptr error;
+        std::exception_ptr childError;  // the failure of the child awaited last, thrown on resuming
 
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
@@ -113,7 +117,8 @@ public:
             uint64_t child;
             bool await_ready() const noexcept;
             bool await_suspend(std::coroutine_handle<>) noexcept;
-            void await_resume() const noexcept {}
+            // Throws what the child threw.
+            void await_resume() const;
         };
         ChildAwaiter await_transform(Routine child);
         ChildAwaiter await_transform(RoutineHandle child);

@@ -19,7 +19,9 @@ public:
     RoutineScheduler() = default;
     ~RoutineScheduler();
 
-    RoutineHandle start(Component& owner, Routine r);
+    // With a waiter, that routine waits on the new one from before its first step, so that it
+    // learns of a failure even in that step.
+    RoutineHandle start(Component& owner, Routine r, uint64_t waiter = 0);
     void stop(uint64_t id);
     void stopAllOf(const Component* owner);
     void stopAll();
@@ -48,6 +50,7 @@ private:
     bool ready(Entry& e, Stage stage) const;
     void resume(Entry& e);
     void finish(Entry& e);
+    bool hasLiveWaiter(const Entry& e) const;
     void sweep();
 
     std::vector<std::unique_ptr<Entry>> entries_;

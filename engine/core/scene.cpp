@@ -74,11 +74,13 @@ bool SceneManager::switchTo(const std::string& name) {
     }
     LoadContext ctx(source);
     std::vector<std::unique_ptr<GameObject>> built;
+    std::vector<std::string> leftOut;
     std::string err;
-    if (!SceneBuilder::build(doc["objects"], ctx, built, err)) {
+    if (!SceneBuilder::checkNesting(doc, err) || !SceneBuilder::build(doc["objects"], ctx, built, err, &leftOut)) {
         Log::error("scene \"" + name + "\": " + source + ": " + err);
         return false;
     }
+    for (const std::string& why : leftOut) Log::error("scene \"" + name + "\": " + source + ": " + why);
 
     // The new scene is complete: tear the old one down.
     Engine& e = Engine::current();

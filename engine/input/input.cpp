@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 
 namespace dt {
 namespace {
@@ -82,8 +83,10 @@ std::string_view keyName(KeyCode key) {
 
 // ---- scripted source ----
 
+void ScriptedInput::pushAt(uint64_t poll, uint64_t order, const InputEvent& e) { queue_[poll].push_back({order, e}); }
+
 void ScriptedInput::push(InputEvent e, int frame) {
-    queue_.emplace_back(poll_ + static_cast<uint64_t>(std::max(0, frame)), e);
+    pushAt(poll_ + static_cast<uint64_t>(std::max(0, frame)), order_++, e);
 }
 
 void ScriptedInput::touchDown(Vec2 p, int finger, int frame) {
@@ -121,12 +124,18 @@ void ScriptedInput::hold(Vec2 p, int frames, int finger, int frame) {
 }
 
 void ScriptedInput::drag(Vec2 from, Vec2 to, int frames, int finger, int frame) {
-    frames = std::max(1, frames);
-    touchDown(from, finger, frame);
-    for (int i = 1; i <= frames; ++i)
-        touchMove(i == frames ? to : Vec2::lerp(from, to, static_cast<float>(i) / static_cast<float>(frames)), finger,
-                  frame + i);
-    touchUp(finger, frame + frames + 1);
+    const uint64_t start = poll_ + static_cast<uint64_t>(std::max(0, frame));
+    const uint64_t last = start + static_cast<uint64_t>(std::max(1, frames));
+    const uint64_t order = order_++;
+    InputEvent e;
+    e.kind = InputEvent::Kind::FingerDown;
+    e.finger = fingerKey(finger);
+    e.position = from;
+    pushAt(start, order, e);
+    waitingDrags_.emplace(start + 1, std::pair(order, Drag{start, last, from, to, e.finger}));
+    e.kind = InputEvent::Kind::FingerUp;
+    e.hasPosition = false;
+    pushAt(last + 1, order, e);
 }
 
 void ScriptedInput::keyDown(KeyCode k, int frame) {
@@ -168,13 +177,51 @@ void ScriptedInput::scroll(float notches, int frame) {
 }
 
 std::vector<InputEvent> ScriptedInput::takeFrame() {
+    while (!waitingDrags_.empty() && waitingDrags_.begin()->first <= poll_) {
+        auto node = waitingDrags_.extract(waitingDrags_.begin());
+        movingDrags_.emplace(node.mapped().first, node.mapped().second);
+    }
+    std::vector<Entry> due;
+    if (!queue_.empty() && queue_.begin()->first <= poll_) {
+        due = std::move(queue_.begin()->second);
+        queue_.erase(queue_.begin());
+    }
     std::vector<InputEvent> out;
-    // Stable: events of one frame keep the order they were queued in.
-    auto mid = std::stable_partition(queue_.begin(), queue_.end(), [&](const auto& q) { return q.first <= poll_; });
-    for (auto it = queue_.begin(); it != mid; ++it) out.push_back(it->second);
-    queue_.erase(queue_.begin(), mid);
+    out.reserve(due.size() + movingDrags_.size());
+    // The moves of the drags queued before `order`, merged in queue order with this stage's events.
+    auto drag = movingDrags_.begin();
+    auto movesBefore = [&](uint64_t order) {
+        for (; drag != movingDrags_.end() && drag->first < order;) {
+            const Drag& d = drag->second;
+            const uint64_t i = poll_ - d.start, frames = d.last - d.start;
+            InputEvent e;
+            e.kind = InputEvent::Kind::FingerMove;
+            e.finger = d.finger;
+            e.position =
+                poll_ == d.last ? d.to : Vec2::lerp(d.from, d.to, static_cast<float>(i) / static_cast<float>(frames));
+            out.push_back(e);
+            drag = poll_ == d.last ? movingDrags_.erase(drag) : std::next(drag);
+        }
+    };
+    for (const Entry& e : due) {
+        movesBefore(e.order);
+        out.push_back(e.event);
+    }
+    movesBefore(UINT64_MAX);
     ++poll_;
     return out;
+}
+
+void ScriptedInput::clear() {
+    queue_.clear();
+    waitingDrags_.clear();
+    movingDrags_.clear();
+}
+
+size_t ScriptedInput::storedEntries() const {
+    size_t n = waitingDrags_.size() + movingDrags_.size();
+    for (const auto& [poll, entries] : queue_) n += entries.size();
+    return n;
 }
 
 // ---- queries ----

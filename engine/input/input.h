@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -246,15 +247,36 @@ public:
     void scroll(float notches, int frame = 0);
 
     // The events of the next input stage, removed from the timeline; advances the timeline.
+    // Events of one stage come in the order they were queued. Costs what that stage holds, not
+    // what the whole timeline holds.
     std::vector<InputEvent> takeFrame();
-    bool idle() const { return queue_.empty(); }
-    void clear() { queue_.clear(); }
+    bool idle() const { return queue_.empty() && waitingDrags_.empty() && movingDrags_.empty(); }
+    void clear();
+    // How many entries the timeline keeps in memory: one per queued event, and one per drag
+    // whatever its length (its moves are made as their stages come).
+    size_t storedEntries() const;
 
 private:
     static int64_t fingerKey(int finger) { return -1000 - static_cast<int64_t>(finger); }
-    // Pending events by absolute poll number, in the order they were queued.
-    std::vector<std::pair<uint64_t, InputEvent>> queue_;
+    struct Entry {
+        uint64_t order;  // queue order, which sorts the events of one stage
+        InputEvent event;
+    };
+    // The moves of a drag that went down in stage `start`: one in each stage after it up to
+    // `last`, evenly from `from`, the last one at `to`.
+    struct Drag {
+        uint64_t start, last;
+        Vec2 from, to;
+        int64_t finger;
+    };
+    void pushAt(uint64_t poll, uint64_t order, const InputEvent& e);
+    // Pending events by absolute poll number, each stage's in queue order.
+    std::map<uint64_t, std::vector<Entry>> queue_;
+    // Drags by the poll of their first move, and the drags moving now by queue order.
+    std::multimap<uint64_t, std::pair<uint64_t, Drag>> waitingDrags_;
+    std::map<uint64_t, Drag> movingDrags_;
     uint64_t poll_ = 0;
+    uint64_t order_ = 0;
 };
 
 // Reads an input script: one command per line, `#` starts a comment. See README.md, section

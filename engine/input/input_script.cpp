@@ -31,12 +31,57 @@ namespace {
 
 constexpr long kMaxFrame = 100000000;  // about 19 days at 60 frames per second
 
+// The length of the UTF-8 sequence of a printable character (not a C0 or C1 control) at s[i],
+// or 0 when none starts there.
+size_t printableAt(std::string_view s, size_t i) {
+    const auto at = [&](size_t k) { return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0u; };
+    const auto cont = [&](size_t k, unsigned lo = 0x80, unsigned hi = 0xBF) { return at(k) >= lo && at(k) <= hi; };
+    const unsigned c = at(0);
+    if (c >= 0x20 && c < 0x7F) return 1;
+    if (c == 0xC2) return at(1) >= 0xA0 && cont(1) ? 2 : 0;  // U+0080 to U+009F are controls
+    if (c >= 0xC3 && c <= 0xDF) return cont(1) ? 2 : 0;
+    if (c == 0xE0) return cont(1, 0xA0) && cont(2) ? 3 : 0;
+    if (c == 0xED) return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;  // no surrogates
+    if (c >= 0xE1 && c <= 0xEF) return cont(1) && cont(2) ? 3 : 0;
+    if (c == 0xF0) return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
+    if (c >= 0xF1 && c <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
+    if (c == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
+    return 0;
+}
+
+// Script text as an error line echoes it: printable characters as they are, a backslash
+// doubled, every other byte as \xNN, in at most `limit` characters (an escape counts as the
+// characters it takes); what is cut off becomes "...".
+std::string echo(std::string_view s, size_t limit = 80) {
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    size_t shown = 0;
+    for (size_t i = 0; i < s.size();) {
+        const size_t n = s[i] == '\\' ? 0 : printableAt(s, i);
+        std::string piece;
+        if (s[i] == '\\') {
+            piece = "\\\\";
+        } else if (n > 0) {
+            piece.assign(s, i, n);
+        } else {
+            const auto b = static_cast<unsigned char>(s[i]);
+            piece = {'\\', 'x', hex[b >> 4], hex[b & 15]};
+        }
+        const size_t width = n > 0 ? 1 : piece.size();  // one UTF-8 character shows as one
+        if (shown + width > limit) return out + "...";
+        out += piece;
+        shown += width;
+        i += n > 0 ? n : 1;
+    }
+    return out;
+}
+
 bool parseInt(const std::string& s, long lo, long hi, long& out) {
     if (s.empty()) return false;
     errno = 0;
     char* end = nullptr;
     long v = std::strtol(s.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
+    if (errno != 0 || end != s.c_str() + s.size() || v < lo || v > hi) return false;
     out = v;
     return true;
 }
@@ -46,7 +91,7 @@ bool parseCoord(const std::string& s, float& out) {
     errno = 0;
     char* end = nullptr;
     double v = std::strtod(s.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(v) || std::fabs(v) > 1e7) return false;
+    if (errno != 0 || end != s.c_str() + s.size() || !std::isfinite(v) || std::fabs(v) > 1e7) return false;
     out = static_cast<float>(v);
     return true;
 }
@@ -74,7 +119,7 @@ bool parseButton(const std::string& s, int& out) {
 bool parseLine(const std::vector<std::string>& w, Command& c, std::string& why) {
     long frame = 0;
     if (!parseInt(w[0], 0, kMaxFrame, frame)) {
-        why = "\"" + w[0] + "\" is not a frame number (0 to " + std::to_string(kMaxFrame) + ")";
+        why = "\"" + echo(w[0]) + "\" is not a frame number (0 to " + std::to_string(kMaxFrame) + ")";
         return false;
     }
     c.frame = static_cast<int>(frame);
@@ -90,7 +135,7 @@ bool parseLine(const std::vector<std::string>& w, Command& c, std::string& why) 
         for (auto& a : args) name += (name.empty() ? "" : " ") + a;
         auto k = keyFromName(name);
         if (!k) {
-            why = name.empty() ? c.name + " needs a key name" : "unknown key \"" + name + "\"";
+            why = name.empty() ? c.name + " needs a key name" : "unknown key \"" + echo(name) + "\"";
             return false;
         }
         c.key = *k;
@@ -152,7 +197,7 @@ bool parseLine(const std::vector<std::string>& w, Command& c, std::string& why) 
         }
         return true;
     }
-    why = "unknown command \"" + c.name + "\"";
+    why = "unknown command \"" + echo(c.name) + "\"";
     return false;
 }
 
@@ -160,6 +205,7 @@ bool parseLine(const std::vector<std::string>& w, Command& c, std::string& why) 
 
 bool loadInputScript(std::string_view text, const std::string& source, ScriptedInput& into) {
     std::vector<Command> commands;
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a UTF-8 byte order mark
     std::istringstream in{std::string(text)};
     std::string line;
     int lineNo = 0;
@@ -173,7 +219,7 @@ bool loadInputScript(std::string_view text, const std::string& source, ScriptedI
         Command c;
         std::string why;
         if (!parseLine(words, c, why)) {
-            Log::error("input script " + source + ":" + std::to_string(lineNo) + ": " + why);
+            Log::error("input script " + echo(source, std::string::npos) + ":" + std::to_string(lineNo) + ": " + why);
             return false;
         }
         commands.push_back(c);
@@ -211,7 +257,7 @@ bool loadInputScript(std::string_view text, const std::string& source, ScriptedI
 bool loadInputScriptFile(const std::string& path, ScriptedInput& into) {
     auto text = Files::readText(path);
     if (!text) {
-        Log::error("input script " + path + ": cannot read the file");
+        Log::error("input script " + echo(path, std::string::npos) + ": cannot read the file");
         return false;
     }
     return loadInputScript(*text, path, into);

@@ -1,9 +1,10 @@
 // Web requests: HTTP(S) GET and form POST, and reads of local files by file:// address.
 //
-// The transfers run inside the web library without threads of our own; the Web module drives
-// them once a frame in its pollInput hook (the first stage of the frame). Requests finish, and
-// their callbacks run, only there, on the main thread. A routine that awaits a request resumes
-// in the routine stage of the frame in which it finished.
+// Network transfers run on a thread of the Web module, so that no name look-up, connect or
+// cancel ever holds up a frame; reads of local files run within the poll. The module hands the
+// outcomes over once a frame in its pollInput hook (the first stage of the frame): requests
+// finish, and their callbacks run, only there, on the main thread. A routine that awaits a
+// request resumes in the routine stage of the frame in which it finished.
 //
 //   auto req = Web::instance()->get(url, Weak<Object>(this), [](WebRequest& r) {
 //       if (r.ok()) use(r.text()); else Log::warning(r.url() + ": " + r.error());
@@ -17,9 +18,9 @@
 //
 // Ownership: a request is started for an owner object. When the owner is destroyed the
 // transfer is cancelled and its callback never runs. Destroying the Web module cancels every
-// request. A cancelled request reads as done, with the error "cancelled", so nothing that waits
-// for it waits forever. The returned shared_ptr may be kept or dropped freely; dropping it does
-// not cancel the transfer.
+// request without waiting for any name look-up. A cancelled request reads as done, with the error "cancelled", so
+// nothing that waits for it waits forever. The returned shared_ptr may be kept or dropped freely; dropping it does not
+// cancel the transfer.
 #pragma once
 
 #include <cstddef>

@@ -36,6 +36,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
+#include "engine/core/loader.h"
 #include "engine/core/math.h"
 #include "engine/core/type_builder.h"
 
@@ -53,6 +54,14 @@ struct SimFixture;
 }  // namespace physics_detail
 
 inline constexpr uint32_t kAllLayers = 0xffffffffu;
+
+// What the simulation is given. Lengths (positions, offsets, shape points, sizes, radii,
+// anchors) are within +-kMaxCoordinate metres (engine/core/loader.h), every other number
+// (masses, densities, speeds in m/s and degrees/s, damping, friction, bounciness, forces) within
+// +-kMaxPhysicsValue. A scene file that gives more has that object left out at load; a value
+// made at run time beyond them (or not finite) is clamped (or the call ignored) with a log line,
+// and never reaches the simulation.
+inline constexpr float kMaxPhysicsValue = 1e6f;
 
 enum class RigidbodyType2D { Dynamic, Kinematic, Static };
 enum class ForceMode2D { Force, Impulse };
@@ -237,6 +246,10 @@ private:
     void createBody();
     void destroyBody();
     void updateMass();
+    // A value made at run time, on its way to the simulation: false (the caller drops it) when
+    // it is not finite, else clamped into [-max, max]; the first bad value is logged.
+    bool holdable(float& v, float max, const char* what);
+    bool holdable(Vec2& v, float max, const char* what);
     void applySettings();
 
     physics_detail::SimBody* body_ = nullptr;
@@ -256,6 +269,7 @@ private:
     bool freezeRotation_ = false;
     Vec2 startVelocity_;
     float startAngularVelocity_ = 0;
+    bool warnedValue_ = false;  // a bad value was logged once for this body
 };
 
 // A shape on an object. It joins the nearest Rigidbody2D on its object or an ancestor, or else a

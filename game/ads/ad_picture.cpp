@@ -58,6 +58,47 @@ void PlayButtonPress() {
     if (MgrAudio* a = App::GetMgrAudio()) a->MultPlayAudio("button_press", 1, 1, false);
 }
 
+namespace {
+bool endsWith(std::string_view s, std::string_view tail) {
+    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+std::string refusal(std::span<const uint8_t> b, std::string_view name, const char* otherwise) {
+    std::string why = dt::pictureRefusal(b.data(), b.size(), name);
+    return why.empty() ? otherwise : why;
+}
+}  // namespace
+
+std::string WholePictureFault(std::span<const uint8_t> b, std::string_view name) {
+    if (b.empty()) return "no bytes at all";
+    if (endsWith(name, ".png")) {
+        static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+        // Something else under the name: the probe says what it is.
+        if (b.size() < 8 || !std::equal(sig, sig + 8, b.begin())) return refusal(b, name, "not a PNG picture");
+        bool whole = false;
+        size_t at = 8;
+        bool first = true;
+        while (at + 12 <= b.size()) {
+            const uint32_t len =
+                (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
+            const std::string_view type(reinterpret_cast<const char*>(b.data() + at + 4), 4);
+            if (len > b.size() - at - 12) break;
+            if (first && (type != "IHDR" || len != 13)) return "a PNG picture without its header";
+            first = false;
+            if (type == "IEND") {
+                whole = true;
+                break;
+            }
+            at += 12 + len;
+        }
+        if (!whole) return "a cut-off PNG picture";
+    } else if (endsWith(name, ".jpg") || endsWith(name, ".jpeg")) {
+        if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8 || b[2] != 0xFF) return refusal(b, name, "not a JPEG picture");
+        if (b[b.size() - 2] != 0xFF || b[b.size() - 1] != 0xD9) return "a cut-off JPEG picture";
+    }
+    return dt::pictureRefusal(b.data(), b.size(), name);
+}
+
 dt::Routine LoadPicture(dt::Weak<dt::Object> owner, std::string cacheFolder, std::string base, std::string name,
                         std::shared_ptr<Picture> out) {
     Picture result;
@@ -69,9 +110,9 @@ dt::Routine LoadPicture(dt::Weak<dt::Object> owner, std::string cacheFolder, std
         if (std::filesystem::is_regular_file(file, ec)) {
             dt::Log::info(file.string());
             auto bytes = dt::Files::readBytes(file);
-            // A cached picture that is refused now (too large, not what its name says) is deleted,
-            // so the next refresh fetches it again.
-            std::string why = bytes ? dt::pictureRefusal(bytes->data(), bytes->size(), name) : "";
+            // A cached picture that is refused now (cut short on disk, too large, not what its
+            // name says) is deleted, so the next refresh fetches it again.
+            std::string why = bytes ? WholePictureFault(*bytes, name) : "";
             if (!bytes) {
                 dt::Log::warning("ads: cannot read the cached picture " + file.string() + "; asking the server");
             } else if (!why.empty()) {
@@ -80,7 +121,7 @@ dt::Routine LoadPicture(dt::Weak<dt::Object> owner, std::string cacheFolder, std
             } else {
                 result.ok = true;
                 result.bytes = std::move(*bytes);
-                result.source = file.string();
+                result.source = result.cacheFile = file.string();
                 *out = std::move(result);
                 co_return;
             }
@@ -101,10 +142,9 @@ dt::Routine LoadPicture(dt::Weak<dt::Object> owner, std::string cacheFolder, std
     auto req = web->send(std::move(def), owner);
     co_await req;
     if (req->ok()) {
-        const auto& b = req->bytes();
-        result.error = dt::pictureRefusal(b.data(), b.size(), name);
+        result.error = WholePictureFault(req->bytes(), name);
         result.ok = result.error.empty();
-        if (result.ok) result.bytes.assign(b.begin(), b.end());
+        if (result.ok) result.bytes.assign(req->bytes().begin(), req->bytes().end());
     } else {
         result.error = req->error();
     }
@@ -116,10 +156,17 @@ bool ShowPicture(dt::UITexture* widget, const Picture& picture) {
         dt::Log::warning("ads: no picture widget for " + picture.source);
         return false;
     }
-    return widget->setTextureFromBytes(picture.bytes.data(), picture.bytes.size(), picture.source);
+    if (widget->setTextureFromBytes(picture.bytes.data(), picture.bytes.size(), picture.source)) return true;
+    if (!picture.cacheFile.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(picture.cacheFile, ec);
+        dt::Log::warning("ads: the cached picture " + picture.cacheFile + " does not decode; deleted");
+    }
+    return false;
 }
 
-void OpenStoreLink(const std::string& google, const std::string& amazon, const std::string& huawei) {
+void OpenStoreLink(const std::string& google, const std::string& amazon, const std::string& huawei,
+                   const std::string& apple) {
     PlayButtonPress();
     App* app = App::GetInstance();
     const bool kidLock = app && app->_UseKidLock;
@@ -131,9 +178,14 @@ void OpenStoreLink(const std::string& google, const std::string& amazon, const s
         case ChannelGroup::HuaWei: link = huawei; break;
         case ChannelGroup::Apple:
             FadeScene::Clear();
-            if (kidLock && prefab) prefab->ShowNumLock(nullptr);
-            return;
+            link = apple;
+            break;
         case ChannelGroup::None: return;
+    }
+    // A lock in front of nothing would have the parent solve a sum for no page.
+    if (link.empty()) {
+        dt::Log::warning("ads: the app has no store page in this channel; the tap opens nothing");
+        return;
     }
     if (!kidLock) {
         dt::Platform::openUrl(link);

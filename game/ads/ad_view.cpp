@@ -1,5 +1,7 @@
 #include "game/ads/ad_view.h"
 
+#include <algorithm>
+
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
 #include "engine/core/type_builder.h"
@@ -11,7 +13,6 @@
 #include "game/ads/ad_picture.h"
 #include "game/ads/poster_move.h"
 #include "game/core/app.h"
-#include "game/core/detection.h"
 #include "game/core/mgr_prefab.h"
 #include "game/core/mgr_tool.h"
 
@@ -79,7 +80,8 @@ void AdView::start() {
     if (dt::GameObject* strip = _PosterMove.get()) _Carousel = strip->getComponent<PosterMove>();
     if (dt::UIPanel* panel = _MovePanel.get())
         if (FixAdView* fix = panel->getComponent<FixAdView>()) fix->apply();
-    Detection::AdjustForWideScreen(_Close.get(), Detection::WideScreenKind::AdClose);
+    // The close button keeps its place at the end of the title bar on every screen: its anchor
+    // holds it to the top-right corner, so no wide-screen place applies to it.
 
     if (std::shared_ptr<AdMessage> message = Message) {
         if (message->Type != 0) {
@@ -107,8 +109,20 @@ void AdView::start() {
 float AdView::windowHeight() const {
     dt::UIPanel* panel = _MovePanel.get();
     if (panel && panel->clipping == dt::UIClipping::Clip) return panel->clipRect.h;
-    std::vector<dt::UIRoot*> roots = dt::UIRoot::list();
-    return roots.empty() ? static_cast<float>(dt::Screen::height()) : static_cast<float>(roots.front()->activeHeight());
+    return UISize(gameObject()).y;
+}
+
+dt::Vec2 AdView::UISize(const dt::GameObject* go) {
+    const dt::UIRoot* root = nullptr;
+    for (const dt::GameObject* g = go; g && !root; g = g->parent()) root = g->getComponent<dt::UIRoot>();
+    if (!root) {
+        std::vector<dt::UIRoot*> roots = dt::UIRoot::list();
+        if (!roots.empty()) root = roots.front();
+    }
+    const float sw = static_cast<float>(std::max(1, dt::Screen::width()));
+    const float sh = static_cast<float>(std::max(1, dt::Screen::height()));
+    const float h = root ? static_cast<float>(root->activeHeight()) : sh;
+    return {h * sw / sh, h};
 }
 
 void AdView::ShowPosters(std::vector<int32_t>& list) {
@@ -161,7 +175,10 @@ dt::Routine AdView::IE_ShowIcons(std::vector<int32_t> list) {
             dt::GameObject* grid = _MoveView.get();
             dt::GameObject* go = grid ? dt::addChild(grid, *t) : nullptr;
             if (!go) co_return;
-            if (AdItem* item = go->getComponent<AdItem>()) item->LoadTexture(entry);
+            if (AdItem* item = go->getComponent<AdItem>()) {
+                item->_NameWidth = _IconSpace.x - kNameGap;
+                item->LoadTexture(entry);
+            }
             go->transform().setLocalPosition(
                 _IconOrigin + dt::Vec3{static_cast<float>(c) * _IconSpace.x, static_cast<float>(-r) * _IconSpace.y, 0});
             ++k;
@@ -211,6 +228,24 @@ void AdView::Close() {
 
 // ---- AdItem ----
 
+void ads::FitLabel(dt::UILabel& label, float maxWidth, int minFontSize) {
+    if (maxWidth <= 0) return;
+    auto width = [&] { return label.printedSize().x; };
+    while (label.fontSize > minFontSize && width() > maxWidth) --label.fontSize;
+    if (width() <= maxWidth) return;
+    // Still too long at the smallest size: cut whole characters off the end and mark the cut.
+    static const std::string kEllipsis = "\u2026";
+    std::string text = label.text;
+    while (!text.empty()) {
+        size_t cut = text.size() - 1;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+        text.erase(cut);
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        label.setText(text + kEllipsis);
+        if (width() <= maxWidth) return;
+    }
+}
+
 void AdItem::describe(dt::TypeBuilder<AdItem>& b) {
     b.field("_Empty", &AdItem::_Empty).field("_Loading", &AdItem::_Loading).field("_IconName", &AdItem::_IconName);
 }
@@ -222,8 +257,12 @@ void AdItem::LoadTexture(const AdItemMessage& entry) { startRoutine(IE_LoadTextu
 dt::Routine AdItem::IE_LoadTexture(AdItemMessage entry) {
     _AdMessage = entry;
     const std::string name = entry.IconAdTexName + ".png";
-    if (dt::UILabel* label = _IconName.get())
+    if (dt::UILabel* label = _IconName.get()) {
+        if (!nameFontSize_) nameFontSize_ = label->fontSize;
+        label->fontSize = nameFontSize_;
         label->setText(ads::IsChinese() ? entry.IconChineseName : entry.IconEnglishName);
+        ads::FitLabel(*label, _NameWidth, kMinNameFontSize);
+    }
     while (true) {
         auto picture = std::make_shared<ads::Picture>();
         co_await ads::LoadPicture(dt::Weak<dt::Object>(this), "AD/Texture/", AdView::AdUrlRoot, name, picture);
@@ -259,7 +298,7 @@ dt::Routine AdItem::IE_LoadTexture(AdItemMessage entry) {
 
 void AdItem::OnIconClick() {
     if (!_AdMessage || _Loading.get()) return;
-    ads::OpenStoreLink(_AdMessage->GoogleAdd, _AdMessage->AmazonAdd, _AdMessage->HuaWeiAdd);
+    ads::OpenStoreLink(_AdMessage->GoogleAdd, _AdMessage->AmazonAdd, _AdMessage->HuaWeiAdd, _AdMessage->AppleAdd);
 }
 
 // ---- FixAdView ----
@@ -268,10 +307,8 @@ void FixAdView::describe(dt::TypeBuilder<FixAdView>& b) { b.field("m_TitleHeight
 
 void FixAdView::apply() {
     dt::UIPanel* panel = getComponent<dt::UIPanel>();
-    const int w = dt::Screen::width();
-    if (!panel || w <= 0) return;
-    const float h = static_cast<float>(dt::Screen::height()) * 1024.0f / static_cast<float>(w);
-    const float height = h - m_TitleHeight;
-    const float centreY = -h / 2 - m_TitleHeight / 2;
-    panel->clipRect = {-1000, centreY - height / 2, 2000, height};
+    if (!panel) return;
+    const dt::Vec2 ui = AdView::UISize(gameObject());
+    const float height = std::max(0.0f, ui.y - m_TitleHeight);
+    panel->clipRect = {-ui.x / 2, -m_TitleHeight - height, ui.x, height};
 }

@@ -59,6 +59,8 @@ public:
     dt::Weak<dt::GameObject> _Down;        // bottom marker of the scroll content (may be missing)
     dt::Weak<AdButton> _AdButton;          // the button that opened the view
     int _PosterSpace = 570;
+    // Room between the names of neighbouring cells, in UI units.
+    static constexpr float kNameGap = 8;
     dt::Vec3 _IconOrigin{-310, -345, 0};
     dt::Vec2 _IconSpace{122, 128};
 
@@ -80,6 +82,11 @@ public:
 
     bool closed() const { return closed_; }
 
+    // The size of the interface that `go` is drawn in, in UI units: the height of its UI root
+    // (else the first root, else the screen's pixels) and the width that the screen's shape
+    // gives that height.
+    static dt::Vec2 UISize(const dt::GameObject* go);
+
 protected:
     void start() override;
 
@@ -100,6 +107,11 @@ public:
     dt::Weak<dt::UILabel> _IconName;
     std::optional<AdItemMessage> _AdMessage;
     int _RetryCount = 0;
+    // The widest the name may print, in UI units (the view gives the cell's width less a gap);
+    // a longer name is drawn smaller, down to kMinNameFontSize, then cut with an ellipsis.
+    float _NameWidth = 114;
+    // The smallest size a name is drawn at before it is cut.
+    static constexpr int kMinNameFontSize = 14;
 
     void LoadTexture(const AdItemMessage& entry);
     // Requests the icon at most 4 times; on success shows it at 100 x 100, fits the box
@@ -108,18 +120,30 @@ public:
     void OnIconClick();
 
     dt::UITexture* iconTexture() const;
+
+private:
+    int nameFontSize_ = 0;  // the label's size in the template, taken before the first fit
 };
 
-// Fits the clip rectangle of the panel on its object to the region below a title bar of
-// m_TitleHeight on a screen whose interface is 1024 units wide.
+namespace ads {
+// Makes a one-line label print at most maxWidth units wide: smaller font sizes down to
+// minFontSize first, then the text cut at a character boundary and ended by an ellipsis.
+void FitLabel(dt::UILabel& label, float maxWidth, int minFontSize);
+}  // namespace ads
+
+// Fits the clip rectangle of the panel on its object, which stands at the top edge of the
+// screen, to the region from m_TitleHeight below that edge to the bottom of the screen, across
+// the whole width, as the interface's real size gives it at any screen shape.
 class FixAdView : public dt::Component {
     DT_COMPONENT(FixAdView, dt::Component)
 public:
     static void describe(dt::TypeBuilder<FixAdView>& b);
+    // The height of what stands above the clipped region (the title bar, and in the view's
+    // template the poster strip under it), in UI units.
     float m_TitleHeight = 60;
 
-    // Sets the clip rectangle: centre (0, -h/2 - m_TitleHeight/2), size (2000, h - m_TitleHeight)
-    // with h = screen height x 1024 / screen width. Nothing without a panel or a screen.
+    // Sets the clip rectangle: centre (0, -h/2 - m_TitleHeight/2), size (w, h - m_TitleHeight)
+    // with w x h the interface's size in UI units (AdView::UISize). Nothing without a panel.
     void apply();
 
 protected:

@@ -186,5 +186,6 @@ void AiAdIcon::PlayShake() {
 
 void AiAdIcon::OnIconClick() {
     if (!_UnitMessage || _Loading.get()) return;
-    ads::OpenStoreLink(_UnitMessage->GoogleAdd, _UnitMessage->AmazonAdd, _UnitMessage->HuaWeiAdd);
+    ads::OpenStoreLink(_UnitMessage->GoogleAdd, _UnitMessage->AmazonAdd, _UnitMessage->HuaWeiAdd,
+                       _UnitMessage->AppleAdd);
 }

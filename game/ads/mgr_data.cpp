@@ -15,9 +15,9 @@
 #include "engine/core/time.h"
 #include "engine/core/type_builder.h"
 #include "engine/net/web.h"
-#include "engine/render/image_probe.h"
 #include "engine/render/texture.h"
 #include "game/ads/ad_config.h"
+#include "game/ads/ad_picture.h"
 #include "game/core/app.h"
 #include "game/core/mgr_language.h"
 #include "game/core/privacy_consent.h"
@@ -183,42 +183,12 @@ bool folderMissing(const std::string& folder) {
     return !fs::is_directory(folder, ec);
 }
 
-bool endsWith(std::string_view s, std::string_view tail) {
-    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
-}
-
-// Why downloaded bytes are not a whole picture of the kind the requested name ends in, or empty
-// when they are: a PNG whose chunks run intact from the header to the end chunk, or a JPEG from
-// its start to its end marker, that decodes. An error page, a cut-off or an empty reply is none.
-// (A picture that does not decode also gets the decoder's own line naming `source`.)
+// Why downloaded bytes are not a whole picture of the kind the requested name ends in that
+// decodes, or empty when they are. (A picture that does not decode also gets the decoder's own
+// line naming `source`.)
 std::string pictureFault(std::span<const uint8_t> b, const std::string& name, const std::string& source) {
-    std::string fault;
-    if (b.empty()) {
-        fault = "an empty reply";
-    } else if (endsWith(name, ".png")) {
-        static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-        if (b.size() < 8 || !std::equal(sig, sig + 8, b.begin())) return "not a PNG picture";
-        fault = "a cut-off PNG picture";
-        size_t at = 8;
-        bool first = true;
-        while (at + 12 <= b.size()) {
-            const uint32_t len =
-                (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
-            const std::string_view type(reinterpret_cast<const char*>(b.data() + at + 4), 4);
-            if (len > b.size() - at - 12) break;
-            if (first && (type != "IHDR" || len != 13)) return "a PNG picture without its header";
-            first = false;
-            if (type == "IEND") {
-                fault.clear();
-                break;
-            }
-            at += 12 + len;
-        }
-    } else if (endsWith(name, ".jpg") || endsWith(name, ".jpeg")) {
-        if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8 || b[2] != 0xFF) return "not a JPEG picture";
-        if (b[b.size() - 2] != 0xFF || b[b.size() - 1] != 0xD9) return "a cut-off JPEG picture";
-    }
-    if (fault.empty()) fault = dt::pictureRefusal(b.data(), b.size(), name);
+    if (b.empty()) return "an empty reply";
+    std::string fault = ads::WholePictureFault(b, name);
     if (fault.empty() && !dt::Texture::fromBytes(b.data(), b.size(), source)) fault = "a picture that does not decode";
     return fault;
 }
@@ -292,7 +262,7 @@ void MgrData::StartCacheAiAd() {
 bool MgrData::RequestsAllowed() const {
     App* app = App::GetInstance();
     if (!app || app->_ExportType != ExportType::HuaWeiFree) return true;
-    return requestsAllowed_ || PrivacyConsent::Has();
+    return requestsAllowed_ || PrivacyConsent::Has() || !PrivacyConsent::Required();
 }
 
 bool MgrData::IsCaching(AdCacheKind kind) const {

@@ -75,8 +75,9 @@ public:
     bool IsCaching(AdCacheKind kind) const;
 
     // Whether the ad feeds may be asked now. The build that asks for the privacy consent first
-    // (HuaWeiFree) holds every ad request, the views' included, until the consent step has
-    // passed: agreed now or before, or not asked in this language. Other builds may ask at once.
+    // (HuaWeiFree) holds every ad request, the views' included, until the parent agreed (now or
+    // before) on a device that is asked (PrivacyConsent::Required); a device that is not asked
+    // waits for nothing. Other builds may ask at once.
     bool RequestsAllowed() const;
     // The consent step has passed (called before it starts the two refreshes).
     void AllowRequests() { requestsAllowed_ = true; }

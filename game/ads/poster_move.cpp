@@ -140,5 +140,5 @@ dt::Routine AdPoster::IE_LoadTexture(AdItemMessage entry) {
 
 void AdPoster::OnIconClick() {
     if (!_AdMessage || _Loading.get()) return;
-    ads::OpenStoreLink(_AdMessage->GoogleAdd, _AdMessage->AmazonAdd, _AdMessage->HuaWeiAdd);
+    ads::OpenStoreLink(_AdMessage->GoogleAdd, _AdMessage->AmazonAdd, _AdMessage->HuaWeiAdd, _AdMessage->AppleAdd);
 }

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 
@@ -12,6 +13,7 @@
 #include "engine/gui/gui.h"
 #include "engine/render/render.h"
 #include "game/core/app.h"
+#include "game/core/debug_tools.h"
 #include "game/core/mgr_language.h"
 
 DT_DEFINE_COMPONENT(TestConsole)
@@ -45,6 +47,12 @@ ImVec2 toGui(float x, float y) {
     return ImVec2(s.x > 0 ? x / s.x : x, s.y > 0 ? y / s.y : y);
 }
 
+// GUI units to screen pixels.
+dt::Vec2 toPixels(ImVec2 v) {
+    const ImVec2 s = ImGui::GetIO().DisplayFramebufferScale;
+    return {s.x > 0 ? v.x * s.x : v.x, s.y > 0 ? v.y * s.y : v.y};
+}
+
 float fontScaleFor(float pixels) {
     const float base = ImGui::GetFont()->FontSize;
     return base > 0 ? toGui(pixels, 0).x / base : 1.0f;
@@ -62,6 +70,14 @@ ImU32 firstTagColour(const std::string& text) {
             return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a));
     }
     return IM_COL32(0, 0, 0, 255);
+}
+
+// The screen pixels a button needs to show `label` (which may hold line breaks) at fontPixels
+// whole: the text, the frame's padding and a pixel of air on each side.
+dt::Vec2 labelNeeds(const std::string& label, float fontPixels) {
+    const ImVec2 text = ImGui::GetFont()->CalcTextSizeA(toGui(fontPixels, 0).x, FLT_MAX, 0.0f, label.c_str());
+    const ImVec2 pad = ImGui::GetStyle().FramePadding;
+    return toPixels(ImVec2(text.x + 2 * pad.x + 2, text.y + 2 * pad.y + 2));
 }
 
 constexpr ImGuiWindowFlags kButtonWindow = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
@@ -212,24 +228,22 @@ void TestConsole::MyDebug::NextLanguage() {
     lang->SetLanguage(static_cast<int>(it - MgrLanguage::valueNames.begin()));
 }
 
-dt::Rect TestConsole::MyDebug::clearButton() const {
+void TestConsole::MyDebug::layoutButtons(dt::Vec2 toggleNeeds, dt::Vec2 clearNeeds, dt::Vec2 languageNeeds) {
     const float s = static_cast<float>(scale), W = static_cast<float>(dt::Screen::width()),
                 H = static_cast<float>(dt::Screen::height());
-    return {W - 140 * s, H - 70 * s, 50 * s, 50 * s};
+    auto size = [s](dt::Vec2 needs) { return dt::Vec2{std::max(50 * s, needs.x), std::max(50 * s, needs.y)}; };
+    // Each keeps the right (left for the language button) and the bottom edge of its square, and
+    // the two on the right keep 20 x scale pixels between them.
+    const dt::Vec2 t = size(toggleNeeds), c = size(clearNeeds), l = size(languageNeeds);
+    toggle_ = {W - 20 * s - t.x, H - 20 * s - t.y, t.x, t.y};
+    clear_ = {toggle_.x - 20 * s - c.x, H - 20 * s - c.y, c.x, c.y};
+    language_ = {70, H - 20 * s - l.y, l.x, l.y};
 }
 
-dt::Rect TestConsole::MyDebug::toggleButton() const {
-    const float s = static_cast<float>(scale), W = static_cast<float>(dt::Screen::width()),
-                H = static_cast<float>(dt::Screen::height());
-    return {W - 70 * s, H - 70 * s, 50 * s, 50 * s};
+void TestConsole::MyDebug::start() {
+    scale = dt::Screen::width() / 720;
+    layoutButtons({}, {}, {});
 }
-
-dt::Rect TestConsole::MyDebug::languageButton() const {
-    const float s = static_cast<float>(scale), H = static_cast<float>(dt::Screen::height());
-    return {70, H - 70 * s, 50 * s, 50 * s};
-}
-
-void TestConsole::MyDebug::start() { scale = dt::Screen::width() / 720; }
 
 void TestConsole::MyDebug::onGui() {
     // The GUI cannot draw a zero-sized button (a narrow screen gives scale 0): nothing to draw.
@@ -237,8 +251,15 @@ void TestConsole::MyDebug::onGui() {
     const float s = static_cast<float>(scale), W = static_cast<float>(dt::Screen::width()),
                 H = static_cast<float>(dt::Screen::height());
     const std::string id = std::to_string(instanceId());
-    if (placedButton("dt_console_clear" + id, "Clear", clearButton(), 20 * s)) Clear();
-    if (placedButton("dt_console_toggle" + id, btnstr, toggleButton(), 20 * s)) ToggleShow();
+    MgrLanguage* lang = App::GetMgrLanguage();
+    languageLabel = std::string("Language：\n") +
+                    (lang ? MgrLanguage::valueNames[static_cast<size_t>(lang->CurrentLanguage())] : std::string());
+    // The toggle fits the longer of its two labels, so that it keeps its size when it turns.
+    const dt::Vec2 show = labelNeeds("Show", 20 * s), hide = labelNeeds("Hide", 20 * s);
+    layoutButtons({std::max(show.x, hide.x), std::max(show.y, hide.y)}, labelNeeds("Clear", 20 * s),
+                  labelNeeds(languageLabel, 20 * s));
+    if (placedButton("dt_console_clear" + id, "Clear", clear_, 20 * s)) Clear();
+    if (placedButton("dt_console_toggle" + id, btnstr, toggle_, 20 * s)) ToggleShow();
     if (!Show) return;
 
     ImGui::SetNextWindowPos(toGui(25 * s, 10 * s));
@@ -273,10 +294,7 @@ void TestConsole::MyDebug::onGui() {
     ImGui::PopStyleColor();
     ImGui::PopStyleVar();
 
-    MgrLanguage* lang = App::GetMgrLanguage();
-    languageLabel = std::string("Language：\n") +
-                    (lang ? MgrLanguage::valueNames[static_cast<size_t>(lang->CurrentLanguage())] : std::string());
-    if (placedButton("dt_console_language" + id, languageLabel, languageButton(), 20 * s)) NextLanguage();
+    if (placedButton("dt_console_language" + id, languageLabel, language_, 20 * s)) NextLanguage();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -293,15 +311,24 @@ std::string ShowFPS::Text() const {
     return buf;
 }
 
-void ShowFPS::onGui() {
-    if (!guiReady()) return;
+dt::Rect ShowFPS::TextRect() const {
     const int W = dt::Screen::width();
     const float font = static_cast<float>((2 * W) / 100);
-    if (font <= 0) return;
-    // The label box is W wide and (2 * H) / 100 high from (0.85 * W, 0), text at its upper left;
-    // the text is not cut to the box, whose height is below the font size on wide screens.
-    const ImVec2 at = toGui(0.85f * static_cast<float>(W), 0);
+    if (font <= 0 || !ImGui::GetCurrentContext()) return {};
     const std::string text = Text();
-    ImGui::GetForegroundDrawList()->AddText(ImGui::GetFont(), toGui(font, 0).x, at, IM_COL32(0, 0, 255, 255),
-                                            text.c_str());
+    const dt::Vec2 size = toPixels(ImGui::GetFont()->CalcTextSizeA(toGui(font, 0).x, FLT_MAX, 0.0f, text.c_str()));
+    // Against the right edge, under the scene buttons, which stand under the menus' corner
+    // buttons: it covers no button and no part of it leaves the screen.
+    const dt::Rect menu = Menu::Area();
+    return {static_cast<float>(W) - kEdge - size.x, menu.y + menu.h + kEdge, size.x, size.y};
+}
+
+void ShowFPS::onGui() {
+    if (!guiReady()) return;
+    const float font = static_cast<float>((2 * dt::Screen::width()) / 100);
+    const dt::Rect r = TextRect();
+    if (font <= 0 || r.w <= 0) return;
+    const std::string text = Text();
+    ImGui::GetForegroundDrawList()->AddText(ImGui::GetFont(), toGui(font, 0).x, toGui(r.x, r.y),
+                                            IM_COL32(0, 0, 255, 255), text.c_str());
 }

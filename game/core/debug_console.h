@@ -78,26 +78,37 @@ public:
     // language manager's supported list, wrapping to the first. Logs the new language's name.
     static void NextLanguage();
 
-    // Button rectangles for the current scale, in GUI pixels (x, y of the top-left corner).
-    dt::Rect clearButton() const;
-    dt::Rect toggleButton() const;
-    dt::Rect languageButton() const;
+    // Button rectangles in screen pixels (x, y of the top-left corner, y down), as last laid out:
+    // each the 50 x scale square of its place, grown to show its whole label at its font size.
+    dt::Rect clearButton() const { return clear_; }
+    dt::Rect toggleButton() const { return toggle_; }
+    dt::Rect languageButton() const { return language_; }
 
 protected:
     void start() override;
     void onGui() override;
+
+private:
+    // The rectangles for labels that need these sizes (pixels; zero: the bare squares).
+    void layoutButtons(dt::Vec2 toggleNeeds, dt::Vec2 clearNeeds, dt::Vec2 languageNeeds);
+    dt::Rect clear_, toggle_, language_;
 };
 
-// The smoothed frame time, drawn at the top right in blue.
+// The smoothed frame time, drawn in blue at the right edge of the screen, below the scene
+// buttons of the developer tools.
 class ShowFPS : public dt::Component {
     DT_COMPONENT(ShowFPS, dt::Component)
 public:
     static void describe(dt::TypeBuilder<ShowFPS>&) {}
 
-    float smoothedFrameTime = 0;  // seconds
+    float smoothedFrameTime = 0;       // seconds
+    static constexpr float kEdge = 8;  // pixels between the text and the screen's edge
 
     // "16.7 ms (60 fps)": milliseconds with one decimal, frames per second rounded.
     std::string Text() const;
+    // Where the text is drawn, in screen pixels (x, y of the top-left corner, y down); empty
+    // outside the GUI or on a screen too narrow for a font.
+    dt::Rect TextRect() const;
 
 protected:
     void update() override;

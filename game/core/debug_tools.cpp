@@ -78,17 +78,22 @@ void Menu::LoadScene(int buildIndex) {
     dt::Engine::current().scenes().loadScene(_Scenes[static_cast<size_t>(buildIndex)]);
 }
 
+dt::Rect Menu::Area() {
+    // Along the right edge below the menus' corner buttons, so that a click meant for those
+    // reaches only them.
+    const float W = static_cast<float>(dt::Screen::width()), H = static_cast<float>(dt::Screen::height());
+    return {W - 80, kTopClear * H + 10, 70, 110};
+}
+
 void Menu::onGui() {
     dt::GuiSystem* gui = dt::GuiSystem::get();
     if (!gui || !gui->imguiEnabled() || !gui->inPass()) return;
     const ImVec2 fb = ImGui::GetIO().DisplayFramebufferScale;
     const float sx = fb.x > 0 ? fb.x : 1, sy = fb.y > 0 ? fb.y : 1;
-    const float W = static_cast<float>(dt::Screen::width()), H = static_cast<float>(dt::Screen::height());
     const std::string id = std::to_string(instanceId());
-    // Along the right edge below the menus' corner buttons, so that a click meant for those
-    // reaches only them.
-    ImGui::SetNextWindowPos(ImVec2((W - 80) / sx, (kTopClear * H + 10) / sy));
-    ImGui::SetNextWindowSize(ImVec2(70 / sx, 110 / sy));
+    const dt::Rect area = Area();
+    ImGui::SetNextWindowPos(ImVec2(area.x / sx, area.y / sy));
+    ImGui::SetNextWindowSize(ImVec2(area.w / sx, area.h / sy));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, 1));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);

@@ -50,14 +50,18 @@ class Menu : public dt::Component {
 public:
     static void describe(dt::TypeBuilder<Menu>& b);
 
-    // The build's scene order; the buttons load its first three (a missing entry loads nothing).
-    std::vector<std::string> _Scenes{"Start", "title", "select"};
+    // The build's scene order: the start-up scene first, then the title and the rope tools'
+    // scene (the developers' way into it); the buttons load its first three (a missing entry
+    // loads nothing).
+    std::vector<std::string> _Scenes{"Start", "title", "ropes"};
 
     void LoadScene(int buildIndex);
 
     // The buttons stand below this fraction of the screen's height at the right edge: the menus'
     // corner buttons (114 of the interface's 720 units) lie above it.
     static constexpr float kTopClear = 0.2f;
+    // The screen pixels (x, y of the top-left corner, y down) the three buttons take together.
+    static dt::Rect Area();
 
 protected:
     void onGui() override;

@@ -67,24 +67,44 @@ void MgrBundle::UnloadBundle(const std::string& name, bool unloadLoadedObjects) 
 }
 
 dt::Routine MgrBundle::LoadBundle(const std::string& name) {
-    return loadBundleRoutine(dt::Weak<MgrBundle>(this), name);
+    return loadBundleRoutine(dt::Weak<MgrBundle>(this), name, true);
 }
 
-dt::Routine MgrBundle::loadBundleRoutine(dt::Weak<MgrBundle> self, std::string name) {
+std::optional<std::filesystem::path> MgrBundle::LocalFileOf(const std::string& url) {
+    constexpr std::string_view kFile = "file://";
+    if (url.starts_with(kFile)) {
+        std::string path = dt::Web::unescape(std::string_view(url).substr(kFile.size()));
+        if (path.empty() || path.front() != '/') return std::nullopt;  // a host name: not ours to read
+        return std::filesystem::path(path);
+    }
+    if (url.find("://") != std::string::npos) return std::nullopt;
+    return std::filesystem::path(url);
+}
+
+std::shared_ptr<dt::AssetBundle> MgrBundle::ReadLocalBundle(const std::string& name, const std::filesystem::path& file,
+                                                            const std::string& url, std::string& why) {
+    std::string err;
+    auto bytes = dt::AssetBundle::readFile(file, url, &err);
+    if (!bytes) {
+        why = name + " : " + err;
+        return nullptr;
+    }
+    dt::Log::info(name + " load over !");
+    auto bundle = dt::AssetBundle::fromBytes(*bytes, url, &err);
+    if (!bundle) why = name + " : " + err;
+    return bundle;
+}
+
+dt::Routine MgrBundle::loadBundleRoutine(dt::Weak<MgrBundle> self, std::string name, bool report) {
     MgrBundle* m = self.get();
     if (!m || m->_Bundles.contains(name)) co_return;
     if (m->fetching_.contains(name)) {
-        // One fetch per name: wait for the one on its way, which fills the cache.
+        // One fetch per name: wait for the one on its way, which fills the cache (or says why not).
         for (;;) {
             MgrBundle* mm = self.get();
             if (!mm || !mm->fetching_.contains(name)) break;
             co_await dt::NextFrame{};
         }
-        co_return;
-    }
-    dt::Web* web = dt::Web::instance();
-    if (!web) {
-        dt::Log::error(name + " : no web module to fetch bundles with");
         co_return;
     }
     // Releases the request however the routine ends: done, early, or stopped.
@@ -97,26 +117,46 @@ dt::Routine MgrBundle::loadBundleRoutine(dt::Weak<MgrBundle> self, std::string n
             if (request && !request->isDone()) request->cancel();
         }
     } fetch{self, name, nullptr};
+    auto fail = [&](const std::string& why) {
+        if (MgrBundle* mm = self.get()) mm->failures_[name] = why;
+        if (report) dt::Log::error(why);
+    };
     m->fetching_.insert(name);
+    m->failures_.erase(name);
 
-    dt::WebRequestDef def;
-    def.url = m->_BasePath + name + std::string(kBundleExtension);
-    def.allowLocalFile = true;
-    fetch.request = web->send(def, self);
-    co_await fetch.request;
-
-    m = self.get();
-    if (!m) co_return;
-    const dt::WebRequest& req = *fetch.request;
-    if (!req.ok()) {
-        dt::Log::error(name + " : " + req.error());
+    const std::string url = m->_BasePath + name + std::string(kBundleExtension);
+    std::shared_ptr<dt::AssetBundle> bundle;
+    std::string why;
+    if (auto file = LocalFileOf(url)) {
+        co_await dt::NextFrame{};  // a read arrives a frame later, as a fetch would
+        bundle = ReadLocalBundle(name, *file, url, why);
+    } else {
+        dt::Web* web = dt::Web::instance();
+        if (!web) {
+            fail(name + " : no web module to fetch bundles with");
+            co_return;
+        }
+        dt::WebRequestDef def;
+        def.url = url;
+        fetch.request = web->send(def, self);
+        co_await fetch.request;
+        const dt::WebRequest& req = *fetch.request;
+        if (!req.ok()) {
+            fail(name + " : " + req.error());
+            co_return;
+        }
+        dt::Log::info(name + " load over !");
+        std::string err;
+        bundle = dt::AssetBundle::fromBytes(req.bytes(), req.url(), &err);
+        if (!bundle) why = name + " : " + err;
+    }
+    if (!bundle) {
+        fail(why);
         co_return;
     }
-    dt::Log::info(name + " load over !");
-    std::string err;
-    auto bundle = dt::AssetBundle::fromBytes(req.bytes(), req.url(), &err);
-    if (!bundle) {
-        dt::Log::error(name + " : " + err);
+    m = self.get();
+    if (!m) {
+        bundle->unload(false);
         co_return;
     }
     if (!m->_Bundles.contains(name))
@@ -127,7 +167,7 @@ dt::Routine MgrBundle::loadBundleRoutine(dt::Weak<MgrBundle> self, std::string n
 
 dt::Routine MgrBundle::assetRoutine(dt::Weak<MgrBundle> self, std::string bundle, std::string asset,
                                     std::optional<dt::AssetKind> kind, AssetCallback callback, bool unloadAfter,
-                                    bool background) {
+                                    bool background, UnreadableCallback unreadable) {
     for (int pass = 0; pass < 2; ++pass) {
         MgrBundle* m = self.get();
         if (!m) co_return;
@@ -146,9 +186,18 @@ dt::Routine MgrBundle::assetRoutine(dt::Weak<MgrBundle> self, std::string bundle
                 if (MgrBundle* mm = self.get()) mm->UnloadBundle(bundle, false);
             co_return;
         }
-        if (pass == 1) co_return;  // the fetch failed: already logged, no callback
+        if (pass == 1) {
+            // The fetch failed: said once, to the caller's handler or to the log; no callback.
+            auto f = m->failures_.find(bundle);
+            std::string why = f != m->failures_.end() ? f->second : bundle + " : the bundle could not be loaded";
+            if (unreadable)
+                unreadable(why);
+            else
+                dt::Log::error(why);
+            co_return;
+        }
         // The fetch runs on the manager, so a caller that goes away does not cut it off.
-        dt::RoutineHandle h = m->startRoutine(loadBundleRoutine(self, bundle));
+        dt::RoutineHandle h = m->startRoutine(loadBundleRoutine(self, bundle, false));
         co_await h;
     }
 }

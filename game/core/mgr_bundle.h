@@ -2,9 +2,11 @@
 // hands assets out of them to callbacks.
 //
 // A component of the application object (or a child of it), reached through App; it lives for
-// the whole run. Bundles are fetched with the engine's web request on a file:// address, so the
-// path is the same as for a bundle on a server. A cached bundle belongs to the manager until it
-// is unloaded; callers receive only assets (shared, see engine/core/asset_bundle.h).
+// the whole run. Bundles at a local address (file://, or a plain path) are read from the disk a
+// frame after the fetch starts, as a web request would arrive (only a regular file, opened
+// without blocking: a pipe or a device in the folder never stalls the game); bundles at a web
+// address are fetched with the engine's web request. A cached bundle belongs to the manager
+// until it is unloaded; callers receive only assets (shared, see engine/core/asset_bundle.h).
 //
 // Routine operations return a routine that the caller starts on one of its own components; the
 // callback is the only way a result comes back, and it never runs once the caller's component
@@ -57,7 +59,19 @@ public:
     // "<name> : <error>"; nothing is retried.
     dt::Routine LoadBundle(const std::string& name);
 
+    // The file of a bundle address when it is a local one: "file://" + an escaped absolute path,
+    // or a plain path (Android's base path); nullopt for a web address.
+    static std::optional<std::filesystem::path> LocalFileOf(const std::string& url);
+    // Reads and decodes the bundle file at a local address, logging "<name> load over !" once
+    // the file is read. Null with `why` set to "<name> : <reason>" when it cannot be read or
+    // is no bundle; nothing else is logged.
+    static std::shared_ptr<dt::AssetBundle> ReadLocalBundle(const std::string& name, const std::filesystem::path& file,
+                                                            const std::string& url, std::string& why);
+
     using AssetCallback = std::function<void(std::shared_ptr<dt::BundleAsset>)>;
+    // Told, instead of the log, why a bundle could not be fetched or read ("<name> : <why>"),
+    // so that a caller can take the asset from elsewhere.
+    using UnreadableCallback = std::function<void(const std::string& why)>;
 
     // Immediate form: takes the asset of that name (and of T's kind) out of the bundle at once
     // when the bundle is cached (calling back within the starting call), else after a fetch.
@@ -65,11 +79,14 @@ public:
     // objects stay). No callback when the bundle cannot be fetched or lacks the asset.
     // T: dt::BundleAsset (any kind), dt::TemplateAsset, dt::SceneAsset, dt::TextAsset,
     // dt::BinaryAsset.
+    // With an UnreadableCallback, a bundle that cannot be fetched or read is reported to it
+    // instead of the log.
     template <class T>
     dt::Routine LoadAssetRoutineB(const std::string& bundle, const std::string& asset,
-                                  std::function<void(std::shared_ptr<T>)> callback, bool unloadAfter) {
+                                  std::function<void(std::shared_ptr<T>)> callback, bool unloadAfter,
+                                  UnreadableCallback unreadable = {}) {
         return assetRoutine(dt::Weak<MgrBundle>(this), bundle, asset, kindOf<T>(), wrap<T>(std::move(callback)),
-                            unloadAfter, false);
+                            unloadAfter, false, std::move(unreadable));
     }
     // Background form: the same, with the asset loaded by the bundle in the background (it
     // arrives a frame later at the earliest).
@@ -77,7 +94,7 @@ public:
     dt::Routine LoadAssetRoutineA(const std::string& bundle, const std::string& asset,
                                   std::function<void(std::shared_ptr<T>)> callback, bool unloadAfter) {
         return assetRoutine(dt::Weak<MgrBundle>(this), bundle, asset, kindOf<T>(), wrap<T>(std::move(callback)),
-                            unloadAfter, true);
+                            unloadAfter, true, {});
     }
     dt::Routine LoadAsset(const std::string& bundle, const std::string& asset, AssetCallback callback,
                           bool unloadAfter) {
@@ -113,7 +130,9 @@ private:
     }
     static dt::Routine assetRoutine(dt::Weak<MgrBundle> self, std::string bundle, std::string asset,
                                     std::optional<dt::AssetKind> kind, AssetCallback callback, bool unloadAfter,
-                                    bool background);
-    static dt::Routine loadBundleRoutine(dt::Weak<MgrBundle> self, std::string name);
-    std::set<std::string> fetching_;  // names being fetched now
+                                    bool background, UnreadableCallback unreadable);
+    // Fetches into the cache; a failure is kept in failures_ and, with `report`, logged.
+    static dt::Routine loadBundleRoutine(dt::Weak<MgrBundle> self, std::string name, bool report);
+    std::set<std::string> fetching_;               // names being fetched now
+    std::map<std::string, std::string> failures_;  // why the last fetch of a name failed
 };

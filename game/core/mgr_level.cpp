@@ -84,6 +84,7 @@ bool MgrLevel::LoadLevel(const std::string& scene, float delay, LoadType type, f
     _TargetScene = scene;
     startScene_ = scenes().activeScene().name();
     cleanedUp_ = false;
+    leaving_ = true;
     if (LoadStarted.HasSubscribers()) LoadStarted.Invoke(scene);
 
     // On this manager, not the tool manager: the clean-up's MgrTool.ResetAll must not stop it.
@@ -132,6 +133,7 @@ void destroyQuitApp() {
 
 void MgrLevel::PrepareSceneChange() {
     cleanedUp_ = true;
+    leaving_ = false;
     // 1-3: sounds, cached bundles (with what was loaded from them), pending calls.
     if (MgrAudio* a = App::GetMgrAudio()) a->ClearAll();
     if (MgrBundle* b = App::GetMgrBundle()) b->UnloadAll(true);
@@ -168,6 +170,7 @@ void MgrLevel::OnSceneLoaded(dt::Scene& scene) {
     const bool interstitial = routine_.running() && scene.name() != _TargetScene;
     if (!interstitial) {
         if (routine_.running()) cleanedUp_ = false;
+        leaving_ = false;
         // On this manager rather than as a tool-manager delayed call, which any
         // MgrTool.ResetAll would drop and so leave the flag set for the rest of the run.
         busyClear_ = startRoutine(busyClear(Self(this)));
@@ -187,6 +190,7 @@ void MgrLevel::failLoad(Self self) {
     releaseRequest(self);
     m->_PendingScene.reset();
     m->_IsLoading = false;
+    m->leaving_ = false;
     // A cleaned-up scene (or the interstitial) is no place to stay: go back to where the load
     // started, whole again.
     if (m->cleanedUp_ && scenes().sceneExists(m->startScene_)) scenes().loadScene(m->startScene_);
@@ -200,33 +204,37 @@ void MgrLevel::releaseRequest(Self self) {
     m->_Request.reset();
 }
 
-std::shared_ptr<dt::WebRequest> MgrLevel::sendSceneBundle(Self self, const std::string& scene) {
+std::string MgrLevel::sceneBundleUrl(Self self, const std::string& scene) {
+    MgrLevel* m = self.get();
+    return m ? m->_BasePath + scene + std::string(MgrBundle::kBundleExtension) : std::string();
+}
+
+std::shared_ptr<dt::WebRequest> MgrLevel::sendSceneBundle(Self self, const std::string& url) {
     MgrLevel* m = self.get();
     dt::Web* web = dt::Web::instance();
     if (!m || !web) return nullptr;
     dt::WebRequestDef def;
-    def.url = m->_BasePath + scene + std::string(MgrBundle::kBundleExtension);
-    def.allowLocalFile = true;
+    def.url = url;
     m->_Request = web->send(def, self);
     return m->_Request;
 }
 
-std::shared_ptr<dt::AssetBundle> MgrLevel::takeBundle(Self self, const std::string& scene, bool) {
+std::shared_ptr<dt::AssetBundle> MgrLevel::takeBundle(Self self, const std::string& scene, std::string& why) {
     MgrLevel* m = self.get();
     if (!m) return nullptr;
     std::shared_ptr<dt::WebRequest> req = m->_Request;
     if (!req) {
-        dt::Log::error(scene + " : no web module to fetch the scene bundle with");
+        why = scene + " : no web module to fetch the scene bundle with";
         return nullptr;
     }
     if (!req->ok()) {
-        dt::Log::error(scene + " : " + req->error());
+        why = scene + " : " + req->error();
         return nullptr;
     }
     dt::Log::info(scene + " load over !");
     std::string err;
     auto bundle = dt::AssetBundle::fromBytes(req->bytes(), req->url(), &err);
-    if (!bundle) dt::Log::error(scene + " : " + err);
+    if (!bundle) why = scene + " : " + err;
     return bundle;
 }
 
@@ -441,6 +449,22 @@ void MgrLevel::failRun(LoadRun& run) {
 dt::Routine MgrLevel::runLoad(std::shared_ptr<LoadRun> run) {
     std::optional<RequestGuard> guard;
     if (fetches(run->steps)) guard.emplace(RequestGuard{run->self});
+    // A step that throws (its child routine hands the exception on) ends the load as a failed
+    // one: nothing after it runs on what it did not leave behind.
+    std::string failure;
+    try {
+        co_await runSteps(run);
+    } catch (const std::exception& e) {
+        failure = e.what();
+    } catch (...) {
+        failure = "unknown error";
+    }
+    if (failure.empty()) co_return;
+    dt::Log::error("MgrLevel: the load of \"" + run->scene + "\" failed: " + failure);
+    if (!run->over) failRun(*run);
+}
+
+dt::Routine MgrLevel::runSteps(std::shared_ptr<LoadRun> run) {
     for (LoadStep step : run->steps) {
         switch (step) {
             case WaitDelay: co_await dt::WaitSeconds{run->delay}; break;
@@ -476,7 +500,9 @@ dt::Routine MgrLevel::runLoad(std::shared_ptr<LoadRun> run) {
                     m->_PendingScene.reset();
                 break;
             case Announce: endCustomLoad(run->self.get(), run->scene); break;
-            case UnloadBundle: run->bundle->unload(false); break;
+            case UnloadBundle:
+                if (run->bundle) run->bundle->unload(false);  // none when the built-in scene was taken
+                break;
             case ReleaseRequest: releaseRequest(run->self); break;
             case UnloadUnused: unloadUnusedAssets(); break;
         }
@@ -492,16 +518,32 @@ dt::Routine MgrLevel::loadStep(std::shared_ptr<LoadRun> run, std::string scene, 
 }
 
 dt::Routine MgrLevel::fetchStep(std::shared_ptr<LoadRun> run, bool progressLines) {
-    sendSceneBundle(run->self, run->scene);
-    co_await dt::NextFrame{};
-    for (;;) {
-        MgrLevel* m = run->self.get();
-        if (!m || !m->_Request || m->_Request->isDone()) break;
-        if (progressLines) dt::Log::info(run->scene + " load progress : " + fraction(m->_Request->progress()) + "%");
+    const std::string url = sceneBundleUrl(run->self, run->scene);
+    std::string why;
+    if (auto file = MgrBundle::LocalFileOf(url)) {
+        co_await dt::NextFrame{};  // a read arrives a frame later, as a fetch would
+        run->bundle = MgrBundle::ReadLocalBundle(run->scene, *file, url, why);
+    } else {
+        sendSceneBundle(run->self, url);
         co_await dt::NextFrame{};
+        for (;;) {
+            MgrLevel* m = run->self.get();
+            if (!m || !m->_Request || m->_Request->isDone()) break;
+            if (progressLines)
+                dt::Log::info(run->scene + " load progress : " + fraction(m->_Request->progress()) + "%");
+            co_await dt::NextFrame{};
+        }
+        run->bundle = takeBundle(run->self, run->scene, why);
     }
-    run->bundle = takeBundle(run->self, run->scene, progressLines);
-    if (!run->bundle) failRun(*run);
+    if (run->bundle || !run->self.get()) co_return;
+    // A scene bundle that cannot be read gives way to the build's own scene of that name; the
+    // load fails only when there is none.
+    if (scenes().sceneExists(run->scene)) {
+        dt::Log::warning(why + "; the built-in scene \"" + run->scene + "\" is used instead");
+        co_return;
+    }
+    dt::Log::error(why);
+    failRun(*run);
 }
 
 dt::Routine MgrLevel::holdBackStep(std::shared_ptr<LoadRun> run) {

@@ -7,9 +7,11 @@
 // A component of the application object (or a child of it), reached through App; it lives for
 // the whole run, so its routines go on across the scene switches they cause. One load at a
 // time: _IsLoading refuses a second until 0.3 s of game time after the target scene loaded.
-// A load that fails (no such scene, a missing or unreadable bundle, a bad scene file) logs one
-// line, lifts the overlay, clears _IsLoading and, when the old scene was already cleaned up,
-// goes back to the scene it started from. Main thread only.
+// A scene bundle that cannot be read (missing, damaged, no regular file) gives way to the
+// build's own scene of that name, with one log line naming the bundle. A load that fails (no
+// such scene anywhere, a bad scene file, a step that threw) logs one line, lifts the overlay,
+// clears _IsLoading and, when the old scene was already cleaned up, goes back to the scene it
+// started from. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -105,6 +107,9 @@ public:
     // The scene-loaded hook: schedules the busy clear and frees unused assets.
     void OnSceneLoaded(dt::Scene& scene);
     void ClearBusy() { _IsLoading = false; }
+    // An accepted load has not yet run the clean-up of the scene it leaves: the running scene is
+    // on its way out, whatever its objects still offer.
+    bool Leaving() const { return leaving_; }
 
     static void WriteBundleFile(const std::string& path, std::span<const uint8_t> bytes, int32_t count);
 
@@ -129,13 +134,16 @@ private:
     static void unloadUnusedAssets();
     static void failLoad(Self self);
     static void failRun(LoadRun& run);
-    static std::shared_ptr<dt::WebRequest> sendSceneBundle(Self self, const std::string& scene);
-    static std::shared_ptr<dt::AssetBundle> takeBundle(Self self, const std::string& scene, bool progressLines);
+    static std::string sceneBundleUrl(Self self, const std::string& scene);
+    static std::shared_ptr<dt::WebRequest> sendSceneBundle(Self self, const std::string& url);
+    // The bundle out of the finished request; null with `why` set ("<scene> : <reason>").
+    static std::shared_ptr<dt::AssetBundle> takeBundle(Self self, const std::string& scene, std::string& why);
     static void releaseRequest(Self self);
     static dt::Routine busyClear(Self self);
 
     // The load routine: runs the steps of its load type in order until one ends the load.
     static dt::Routine runLoad(std::shared_ptr<LoadRun> run);
+    static dt::Routine runSteps(std::shared_ptr<LoadRun> run);
     // Its child routines for the steps that take several frames.
     static dt::Routine loadStep(std::shared_ptr<LoadRun> run, std::string scene, bool atOnce);
     static dt::Routine fetchStep(std::shared_ptr<LoadRun> run, bool progressLines);
@@ -145,5 +153,6 @@ private:
     dt::RoutineHandle busyClear_;
     std::string startScene_;  // the scene active when the load was accepted
     bool cleanedUp_ = false;  // the clean-up of the load in progress has run
+    bool leaving_ = false;    // see Leaving()
     bool listening_ = false;
 };

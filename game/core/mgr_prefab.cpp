@@ -112,12 +112,23 @@ void MgrPrefab::fetchFromBundle(const std::string& name, TemplateCallback done) 
         return;
     }
     // The bundle leaves the cache once the template is taken; the template itself is shared.
+    // A bundle that cannot be read gives way to the same template of the resource folders.
+    auto shared = std::make_shared<TemplateCallback>(std::move(done));
     startRoutine(bundles->LoadAssetRoutineB<dt::TemplateAsset>(
         BundleNameOf(name), name,
-        [done = std::move(done)](std::shared_ptr<dt::TemplateAsset> a) {
-            if (a && a->templ()) done(a->templ());
+        [shared](std::shared_ptr<dt::TemplateAsset> a) {
+            if (a && a->templ()) (*shared)(a->templ());
         },
-        true));
+        true,
+        [shared, name](const std::string& why) {
+            auto t = resourceTemplate(name, ResourceRoot::PrefabRoot);
+            if (!t) {
+                dt::Log::error(why);
+                return;
+            }
+            dt::Log::warning(why + "; the built-in template \"Prefabs/" + name + "\" is used instead");
+            (*shared)(t);
+        }));
 }
 
 void MgrPrefab::CreateFromTemplate(dt::GameObject* parent, const std::string& name, const ObjectCallback& callback,

@@ -5,8 +5,10 @@
 // caller's LoadSource or, for Auto, by the build's App._AssetType. With the resource folders
 // every callback runs before the call returns; with bundles the call returns at once and the
 // callback runs when the template has arrived (possibly on a later frame, or never when the
-// bundle lacks it). A request keeps its parent by handle: a template that arrives after its
-// parent was destroyed (the scene was left) creates nothing. Main thread only.
+// bundle lacks it). A bundle that cannot be read (missing, damaged, no regular file) gives way
+// to the same template of the resource folders, with one log line naming the bundle. A request keeps its parent by
+// handle: a template that arrives after its parent was destroyed (the scene was left) creates nothing. Main thread
+// only.
 #pragma once
 
 #include <functional>

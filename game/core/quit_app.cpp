@@ -66,6 +66,9 @@ void QuitApp::OnBack() {
         dt::destroy(view);
         return;
     }
+    // A scene already on its way out (the home button or Play was taken) has no back action: a
+    // confirmation now would offer to stay where staying is no longer possible.
+    if (MgrLevel* level = App::GetMgrLevel(); level && level->Leaving()) return;
     switch (_BackType) {
         case BackType::Quit: dt::Engine::current().requestQuit(); break;
         case BackType::EXP: openConfirm(); break;

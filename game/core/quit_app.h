@@ -3,8 +3,9 @@
 // Each scene carries one QuitApp. It keeps the stack of pop-up views opened in the scene
 // (oldest first): a back press closes the topmost one; with none open it performs the scene's
 // back action. Code that opens a pop-up pushes it with AddView (also reachable as the message
-// "AddView" with the view's object). The scene-change clean-up destroys the QuitApp's object,
-// so the back key does nothing while a scene is being left. Main thread only.
+// "AddView" with the view's object). From the moment a scene load is accepted the scene has no
+// back action, and the scene-change clean-up destroys the QuitApp's object, so the back key
+// does nothing more to a scene that is being left. Main thread only.
 #pragma once
 
 #include <functional>

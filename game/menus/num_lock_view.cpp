@@ -29,8 +29,11 @@ void NumLockView::SetCallbacks(Action pass, Action close) {
 
 void NumLockView::Start() {
     MakeQuestion();
+    phase_ = Phase::Asking;
     ApplyLanguage();
     animator_ = getComponent<dt::Animator>();
+    homes_.clear();
+    for (auto& a : _Anses) homes_.push_back(a ? a->transform().localPosition() : dt::Vec3{});
     if (auto* l = dt::UIEventListener::Get(_Close.get()))
         l->setPress(this, [this](dt::GameObject* b, bool down) { OnClosePress(b, down); });
     for (auto& a : _Anses)
@@ -73,42 +76,81 @@ int NumLockView::indexOf(const dt::GameObject* button) const {
 }
 
 void NumLockView::OnAnswerPress(dt::GameObject* button, bool pressed) {
-    if (passing_ || closing_ || !button) return;
+    if (phase_ != Phase::Asking || indexOf(button) < 0) return;
     const bool right = indexOf(button) == right_;
     if (pressed) {
         PressPulse(button, true, 0.2f, 1.2f);
-        if (right) {
+        if (right)
             rightPressed_ = button;
-            return;
-        }
-        if (auto* anim = animator_.get()) {
-            anim->updateMode = dt::AnimatorUpdateMode::UnscaledTime;
-            anim->play("Shake", 0);
-        }
-        MakeQuestion();
+        else
+            shakeAndClose();
         return;
     }
-    if (!right || rightPressed_.get() != button) return;
-    passing_ = true;
+    if (right && rightPressed_.get() == button) rightReleased(button);
+}
+
+void NumLockView::shakeAndClose() {
+    phase_ = Phase::Closing;
     removeHandlers();
-    dt::Vec3 target = _QuePos ? _QuePos->transform().localPosition() : button->transform().localPosition();
-    if (auto* t = dt::UITweenPosition::Begin(button, 0.3f, target)) t->ignoreTimeScale = true;
+    if (auto* anim = animator_.get()) {
+        anim->updateMode = dt::AnimatorUpdateMode::UnscaledTime;
+        anim->play("Shake", 0);
+    }
     dt::Weak<NumLockView> self(this);
     DelayCall(
         [self] {
-            if (auto* v = self.get()) v->Pass();
+            if (auto* v = self.get()) v->CloseAndNotify();
         },
-        0.5f);
+        kWrongCloseDelay);
+}
+
+void NumLockView::rightReleased(dt::GameObject* button) {
+    ++solved_;
+    phase_ = solved_ < kSums ? Phase::NextSum : Phase::Passing;
+    dt::Vec3 target = _QuePos ? _QuePos->transform().localPosition() : button->transform().localPosition();
+    if (auto* t = dt::UITweenPosition::Begin(button, 0.3f, target)) t->ignoreTimeScale = true;
+    dt::Weak<NumLockView> self(this);
+    if (phase_ == Phase::NextSum) {
+        DelayCall(
+            [self] {
+                if (auto* v = self.get(); v && v->phase_ == Phase::NextSum) v->askNext();
+            },
+            kAnswerDelay);
+        return;
+    }
     DelayCall(
         [self] {
-            if (auto* v = self.get()) v->Dismiss();
+            if (auto* v = self.get(); v && v->phase_ == Phase::Passing) v->passNow();
         },
-        0.6f);
+        kAnswerDelay);
+    DelayCall(
+        [self] {
+            if (auto* v = self.get(); v && v->phase_ == Phase::Passed) v->Dismiss();
+        },
+        kDismissDelay);
+}
+
+void NumLockView::askNext() {
+    // The flown answer comes home with the others; the labels show the next sum.
+    for (size_t i = 0; i < _Anses.size() && i < homes_.size(); ++i)
+        if (dt::GameObject* a = _Anses[i].get()) {
+            if (auto* t = a->getComponent<dt::UITweenPosition>()) t->setEnabled(false);
+            a->transform().setLocalPosition(homes_[i]);
+        }
+    MakeQuestion();
+    phase_ = Phase::Asking;
+}
+
+void NumLockView::passNow() {
+    phase_ = Phase::Passed;
+    removeHandlers();
+    Pass();
 }
 
 void NumLockView::OnClosePress(dt::GameObject*, bool pressed) {
-    if (!pressed || passing_ || closing_) return;
-    closing_ = true;
+    if (!pressed) return;
+    if (phase_ == Phase::Passed || phase_ == Phase::Closing) return;
+    phase_ = Phase::Closing;
     MgrTool* tool = App::GetMgrTool();
     if (tool) tool->Pop(_Close.get(), 0, true);
     if (MgrAudio* a = App::GetMgrAudio()) a->MultPlayAudio("button_press", 1, 1, true);

@@ -2,6 +2,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/platform.h"
 #include "engine/core/resources.h"
 #include "engine/ui/widgets.h"
 #include "game/ads/mgr_data.h"
@@ -42,6 +43,14 @@ void PlayClick() {
 bool KidLockOn() {
     App* app = App::GetInstance();
     return app && app->_UseKidLock;
+}
+
+void OpenLink(const std::string& url) {
+    if (!KidLockOn()) {
+        dt::Platform::openUrl(url);
+        return;
+    }
+    if (MgrPrefab* prefab = App::GetMgrPrefab()) prefab->ShowNumLock([url] { dt::Platform::openUrl(url); });
 }
 
 void StartAdCaches() {

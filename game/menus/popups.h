@@ -18,6 +18,9 @@ bool IsChinese();
 void PlayClick();
 // The build's kid lock is on.
 bool KidLockOn();
+// Opens an outside link in the browser: with the kid lock on only once the number lock was
+// solved, else at once.
+void OpenLink(const std::string& url);
 // Starts both refreshes of the ad cache (each does nothing while disabled or already running).
 void StartAdCaches();
 }  // namespace menus

@@ -9,6 +9,7 @@
 #include "game/core/app.h"
 #include "game/core/detection.h"
 #include "game/core/managers.h"
+#include "game/menus/parent_interface.h"
 #include "game/menus/popups.h"
 
 DT_DEFINE_COMPONENT(PrivacyButton)
@@ -26,7 +27,15 @@ void PrivacyButton::start() {
     if (auto* l = dt::UIEventListener::Get(on)) l->addClick(this, [this](dt::GameObject* g) { OnButtonClick(g); });
 }
 
-dt::GameObject* PrivacyButton::OpenPage(const std::string& name) { return menus::OpenPopup("PrivacyButton", name); }
+dt::GameObject* PrivacyButton::OpenPage(const std::string& name) {
+    dt::GameObject* page = menus::OpenPopup("PrivacyButton", name);
+    // One policy per store channel: the text's "Full policy" opens the page the parents' page
+    // and the consent open (the HuaWei builds have their own), whatever the template says.
+    PrivacyPolicy* policy = page ? page->getComponent<PrivacyPolicy>() : nullptr;
+    const std::string url = ParentInterface::PrivacyUrl();
+    if (policy && !url.empty()) policy->_Url = url;
+    return page;
+}
 
 // ---- PrivacyPolicy ----
 
@@ -57,17 +66,7 @@ void PrivacyPolicy::OnCloseClick(dt::GameObject*) { close(); }
 void PrivacyPolicy::OnMaskClick(dt::GameObject*) { close(); }
 
 void PrivacyPolicy::OnUrlPress(dt::GameObject*, bool pressed) {
-    if (!pressed) return;
-    if (!menus::KidLockOn()) {
-        OpenUrl();
-        return;
-    }
-    if (MgrPrefab* prefab = App::GetMgrPrefab()) {
-        dt::Weak<PrivacyPolicy> me(this);
-        prefab->ShowNumLock([me] {
-            if (auto* p = me.get()) p->OpenUrl();
-        });
-    }
+    if (pressed) menus::OpenLink(_Url);
 }
 
 void PrivacyPolicy::OpenUrl() { dt::Platform::openUrl(_Url); }
@@ -92,19 +91,18 @@ void PrivacyView::start() {
     if (auto* v = _View.get()) v->setActive(false);
     App* app = App::GetInstance();
     if (!app || app->_ExportType != ExportType::HuaWeiFree) return;
+    // A device that is not asked has nothing to wait for: its ad cache starts now, so that a
+    // child who leaves the title at once still gets it.
+    if (!PrivacyConsent::Required()) {
+        SkipDialog();
+        return;
+    }
     MgrTool* tool = App::GetMgrTool();
     if (!tool) return;
-    MgrLanguage* lang = App::GetMgrLanguage();
-    const LanguageType t = lang ? lang->CurrentLanguage() : LanguageType::English;
     dt::Weak<PrivacyView> me(this);
-    if (t == LanguageType::Chinese || t == LanguageType::ChineseTraditional)
-        tool->DelayCall(this, kChineseWait, [me] {
-            if (auto* p = me.get()) p->ShowIfNeeded();
-        });
-    else
-        tool->DelayCall(this, kOtherWait, [me] {
-            if (auto* p = me.get()) p->SkipDialog();
-        });
+    tool->DelayCall(this, kChineseWait, [me] {
+        if (auto* p = me.get()) p->ShowIfNeeded();
+    });
 }
 
 void PrivacyView::SkipDialog() {
@@ -160,9 +158,11 @@ void PrivacyView::OnRefuseClick(dt::GameObject*) {
     dt::Engine::current().requestQuit();
 }
 
+// The policy pages are outside links like every other: behind the number lock when the kid lock
+// is on. The dialog stays under the lock.
 void PrivacyView::OnUrlClick(dt::GameObject*) {
     App::Log("跳转");
-    dt::Platform::openUrl(m_url);
+    menus::OpenLink(m_url);
 }
 
-void PrivacyView::OnChildUrlClick(dt::GameObject*) { dt::Platform::openUrl(m_ChildUrl); }
+void PrivacyView::OnChildUrlClick(dt::GameObject*) { menus::OpenLink(m_ChildUrl); }

@@ -26,7 +26,8 @@ public:
     static constexpr const char* kPageChinese = "privacy_chinese";
     static constexpr const char* kPageEnglish = "privacy_english";
 
-    // The pop-up made from template `name`, or null (logged).
+    // The pop-up made from template `name`, or null (logged). Its policy link is set to the
+    // build's privacy page (ParentInterface::PrivacyUrl) when the build has one.
     static dt::GameObject* OpenPage(const std::string& name);
 
 protected:
@@ -64,9 +65,8 @@ public:
     static void describe(dt::TypeBuilder<PrivacyView>& b);
 
     static constexpr const char* kKey = PrivacyConsent::kKey;
-    // Waits before the dialog is considered, seconds of game time.
+    // Wait before the dialog is considered on a device that is asked, seconds of game time.
     static constexpr float kChineseWait = 3.0f;
-    static constexpr float kOtherWait = 2.0f;
 
     dt::Weak<dt::GameObject> _View;  // the dialog's root, hidden until needed
     dt::Weak<dt::GameObject> _Agree, _Refuse, _Url;

@@ -1,5 +1,8 @@
 #include "game/menus/rate.h"
 
+#include <algorithm>
+
+#include "engine/core/log.h"
 #include "engine/core/platform.h"
 #include "engine/core/prefs.h"
 #include "engine/core/type_builder.h"
@@ -7,6 +10,7 @@
 #include "game/core/app.h"
 #include "game/core/detection.h"
 #include "game/core/managers.h"
+#include "game/core/quit_app.h"
 #include "game/menus/popups.h"
 
 DT_DEFINE_COMPONENT(Rate)
@@ -88,8 +92,15 @@ void CenterRate::start() {
     const ExportType ch = app->_ExportType;
     if (ch == ExportType::GoogleFree || ch == ExportType::GooglePaid || ch == ExportType::ApplePay) return;
     ShowPlatform();
-    const int count = CenterRateInterval();
+    int count = CenterRateInterval();
     App::Log("CenterRateInterval: " + std::to_string(count));
+    if (count < kAfterAnswer || count > kMaxCount) {
+        const int read = std::clamp(count, kAfterAnswer, kMaxCount);
+        dt::Log::warning(std::string("CenterRate: the stored \"") + kKey + "\" " + std::to_string(count) +
+                         " is outside " + std::to_string(kAfterAnswer) + ".." + std::to_string(kMaxCount) +
+                         "; read as " + std::to_string(read));
+        count = read;
+    }
     if (count > _Num) {
         setActive(_All, true);
         MgrLanguage* lang = App::GetMgrLanguage();
@@ -98,6 +109,8 @@ void CenterRate::start() {
                       : t == LanguageType::ChineseTraditional ? _ChineseTr
                                                               : _English;
         for (auto& g : texts) setActive(g, true);
+        // A pop-up like the others: the back key closes it (the count stays as stored).
+        if (QuitApp* q = QuitApp::Find()) q->AddView(gameObject());
         if (MgrTool* tool = App::GetMgrTool()) {
             dt::Weak<CenterRate> me(this);
             tool->DelayCall(this, 1.0f, [me] {
@@ -105,7 +118,7 @@ void CenterRate::start() {
             });
         }
     }
-    SetCenterRateInterval(count + 1);
+    SetCenterRateInterval(std::min(count, kMaxCount - 1) + 1);
 }
 
 void CenterRate::ShowPlatform() {

@@ -49,6 +49,10 @@ public:
     static constexpr const char* kKey = "CenterRateInterval";
     // The count stored after a rating or "later": the prompt comes back ten starts later.
     static constexpr int kAfterAnswer = -7;
+    // Play stores counts from kAfterAnswer up, one more per start, and stops counting at
+    // kMaxCount (the prompt shows at every start long before). A stored count outside that
+    // range is bad stored data: logged and read as the nearest count inside it.
+    static constexpr int kMaxCount = 1000000;
 
     dt::Weak<dt::GameObject> _All, _OK, _Late;
     std::vector<dt::Weak<dt::GameObject>> _Platforms;  // badges: 0 Google, 1 Amazon, 2 Huawei

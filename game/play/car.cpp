@@ -1,7 +1,9 @@
 #include "game/play/car.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "engine/core/time.h"
 #include "engine/physics/physics.h"
 #include "engine/tween/tween.h"
 #include "game/play/collider2d_event.h"
@@ -148,6 +150,8 @@ void Car::SetState(CarState s) {
 }
 
 void Car::fixedUpdate() {
+    if (m_State == CarState::UpToDownPre || m_State == CarState::DownToUpPre) holdUpright();
+    if (m_State == CarState::UpToDown || m_State == CarState::DownToUp) watchRide();
     if (m_State != CarState::DownToUp) return;
     if (transform().position().x < _StartPosition.x) {
         SetState(CarState::Up);
@@ -155,6 +159,26 @@ void Car::fixedUpdate() {
     }
     for (size_t i = 0; i < 2 && i < _Wheels.size(); ++i)
         if (Rigidbody2D* w = _Wheels[i].get()) w->setVelocity({-kDriveSpeed, 0});
+}
+
+void Car::holdUpright() {
+    Dino* d = Dino::Level();
+    if (!d || d->gameObject()->parent() != gameObject()) return;
+    Rigidbody2D* rb = d->getComponent<Rigidbody2D>();
+    if (!rb || rb->bodyType() != RigidbodyType2D::Dynamic) return;
+    const float off = mathf::deltaAngle(rb->rotation(), transform().angle());
+    rb->setRotation(rb->rotation() + std::clamp(off, -kUprightTurn, kUprightTurn));
+    rb->setAngularVelocity(0);
+}
+
+void Car::watchRide() {
+    const Vec3 here = transform().position();
+    if (Vec3::distance(here, m_MovedFrom) >= kStallDistance) {
+        m_MovedFrom = here;
+        m_MovedAt = Time::time();
+    } else if (Time::time() - m_MovedAt >= kStallSeconds) {
+        SetState(CarState::Down);  // parks here and lets the Dino go, as at the lower stop
+    }
 }
 
 void Car::setBodyStatic(bool on) {
@@ -186,6 +210,8 @@ void Car::startRide() {
     }
     mech::PlayAudio("wheel_loop", true);
     setBodyStatic(false);
+    m_MovedFrom = transform().position();
+    m_MovedAt = Time::time();
 }
 
 void Car::releaseDino() {

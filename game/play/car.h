@@ -9,6 +9,14 @@
 // later, the Dino is let go. During the ride the Dino is a kinematic child of the cart whose
 // colliders are triggers.
 //
+// While the lever turns, the Dino aboard is held upright in the cart (turned with its floor), so
+// that one let go over the cart lands on its feet instead of tipping over a rim. A ride always
+// ends: a cart that has not moved for kStallSeconds (something on the track wedges it) parks
+// where it stands, as at the lower stop, and lets its Dino go: walked into going left, it drives
+// back up from there. (The template's floor is solid from above only, and its body and wheels
+// lie on a layer the Dino does not meet: a Dino that comes up behind the parked cart walks up
+// over it instead of against it.)
+//
 // The four zones are subscribed through their contact relays on the first frame; the 1 s waits
 // are delayed calls bound to this component, so they end with it (and with a scene change).
 // Units: world units, seconds, degrees. Main thread only.
@@ -35,6 +43,10 @@ public:
     enum class CarState { Up = 0, Down = 1, UpToDown = 2, UpToDownPre = 3, DownToUp = 4, DownToUpPre = 5 };
     static constexpr float kWaitSeconds = 1.0f;
     static constexpr float kDriveSpeed = 15.0f;  // wheel speed up the slope, units per second
+    // A riding cart that has moved less than kStallDistance for kStallSeconds is stuck.
+    static constexpr float kStallSeconds = 1.5f;
+    static constexpr float kStallDistance = 0.1f;
+    static constexpr float kUprightTurn = 4.0f;  // degrees per physics step toward the floor's angle
 
     static void describe(dt::TypeBuilder<Car>& b);
 
@@ -75,9 +87,13 @@ private:
     void startRide();
     void releaseDino();
     void boardDropped(const Dino* d);
+    void holdUpright();
+    void watchRide();
 
     dt::Vec3 _StartPosition;
     bool m_HeldOverCenter = false;  // the Dino was held in the drop zone at the last stay
+    dt::Vec3 m_MovedFrom;           // where the riding cart stood when it last moved
+    float m_MovedAt = 0;            // and when (game time)
 };
 
 DT_ENUM_NAMES(Car::CarState, {{"Up", Car::CarState::Up},

@@ -1,5 +1,6 @@
 #include "game/play/double_door.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/physics/joints.h"
@@ -18,6 +19,21 @@ void setLimits(HingeJoint2D* hinge, float min, float max) {
     hinge->setUseLimits(true);
     hinge->setLimits({min, max});
 }
+// Lets a leaf swing from shut to `open` degrees; a leaf still turned the other way (the Dino
+// turned round in the doorway) is let swing back from where it is instead of being snapped shut.
+void openLeaf(HingeJoint2D* hinge, float open) {
+    if (!hinge) return;
+    const float at = hinge->jointAngle();
+    setLimits(hinge, open > 0 ? std::min(0.0f, at) : std::max(0.0f, at), open);
+}
+// The leaf a hinge turns: the hinge's own body, or, for a hinge on a fixed post, the body it
+// holds.
+Collider2D* doorCollider(HingeJoint2D* hinge) {
+    if (!hinge) return nullptr;
+    Rigidbody2D* own = hinge->body();
+    Rigidbody2D* leaf = own && own->bodyType() == RigidbodyType2D::Static ? hinge->connectedBody() : own;
+    return leaf ? leaf->getComponent<Collider2D>() : nullptr;
+}
 void setDinoGravity(float scale) {
     if (Dino* d = Dino::Level())
         if (Rigidbody2D* rb = d->getComponent<Rigidbody2D>()) rb->setGravityScale(scale);
@@ -32,13 +48,16 @@ void DoubleDoor::describe(TypeBuilder<DoubleDoor>& b) {
 }
 
 void DoubleDoor::start() {
+    Collider2D* left = doorCollider(_LeftHinge.get());
+    Collider2D* right = doorCollider(_RightHinge.get());
+    // The leaves swing past each other.
+    if (left && right) Physics2D::ignoreCollision(left, right);
     for (auto& ignored : _Ignores) {
         GameObject* g = ignored.get();
         Collider2D* mine = g ? g->getComponent<Collider2D>() : nullptr;
         if (!mine) continue;
-        for (HingeJoint2D* hinge : {_LeftHinge.get(), _RightHinge.get()})
-            if (hinge)
-                if (Collider2D* door = hinge->getComponent<Collider2D>()) Physics2D::ignoreCollision(mine, door);
+        for (Collider2D* door : {left, right})
+            if (door) Physics2D::ignoreCollision(mine, door);
     }
     Weak<DoubleDoor> self(this);
     if (Collider2DEvent* relay = Collider2DEvent::Get(gameObject()))
@@ -52,8 +71,11 @@ void DoubleDoor::OnDoorStay(GameObject*, Collider2D* other) {
     Rigidbody2D* rb = Dino::Level()->getComponent<Rigidbody2D>();
     if (!rb || std::fabs(rb->velocity().x) >= kSlowSpeed) return;
     mech::PlayAudio("open_container_plastic");  // a playing one goes on, not restarted
-    setLimits(_LeftHinge.get(), 0, kOpenAngle);
-    setLimits(_RightHinge.get(), 0, -kOpenAngle);
+    // The leaves swing ahead of the Dino: a Dino that walks back through the doors is not walled
+    // in by leaves that open only the other way.
+    const float ahead = Dino::Level()->GetDirection().x < 0 ? -kOpenAngle : kOpenAngle;
+    openLeaf(_LeftHinge.get(), ahead);
+    openLeaf(_RightHinge.get(), -ahead);
     setDinoGravity(kOpenGravity);
     open_ = true;
     const uint64_t opening = ++openings_;

@@ -1,7 +1,10 @@
 // Two hinged doors that swing open while the Dino pushes through slowly (x speed below 3) and
-// close 2 s after the last physics step in which it did. While the doors are open the Dino's
-// gravity scale is 3, so it stays on its feet between them. Objects of `_Ignores` never collide
-// with the doors. The close is a delayed call bound to this component. Main thread only.
+// close 2 s after the last physics step in which it did. The leaves open ahead of the Dino: the
+// left hinge to 90 degrees and the right one to -90 as it walks right, the other way round as it
+// walks back. While the doors are open the Dino's gravity scale is 3, so it stays on its feet
+// between them. The leaves never collide with each other, nor with the objects of `_Ignores`.
+// A hinge may sit on the leaf or on a fixed post holding the leaf. The close is a delayed call
+// bound to this component. Main thread only.
 #pragma once
 
 #include <cstdint>

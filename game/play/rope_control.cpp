@@ -63,7 +63,29 @@ void RopeControl::catchLink(GameObject* link) {
     hanging_ = true;
     climbTimer_ = 0;
     side_ = Vec3::dot(link->transform().right() * -1.0f, {0, 1, 0}) >= 0 ? 1.0f : -1.0f;
+
+    // The contact has already bounced the light link off the runner; held, the two go on as one.
+    auto* own = getComponent<Rigidbody2D>();
+    auto* held = link->getComponent<Rigidbody2D>();
+    if (own && held && held->bodyType() == RigidbodyType2D::Dynamic) {
+        const float m = own->mass(), ml = held->mass();
+        held->setVelocity((own->velocity() * m + held->velocity() * ml) * (1.0f / (m + ml)));
+    }
+    carry(link);
 }
+
+void RopeControl::carry(GameObject* link) {
+    if (Rigidbody2D* was = carrier_.get()) was->setMass(carrierMass_);
+    carrier_ = nullptr;
+    auto* own = getComponent<Rigidbody2D>();
+    auto* body = link ? link->getComponent<Rigidbody2D>() : nullptr;
+    if (!own || !body || body->bodyType() != RigidbodyType2D::Dynamic) return;
+    carrierMass_ = body->mass();
+    body->setMass(carrierMass_ + own->mass());
+    carrier_ = body;
+}
+
+void RopeControl::onDestroy() { carry(nullptr); }
 
 void RopeControl::update() {
     if (!hanging_) return;
@@ -112,6 +134,7 @@ void RopeControl::moveTo(int index) {
     current_ = link;
     gameObject()->setParent(link);
     index_ = index;
+    carry(link);
 }
 
 void RopeControl::ClimbUp() {
@@ -145,6 +168,7 @@ Routine RopeControl::letGoRoutine() {
         body->setVelocity({0, 0});
         body->setAngularVelocity(0);
     }
+    carry(nullptr);
     gameObject()->setParent(nullptr);
     // Upright again: the runner's ground test looks straight down.
     transform().setRotation(Quat{});

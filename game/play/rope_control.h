@@ -15,6 +15,10 @@
 // Letting go (a routine on this component): the body stops, the character returns to the top
 // level of the scene standing upright, the runner is switched on, and the colliders come back
 // `delayBeforeSecondHang` seconds of game time later, so the same rope is not caught at once.
+// The rope carries the character: while it hangs, the link it holds weighs the character's mass
+// more (given back to the link it leaves, on a climb, a let-go or the character's end), and the
+// catch shares the character's momentum with that link, so a rope caught at a run swings under
+// its weight instead of being flung round its top by a light link's bounce.
 //
 // Needs PlayerControl and a Rigidbody2D on the same object. Times in seconds, forces in
 // newtons. Main thread only.
@@ -29,6 +33,7 @@
 namespace dt {
 class Animator;
 class Collider2D;
+class Rigidbody2D;
 struct Collision2D;
 }  // namespace dt
 class PlayerControl;
@@ -58,12 +63,15 @@ public:
 protected:
     void start() override;
     void update() override;
+    void onDestroy() override;
 
 private:
     void OnCollisionEnter2D(const dt::Collision2D& c);
     void catchLink(dt::GameObject* link);
     void moveTo(int index);
     void setColliders(bool on);
+    // Puts the character's weight on the link (none: on no link), taking it off the one before.
+    void carry(dt::GameObject* link);
     dt::Routine letGoRoutine();
 
     std::vector<dt::Weak<dt::GameObject>> links_;
@@ -76,4 +84,6 @@ private:
     float climbTimer_ = 0;
     float side_ = 1;  // +1 or -1
     dt::RoutineHandle letGo_;
+    dt::Weak<dt::Rigidbody2D> carrier_;  // the link body weighed down now
+    float carrierMass_ = 0;              // its own mass, kg
 };

@@ -4,6 +4,8 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/find.h"
+#include "engine/core/layers.h"
+#include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/physics/joints.h"
 #include "engine/physics/physics.h"
@@ -61,7 +63,9 @@ RopeMaterialPtr rescaled(const RopeMaterialPtr& m, float factor) {
 // --- UseLineRenderer
 
 void UseLineRenderer::describe(TypeBuilder<UseLineRenderer>& b) {
-    b.field("ropeMaterial", &UseLineRenderer::ropeMaterial).field("width", &UseLineRenderer::width);
+    b.field("ropeMaterial", &UseLineRenderer::ropeMaterial)
+        .field("width", &UseLineRenderer::width)
+        .field("cutLayer", &UseLineRenderer::cutLayer);
 }
 
 void UseLineRenderer::start() {
@@ -149,10 +153,18 @@ void UseLineRenderer::CutAt(const std::string& linkName, bool newMaterialPerChun
     if (!links_ || links_->empty()) return;
     GameObject* part = GameObject::create("new part");
     const size_t last = links_->size() - 1;
+    const int layer = cutLayer.empty() ? -1 : Layers::index(cutLayer);
+    if (!cutLayer.empty() && layer < 0)
+        Log::warning("UseLineRenderer on \"" + name() + "\": no layer \"" + cutLayer + "\" for the cut links");
     bool cutting = false;
     for (size_t i = 0; i < links_->size(); ++i) {
         GameObject* link = (*links_)[i].get();
         if (!link) continue;
+        if (layer >= 0) {
+            link->setLayer(layer);
+            for (HingeJoint2D* h : link->getComponents<HingeJoint2D>()) h->setUseLimits(false);
+            if (Breakable* b = link->getComponent<Breakable>()) b->setEnabled(false);
+        }
         if (!cutting && link->name() != linkName) continue;
         cutting = true;
         HingeJoint2D* hinge = link->getComponent<HingeJoint2D>();
@@ -173,6 +185,7 @@ void UseLineRenderer::CutAt(const std::string& linkName, bool newMaterialPerChun
     if (line) line->setPositionCount(static_cast<int>(left));
 
     auto* other = part->addComponent<UseLineRenderer>();
+    other->cutLayer = cutLayer;
     if (!newMaterialPerChunk) {
         other->ropeMaterial = ropeMaterial;
         return;

@@ -4,7 +4,10 @@
 // hinged to the next. UseLineRenderer, on the holder, draws the chain as one textured line
 // through the link positions (updated every frame) and cuts it in two at a named link: the
 // links after the cut move to a new holder "new part" that draws itself, the cut link falls
-// loose. A holder left without links destroys itself on the next frame.
+// loose. With cutLayer set, every link of a cut chain (both pieces and the loose link) moves to
+// that layer, its hinges lose their limits and it breaks no more: what is left of a chain the
+// Dino walked on (a bridge) hangs limp and lies on the ground, drawn, without standing in its
+// way. A holder left without links destroys itself on the next frame.
 //
 // Breakable, on every link, watches its hinge from one second after it is enabled: bent more
 // than breakAngle against the next link, or pulled more than breakDistance from it, the link
@@ -53,7 +56,8 @@ public:
     static bool brokenChainsHolderCreated;
 
     RopeMaterialPtr ropeMaterial;
-    float width = 0;  // 0 or less: the x size of the first link's renderer bounds
+    float width = 0;       // 0 or less: the x size of the first link's renderer bounds
+    std::string cutLayer;  // layer the links of a cut chain go limp on (see above); empty: no change
 
     // Finds the loose-link holder, collects the links (the holder's children) when none were
     // added, and sets up the line. Runs on the first frame, or from CutAt when that comes first.

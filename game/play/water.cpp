@@ -27,6 +27,11 @@ float clampSym(float v, float limit) {
     float l = std::fabs(limit);
     return std::clamp(v, -l, l);
 }
+// The look of the drawn water, on the tint of its MeshRenderer: the body darkens from the
+// surface down to its bottom, and a paler band this deep (local units) rides the surface.
+constexpr float kSurfaceBand = 0.12f;
+constexpr Color kBottomShade{0.6f, 0.65f, 0.75f, 1.2f};
+constexpr float kBandWhiten = 0.55f;  // share of white mixed into the tint for the band
 }  // namespace
 
 void Water::describe(TypeBuilder<Water>& b) {
@@ -164,6 +169,7 @@ void Water::Build() {
     mesh->positions = m_Vectors;
     m_Mesh = mesh;
     if (auto* mr = getComponent<MeshRenderer>()) mr->mesh = mesh;
+    addSurfaceBand();
 
     if (m_IdleWaveNum * 10 <= N) {
         for (int n = 0; n < 60; ++n) {
@@ -189,7 +195,7 @@ bool Water::storedSurfaceUsable(std::string& why) const {
         return false;
     }
     auto* mr = getComponent<MeshRenderer>();
-    if (mr && (!mr->mesh || mr->mesh->positions.size() != 2 * N)) {
+    if (mr && (!mr->mesh || (mr->mesh->positions.size() != 2 * N && mr->mesh->positions.size() != 4 * N))) {
         why = "the stored mesh does not match the node arrays";
         return false;
     }
@@ -220,6 +226,52 @@ void Water::Init() {
     if (auto* mr = getComponent<MeshRenderer>()) m_Mesh = mr->mesh;
     m_Camera = Camera::main();
     computeBounds();
+    addSurfaceBand();
+}
+
+void Water::addSurfaceBand() {
+    const int N = m_NodeCount, E = N - 1;
+    Mesh* mesh = m_Mesh.get();
+    if (!mesh || N < 2 || static_cast<int>(m_Vectors.size()) != 2 * N) return;
+    if (mesh->positions.size() == static_cast<size_t>(4 * N)) return;  // has it already
+    Color tint = Color::white();
+    if (auto* mr = getComponent<MeshRenderer>()) tint = mr->color;
+    // Vertex colours multiply the renderer's tint: the band's are the paler colour over the tint.
+    const Color pale = Color::lerp(tint, Color::white(), kBandWhiten).withAlpha(std::min(1.0f, tint.a * 1.3f));
+    auto over = [](float want, float have) { return have > 0 ? want / have : 1.0f; };
+    const Color band{over(pale.r, tint.r), over(pale.g, tint.g), over(pale.b, tint.b), over(pale.a, tint.a)};
+
+    mesh->positions.resize(static_cast<size_t>(4 * N));
+    mesh->uvs.resize(static_cast<size_t>(4 * N));
+    mesh->colors.assign(static_cast<size_t>(4 * N), Color::white());
+    mesh->indices.resize(static_cast<size_t>(6 * E));
+    for (int i = 0; i < N; ++i) {
+        mesh->colors[2 * i] = kBottomShade;
+        mesh->colors[2 * N + 2 * i] = mesh->colors[2 * N + 2 * i + 1] = band;
+        const float u = static_cast<float>(i) / static_cast<float>(E);
+        mesh->uvs[2 * N + 2 * i] = {u, 0};
+        mesh->uvs[2 * N + 2 * i + 1] = {u, 1};
+    }
+    for (int j = 0; j < E; ++j) {
+        const int b = 2 * N + 2 * j;  // cut as the body's quads are, for the same seamless fill
+        mesh->indices.insert(mesh->indices.end(), {b, b + 1, b + 3, b, b + 3, b + 2});
+    }
+    writeMesh(0, N);
+}
+
+void Water::writeMesh(int first, int end) {
+    Mesh* mesh = m_Mesh.get();
+    if (!mesh) return;
+    const int N = m_NodeCount;
+    const bool band = mesh->positions.size() == static_cast<size_t>(4 * N);
+    if (!band) mesh->positions.resize(m_Vectors.size());
+    std::copy(m_Vectors.begin(), m_Vectors.end(), mesh->positions.begin());
+    if (!band) return;
+    for (int i = first; i < end; ++i) {
+        const float y = m_NodeYs[i];
+        mesh->positions[2 * N + 2 * i] = {m_NodeXs[i], std::max(m_Bottoms[i], y - kSurfaceBand), 0};
+        mesh->positions[2 * N + 2 * i + 1] = {m_NodeXs[i], y, 0};
+    }
 }
 
 void Water::computeBounds() {
@@ -333,7 +385,7 @@ void Water::RefreshMesh() {
         m_Vectors[2 * i] = {m_NodeXs[i], m_Bottoms[i], 0};
         m_Vectors[2 * i + 1] = {m_NodeXs[i], m_NodeYs[i], 0};
     }
-    if (m_Mesh) m_Mesh->positions = m_Vectors;
+    writeMesh(m_FirstActive, m_EndActive);
     EaseEdges();
 }
 

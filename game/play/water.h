@@ -113,6 +113,12 @@ private:
         m_EndActive = m_NodeCount;
     }
     void computeBounds();
+    // The drawn surface: a paler band riding the moving surface, over a body that darkens toward
+    // its bottom. Appended to the mesh after its 2N vertices of m_Vectors (a mesh that has it
+    // already is left alone).
+    void addSurfaceBand();
+    // Hands m_Vectors to the mesh, and the band of the nodes [first, end) along the heights.
+    void writeMesh(int first, int end);
 
     struct Member {
         dt::Weak<dt::Rigidbody2D> body;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/core/files.h"
 #include "engine/render/texture.h"
 #include "tests/support/engine_fixture.h"
 
@@ -36,22 +37,33 @@ std::vector<std::string> filesIn(const fs::path& dir) {
 
 }  // namespace
 
-TEST(Startup, TemporaryFilesOfInterruptedWritesAreRemovedAtStart) {
+TEST(Startup, OnlyTheGamesOwnTemporaryFilesAreRemovedAtStart) {
+    // --data-dir at a folder other programs use too.
     const fs::path data = dt::test::freshDir("startup");
-    for (const char* f : {"prefs.json.tmp123456", "AD/Texture/a_icon.png.tmp42", "AD/Texture/a_icon.png"}) {
-        fs::create_directories((data / f).parent_path());
-        std::FILE* out = std::fopen((data / f).c_str(), "w");
+    struct Case {
+        const char* file;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".dinotrek-prefs.json-0123456789ab.tmp", true},
+        {"AD/Texture/.dinotrek-a_icon.png-00000000002a.tmp", true},
+        {"AIAD/.dinotrek-AdTopConfig.json-abcdefabcdef.tmp", true},
+        {"AD/Texture/a_icon.png", false},
+        {"essay.doc.tmp2", false},
+        {"Documents/essay.doc.tmp2", false},
+        {"prefs.json.tmp123456", false},
+        {"Documents/.dinotrek-essay.doc-0123456789ab.tmp", false},  // not a folder the game writes
+    };
+    for (const Case& c : cases) {
+        fs::create_directories((data / c.file).parent_path());
+        std::FILE* out = std::fopen((data / c.file).c_str(), "w");
         std::fputs("{", out);
         std::fclose(out);
-        fs::last_write_time(data / f, fs::file_time_type::clock::now() - std::chrono::hours(1));
+        fs::last_write_time(data / c.file, fs::file_time_type::clock::now() - std::chrono::hours(1));
     }
     std::string err;
     EXPECT_EQ(runGame("", "--frames 1 --data-dir '" + data.string() + "'", err), 0) << err;
-    const auto files = filesIn(data);
-    EXPECT_EQ(std::count_if(files.begin(), files.end(),
-                            [](const std::string& f) { return f.find(".tmp") != std::string::npos; }),
-              0);
-    EXPECT_TRUE(fs::exists(data / "AD/Texture/a_icon.png"));
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(data / c.file), !c.removed) << c.file;
 }
 
 TEST(Startup, AFileSizeLimitFailsTheWriteInsteadOfEndingTheGame) {
@@ -66,7 +78,8 @@ TEST(Startup, AFileSizeLimitFailsTheWriteInsteadOfEndingTheGame) {
     EXPECT_NE(err.find("dinotrek: cannot write the scene dump: cannot write " + (data / "dump.json").string()),
               std::string::npos)
         << err;
-    for (const std::string& f : filesIn(data)) EXPECT_EQ(f.find(".tmp"), std::string::npos) << f;
+    for (const std::string& f : filesIn(data))
+        EXPECT_FALSE(dt::Files::isTemporaryName(fs::path(f).filename().string())) << f;
     EXPECT_FALSE(fs::exists(data / "dump.json"));
 }
 

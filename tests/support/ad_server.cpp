@@ -43,13 +43,22 @@ std::string makeJpeg(int w, int h) {
     return bytes;
 }
 
+bool AdFeed::startFeed() {
+    server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); });
+    base = server.serve();
+    return !base.empty();
+}
+
+void AdFeed::stopFeed() {
+    stopping = true;
+    server.shutdown();
+}
+
 void AdServerTest::SetUp() {
     GameTest::SetUp();
     Web::forceReachable(true);
     engine->addModule(std::make_unique<Web>());
-    server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); });
-    base = server.serve();
-    ASSERT_FALSE(base.empty()) << "the loopback server did not start";
+    ASSERT_TRUE(startFeed()) << "the loopback server did not start";
     App::Overrides().adServer = base;
     App::Overrides().exportModel = ExportModel::Debug;  // keeps the log on
 }
@@ -57,36 +66,36 @@ void AdServerTest::SetUp() {
 void AdServerTest::TearDown() {
     stopping = true;
     GameTest::TearDown();
-    server.shutdown();
+    stopFeed();
     Web::forceReachable(std::nullopt);
 }
 
-void AdServerTest::put(const std::string& path, Reply r) {
+void AdFeed::put(const std::string& path, Reply r) {
     std::lock_guard lock(mutex_);
     replies_[path] = std::move(r);
 }
 
-void AdServerTest::drop(const std::string& path) {
+void AdFeed::drop(const std::string& path) {
     std::lock_guard lock(mutex_);
     replies_.erase(path);
 }
 
-std::vector<std::string> AdServerTest::requests() {
+std::vector<std::string> AdFeed::requests() {
     std::lock_guard lock(mutex_);
     return requests_;
 }
 
-int AdServerTest::hits(const std::string& path) {
+int AdFeed::hits(const std::string& path) {
     std::lock_guard lock(mutex_);
     return static_cast<int>(std::count(requests_.begin(), requests_.end(), path));
 }
 
-void AdServerTest::clearRequests() {
+void AdFeed::clearRequests() {
     std::lock_guard lock(mutex_);
     requests_.clear();
 }
 
-void AdServerTest::serve(const httplib::Request& req, httplib::Response& res) {
+void AdFeed::serve(const httplib::Request& req, httplib::Response& res) {
     Reply r;
     {
         std::lock_guard lock(mutex_);
@@ -123,13 +132,24 @@ void AdServerTest::serve(const httplib::Request& req, httplib::Response& res) {
                                  });
         return;
     }
+    if (r.cut) {
+        auto half = std::make_shared<std::string>(r.body.substr(0, r.body.size() / 2));
+        // No length: the body ends where the server closes the connection.
+        res.set_content_provider("application/octet-stream", [half](size_t offset, httplib::DataSink& sink) {
+            if (offset > 0) return false;
+            sink.write(half->data(), half->size());
+            return true;
+        });
+        return;
+    }
     res.set_content(r.body, "application/octet-stream");
 }
 
 MgrData* AdServerTest::data() {
     MgrData* d = App::GetMgrData();
-    // Game seconds on the manual clock (one frame a step, about a millisecond apart): short enough
-    // for quick failures, long enough for a loopback server on a loaded machine to answer.
+    // Seconds of real time, as the transfers count them: short enough for a test to wait out,
+    // long enough for a loopback server on a loaded machine to answer. A test that wants a
+    // request to time out gives that request alone a short limit.
     if (d) {
         d->configTimeout = 6.0f;
         d->textureTimeout = 6.0f;
@@ -164,7 +184,7 @@ void AdServerTest::write(const std::string& rel, const std::string& bytes) {
     ASSERT_TRUE(Files::writeAtomic(dataDir / rel, bytes));
 }
 
-json AdServerTest::item(int app, int version, const std::string& stem, bool icon, bool poster) {
+json AdFeed::item(int app, int version, const std::string& stem, bool icon, bool poster) {
     return {{"AppID", app},
             {"SortID", 0},
             {"Version", version},
@@ -176,21 +196,15 @@ json AdServerTest::item(int app, int version, const std::string& stem, bool icon
             {"IconAdTexName", stem + "_icon"}};
 }
 
-std::string AdServerTest::pictureFor(const std::string& name) {
+std::string AdFeed::pictureFor(const std::string& name) {
     // Each picture differs, so a test can tell which one is on disk.
     const uint32_t colour = crc32(reinterpret_cast<const uint8_t*>(name.data()), name.size()) | 0xFF;
     return name.ends_with(".jpg") ? makeJpeg(4, 4) : makePng(2, 2, colour);
 }
 
-std::string AdServerTest::serveAd(const std::vector<json>& items) {
-    json root = {{"Type", 0},
-                 {"PosterNum", 4},
-                 {"PosterList", json::array()},
-                 {"GoogleList", json::array()},
-                 {"ADItemMessages", items}};
-    const std::string text = root.dump();
-    put("/ad2/AdConfig.json", {200, text});
-    for (const json& e : items) {
+void AdFeed::serveConfig(const json& config) {
+    put("/ad2/AdConfig.json", {200, config.dump()});
+    for (const json& e : config["ADItemMessages"]) {
         for (const char* key : {"TitleButtonTexNameEn", "TitleButtonTexNameCn", "IconAdTexName"}) {
             const std::string n = e[key].get<std::string>() + ".png";
             put("/ad2/Texture/" + n, {200, pictureFor(n)});
@@ -198,15 +212,24 @@ std::string AdServerTest::serveAd(const std::vector<json>& items) {
         const std::string p = e["BigAdTexName"].get<std::string>() + ".jpg";
         put("/ad2/Texture/" + p, {200, pictureFor(p)});
     }
-    return text;
 }
 
-json AdServerTest::unit(int app, int version, const std::string& icon) {
+std::string AdFeed::serveAd(const std::vector<json>& items) {
+    json root = {{"Type", 0},
+                 {"PosterNum", 4},
+                 {"PosterList", json::array()},
+                 {"GoogleList", json::array()},
+                 {"ADItemMessages", items}};
+    serveConfig(root);
+    return root.dump();
+}
+
+json AdFeed::unit(int app, int version, const std::string& icon) {
     return {{"AppID", app}, {"Version", version}, {"iconName", icon}};
 }
 
-std::string AdServerTest::serveTop(int type, const std::vector<int>& fixed, const std::vector<int>& smart,
-                                   const std::vector<json>& units) {
+std::string AdFeed::serveTop(int type, const std::vector<int>& fixed, const std::vector<int>& smart,
+                             const std::vector<json>& units) {
     json own = unit(101, 1, "own");
     own["GoogleFixedAdList"] = fixed;
     own["GoogleSmartAdList"] = smart;

@@ -1,5 +1,7 @@
 #include "tests/support/engine_fixture.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -10,9 +12,47 @@
 
 namespace dt::test {
 
+namespace {
+
+// The folder of a test executable run directly: made by the first freshDir, removed when the
+// process exits with every test passed (a failed run keeps it, and says where). Never freed, so
+// that it outlives every other static object.
+const std::filesystem::path* ownRoot = nullptr;
+pid_t ownRootProcess = 0;
+
+void removeOwnRootIfPassed() {
+    if (!ownRoot || ::getpid() != ownRootProcess) return;  // a forked copy leaves it to its parent
+    if (::testing::UnitTest::GetInstance()->Passed()) {
+        std::error_code ec;
+        std::filesystem::remove_all(*ownRoot, ec);
+    } else {
+        std::fprintf(stderr, "the test folders of this run are kept in %s\n", ownRoot->c_str());
+    }
+}
+
+// Under ctest (DT_TEST_TMP set: each test runs in a process of its own) the build's test-tmp
+// folder. Run directly, a new folder of this process's own in the system temporary folder.
+const std::filesystem::path& testRoot() {
+    static const std::filesystem::path* root = []() -> const std::filesystem::path* {
+        const char* base = std::getenv("DT_TEST_TMP");
+        if (base && *base) return new std::filesystem::path(base);
+        std::string dir = (std::filesystem::temp_directory_path() / "dinotrek-tests-XXXXXX").string();
+        if (!::mkdtemp(dir.data())) {
+            std::perror(("cannot make a test folder like " + dir).c_str());
+            std::abort();
+        }
+        ownRoot = new std::filesystem::path(dir);
+        ownRootProcess = ::getpid();
+        std::atexit(removeOwnRootIfPassed);
+        return ownRoot;
+    }();
+    return *root;
+}
+
+}  // namespace
+
 std::filesystem::path freshDir(const std::string& name) {
-    const char* base = std::getenv("DT_TEST_TMP");
-    std::filesystem::path root = base && *base ? base : std::filesystem::temp_directory_path() / "dinotrek-tests";
+    const std::filesystem::path& root = testRoot();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string test = info ? std::string(info->test_suite_name()) + "." + info->name() : "global";
     for (char& c : test)

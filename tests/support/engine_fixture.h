@@ -13,7 +13,10 @@
 
 namespace dt::test {
 
-// A new, empty folder under the build's test-tmp folder (or the system temp folder).
+// A new, empty folder "<Suite.Name>-<name>" of the current test: under the build's test-tmp
+// folder when ctest runs the test (DT_TEST_TMP), else under a folder of this process's own in
+// the system temporary folder, removed at exit when every test passed. A forked copy of a test
+// must end with _exit.
 std::filesystem::path freshDir(const std::string& name);
 
 class EngineTest : public ::testing::Test {

@@ -5,13 +5,19 @@
 // Screens default to 640 x 360 pixels (16:9); wide-screen cases start with another size.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
+#include "engine/core/math.h"
 #include "game/core/mgr_language.h"
 #include "tests/support/scenario_fixture.h"
 
 class MgrLevel;
+namespace dt {
+class UIWidget;
+}
 
 class MenusTest : public dt::test::ScenarioTest {
 protected:
@@ -31,11 +37,26 @@ protected:
     void release();                        // finger up, one frame stepped
     // The back key (Escape) pressed in the next frame; steps past it.
     void back(dt::KeyCode key = dt::KeyCode::Escape);
+    // Answers the open number lock as a parent does: taps the right answer of every sum it asks,
+    // each once the lock takes it, then steps until it has run its pass action and gone. False
+    // (a failure added) when no lock is open, or when it closed or stayed instead of passing.
+    bool solveLock();
 
     // The language the game shows (the build's player choice); English unless a test sets it
     // before start().
     void setLanguage(LanguageType t);
     LanguageType language = LanguageType::English;
+
+    // The screen pixels (bottom-left origin) a widget covers, through the camera of the UI root
+    // above it; of the widget on `go` for an object (an empty rectangle without one).
+    static dt::Rect screenRect(const dt::UIWidget* w);
+    static dt::Rect screenRect(const dt::GameObject* go);
+    // The rectangle lies wholly on the screen; the failure names `what` and the side it is cut at.
+    static ::testing::AssertionResult isOnScreen(const dt::Rect& r, const std::string& what);
+    // `inner` lies wholly inside `outer` (half a pixel of rounding allowed).
+    static ::testing::AssertionResult isInside(const dt::Rect& inner, const dt::Rect& outer, const std::string& what);
+    // The two rectangles share more than a pixel's edge.
+    static bool overlapping(const dt::Rect& a, const dt::Rect& b);
 
     MgrLevel* level() const;
     bool gesturesOn() const;

@@ -1,9 +1,15 @@
 #include "engine/core/asset_bundle.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <new>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -25,7 +31,7 @@ constexpr std::pair<AssetKind, std::string_view> kKindFolders[] = {
     {AssetKind::Binary, "binary/"},
 };
 
-// Largest entry a bundle may hold (scenes and templates are a few hundred KB).
+// Largest entry a bundle may hold (scenes and templates are a few tens of KB).
 constexpr zip_uint64_t kMaxEntryBytes = 64u << 20;
 
 uint64_t currentFrame() { return Engine::exists() ? Engine::current().timeState().frame : 0; }
@@ -72,23 +78,30 @@ std::shared_ptr<AssetBundle> AssetBundle::fromBytes(std::span<const uint8_t> byt
     zip_error_init(&ze);
     zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &ze);
     if (!src) return fail(zipMessage(&ze));
-    zip_t* za = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &ze);
-    if (!za) {
+    zip_t* opened = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &ze);
+    if (!opened) {
         zip_source_free(src);
         return fail("not an asset bundle (" + zipMessage(&ze) + ")");
     }
     zip_error_fini(&ze);
+    // Freed however the reading ends (also by an exception); discarding the archive frees src.
+    std::unique_ptr<zip_t, decltype(&zip_discard)> za(opened, zip_discard);
 
-    std::shared_ptr<AssetBundle> b(new AssetBundle());
-    b->source_ = source;
-    const zip_int64_t n = zip_get_num_entries(za, 0);
-    std::string why;
-    for (zip_int64_t i = 0; i < n && why.empty(); ++i) {
-        const char* rawName = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
-        if (!rawName) {
-            why = "entry " + std::to_string(i) + " has no name";
-            break;
-        }
+    // First every entry's name, kind and claimed size, so that a bundle claiming more than it
+    // may hold is refused before anything is unpacked.
+    struct Planned {
+        zip_uint64_t index;
+        std::string name, assetName;
+        AssetKind kind;
+        zip_uint64_t size;
+    };
+    std::vector<Planned> plan;
+    zip_uint64_t total = 0;
+    const zip_int64_t n = zip_get_num_entries(za.get(), 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        const char* rawName = zip_get_name(za.get(), index, ZIP_FL_ENC_GUESS);
+        if (!rawName) return fail("entry " + std::to_string(i) + " has no name");
         std::string name = rawName;
         if (!name.empty() && name.back() == '/') continue;  // a folder entry
         std::optional<AssetKind> kind;
@@ -99,52 +112,90 @@ std::shared_ptr<AssetBundle> AssetBundle::fromBytes(std::span<const uint8_t> byt
                 assetName = name.substr(folder.size());
             }
         }
-        if (!kind) {
-            why = "entry \"" + name + "\" is of no known kind";
-            break;
-        }
+        if (!kind) return fail("entry \"" + name + "\" is of no known kind");
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
-            why = "entry \"" + name + "\": " + zip_strerror(za);
-            break;
-        }
-        // The header's size is a claim: never allocate by it. Read in bounded chunks to the end
-        // of the entry, where the library checks the size and checksum it was given.
-        if (st.size > kMaxEntryBytes) {
-            why = "entry \"" + name + "\": its header claims " + std::to_string(st.size) + " bytes, more than the " +
-                  std::to_string(kMaxEntryBytes) + " an entry may hold";
-            break;
-        }
-        zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
-        if (!f) {
-            why = "entry \"" + name + "\": " + zip_strerror(za);
-            break;
-        }
-        std::string data;
-        char chunk[64 * 1024];
-        while (why.empty()) {
-            const zip_int64_t got = zip_fread(f, chunk, sizeof chunk);
-            if (got < 0)
-                why = "entry \"" + name + "\": " + zip_file_strerror(f);
-            else if (got == 0)
-                break;
-            else if (data.size() + static_cast<size_t>(got) > st.size)
-                why = "entry \"" + name + "\": holds more than the " + std::to_string(st.size) +
-                      " bytes its header claims";
-            else
-                data.append(chunk, static_cast<size_t>(got));
-        }
-        if (why.empty() && data.size() != st.size)
-            why = "entry \"" + name + "\": holds " + std::to_string(data.size()) + " of the " +
-                  std::to_string(st.size) + " bytes its header claims";
-        zip_fclose(f);
-        if (why.empty()) b->entries_.push_back({*kind, std::move(assetName), std::move(data)});
+        if (zip_stat_index(za.get(), index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+            return fail("entry \"" + name + "\": " + zip_strerror(za.get()));
+        // The header's size is a claim: never allocate by it. The reading below checks it.
+        if (st.size > kMaxEntryBytes)
+            return fail("entry \"" + name + "\": its header claims " + std::to_string(st.size) +
+                        " bytes, more than the " + std::to_string(kMaxEntryBytes) + " an entry may hold");
+        total += st.size;
+        if (total > kMaxBundleBytes)
+            return fail("its entries claim more than the " + std::to_string(kMaxBundleBytes) +
+                        " bytes a bundle may unpack to (" + std::to_string(total) + " by entry \"" + name + "\")");
+        plan.push_back({index, std::move(name), std::move(assetName), *kind, st.size});
     }
-    zip_discard(za);  // also frees src
-    if (!why.empty()) return fail(why);
+
+    std::shared_ptr<AssetBundle> b(new AssetBundle());
+    b->source_ = source;
+    try {
+        for (Planned& e : plan) {
+            // Read in bounded chunks to the end of the entry, where the library checks the size
+            // and checksum it was given.
+            std::unique_ptr<zip_file_t, decltype(&zip_fclose)> f(zip_fopen_index(za.get(), e.index, 0), zip_fclose);
+            if (!f) return fail("entry \"" + e.name + "\": " + zip_strerror(za.get()));
+            std::string data;
+            char chunk[64 * 1024];
+            for (;;) {
+                const zip_int64_t got = zip_fread(f.get(), chunk, sizeof chunk);
+                if (got < 0) return fail("entry \"" + e.name + "\": " + zip_file_strerror(f.get()));
+                if (got == 0) break;
+                if (data.size() + static_cast<size_t>(got) > e.size)
+                    return fail("entry \"" + e.name + "\": holds more than the " + std::to_string(e.size) +
+                                " bytes its header claims");
+                data.append(chunk, static_cast<size_t>(got));
+            }
+            if (data.size() != e.size)
+                return fail("entry \"" + e.name + "\": holds " + std::to_string(data.size()) + " of the " +
+                            std::to_string(e.size) + " bytes its header claims");
+            b->entries_.push_back({e.kind, std::move(e.assetName), std::move(data)});
+        }
+    } catch (const std::bad_alloc&) {
+        return fail("not enough memory to unpack it");
+    }
     liveBundles().push_back(b.get());
     return b;
+}
+
+std::optional<std::vector<uint8_t>> AssetBundle::readFile(const std::filesystem::path& path, const std::string& source,
+                                                          std::string* err) {
+    auto fail = [&](const std::string& why) -> std::optional<std::vector<uint8_t>> {
+        if (err) *err = source + ": " + why;
+        return std::nullopt;
+    };
+    // O_NONBLOCK: opening a pipe without a writer (or a device) returns at once instead of
+    // waiting; fstat then says what was opened, and only a regular file is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return fail(std::string("cannot open it: ") + std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return fail(std::string("cannot read it: ") + std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) {
+        const char* what = S_ISDIR(st.st_mode)                          ? "a folder"
+                           : S_ISFIFO(st.st_mode)                       ? "a pipe"
+                           : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                                                                        : "not a regular file";
+        return fail(std::string(what) + ", not an asset bundle file");
+    }
+    if (static_cast<uint64_t>(st.st_size) > kMaxBundleBytes)
+        return fail("the file holds " + std::to_string(st.st_size) + " bytes, more than the " +
+                    std::to_string(kMaxBundleBytes) + " a bundle may");
+    std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
+    size_t have = 0;
+    while (have < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return fail(std::string("cannot read it: ") + std::strerror(errno));
+        if (got == 0) break;  // cut short while being read: the archive check says what is missing
+        have += static_cast<size_t>(got);
+    }
+    bytes.resize(have);
+    return bytes;
 }
 
 std::optional<std::vector<uint8_t>> AssetBundle::pack(const std::vector<std::pair<std::string, std::string>>& entries,

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/fields.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/physics/box2d/world.h"
 
 namespace dt {
@@ -17,9 +19,13 @@ DT_DEFINE_COMPONENT(ChainCollider2D)
 void Collider2D::describe(TypeBuilder<Collider2D>& b) {
     b.field("isTrigger", &Collider2D::trigger_)
         .field("offset", &Collider2D::offset_)
+        .within(kMaxCoordinate)
         .field("density", &Collider2D::density_)
+        .within(kMaxPhysicsValue)
         .field("friction", &Collider2D::friction_)
-        .field("bounciness", &Collider2D::bounciness_);
+        .within(kMaxPhysicsValue)
+        .field("bounciness", &Collider2D::bounciness_)
+        .within(kMaxPhysicsValue);
 }
 
 Collider2D::~Collider2D() {
@@ -167,11 +173,29 @@ void Collider2D::buildFixtures() {
         fixtures_.push_back(handleOf(b->CreateFixture(&def)));
     };
 
+    // A shape whose size times its object's scale (as it stands at run time) reaches beyond
+    // what the simulation can hold never reaches it.
+    auto fits = [&](const Piece& piece) {
+        auto within = [](float v) { return std::isfinite(v) && std::fabs(v) <= kMaxCoordinate; };
+        if (piece.kind == Piece::Circle && !within(piece.radius * std::max(std::fabs(scale.x), std::fabs(scale.y))))
+            return false;
+        for (Vec2 p : piece.points) {
+            b2Vec2 q = toBody(p);
+            if (!within(q.x) || !within(q.y)) return false;
+        }
+        return true;
+    };
+    bool leftOut = false;
+
     Pieces& ps = g_build.pieces;
     ps.count = 0;
     pieces(ps);
     for (size_t k = 0; k < ps.count; ++k) {
         const Piece& piece = ps.items[k];
+        if (!fits(piece)) {
+            leftOut = true;
+            continue;
+        }
         switch (piece.kind) {
             case Piece::Circle: {
                 if (piece.points.empty()) break;
@@ -246,6 +270,10 @@ void Collider2D::buildFixtures() {
             }
         }
     }
+    if (leftOut)
+        Log::error(componentType().name() + " on \"" + detail::objectPath(gameObject()) +
+                   "\": a shape reaches beyond ±" + std::to_string(static_cast<int>(kMaxCoordinate)) +
+                   " m (its size times its object's scale); it is left out of the simulation");
 }
 
 float Collider2D::autoMassDensity() const {
@@ -313,7 +341,9 @@ Rect Collider2D::bounds() const {
 
 // --- Shapes -----------------------------------------------------------------------------------
 
-void BoxCollider2D::describe(TypeBuilder<BoxCollider2D>& b) { b.field("size", &BoxCollider2D::size_); }
+void BoxCollider2D::describe(TypeBuilder<BoxCollider2D>& b) {
+    b.field("size", &BoxCollider2D::size_).within(kMaxCoordinate);
+}
 void BoxCollider2D::setSize(Vec2 s) {
     size_ = s;
     rebuild();
@@ -323,14 +353,18 @@ void BoxCollider2D::pieces(Pieces& out) const {
     out.add(Piece::Polygon).points.assign({{-hx, -hy}, {hx, -hy}, {hx, hy}, {-hx, hy}});
 }
 
-void CircleCollider2D::describe(TypeBuilder<CircleCollider2D>& b) { b.field("radius", &CircleCollider2D::radius_); }
+void CircleCollider2D::describe(TypeBuilder<CircleCollider2D>& b) {
+    b.field("radius", &CircleCollider2D::radius_).within(kMaxCoordinate);
+}
 void CircleCollider2D::setRadius(float r) {
     radius_ = r;
     rebuild();
 }
 void CircleCollider2D::pieces(Pieces& out) const { out.add(Piece::Circle, radius_).points.push_back({0, 0}); }
 
-void PolygonCollider2D::describe(TypeBuilder<PolygonCollider2D>& b) { b.field("points", &PolygonCollider2D::points_); }
+void PolygonCollider2D::describe(TypeBuilder<PolygonCollider2D>& b) {
+    b.field("points", &PolygonCollider2D::points_).within(kMaxCoordinate);
+}
 void PolygonCollider2D::setPoints(std::vector<Vec2> p) {
     points_ = std::move(p);
     rebuild();
@@ -339,7 +373,9 @@ void PolygonCollider2D::pieces(Pieces& out) const {
     out.add(Piece::Polygon).points.assign(points_.begin(), points_.end());
 }
 
-void EdgeCollider2D::describe(TypeBuilder<EdgeCollider2D>& b) { b.field("points", &EdgeCollider2D::points_); }
+void EdgeCollider2D::describe(TypeBuilder<EdgeCollider2D>& b) {
+    b.field("points", &EdgeCollider2D::points_).within(kMaxCoordinate);
+}
 void EdgeCollider2D::setPoints(std::vector<Vec2> p) {
     points_ = std::move(p);
     rebuild();
@@ -350,6 +386,7 @@ void EdgeCollider2D::pieces(Pieces& out) const {
 
 void ChainCollider2D::describe(TypeBuilder<ChainCollider2D>& b) {
     b.field("points", &ChainCollider2D::points_)
+        .within(kMaxCoordinate)
         .field("loop", &ChainCollider2D::loop_)
         .field("oneSided", &ChainCollider2D::oneSided_);
 }

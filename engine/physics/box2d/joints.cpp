@@ -30,7 +30,9 @@ DT_DEFINE_COMPONENT(TargetJoint2D)
 void Joint2D::describe(TypeBuilder<Joint2D>& b) {
     b.field("connectedBody", &Joint2D::connected_)
         .field("anchor", &Joint2D::anchor_)
+        .within(kMaxCoordinate)
         .field("connectedAnchor", &Joint2D::connectedAnchor_)
+        .within(kMaxCoordinate)
         .field("autoConfigureConnectedAnchor", &Joint2D::autoConnected_)
         .field("enableCollision", &Joint2D::collide_);
 }
@@ -149,8 +151,10 @@ b2DistanceJointDef lengthDef(const JointEnds& e, float length, bool collide) {
 void HingeJoint2D::describe(TypeBuilder<HingeJoint2D>& b) {
     b.field("useLimits", &HingeJoint2D::useLimits_)
         .field("limits", &HingeJoint2D::limits_)
+        .within(kMaxPhysicsValue)
         .field("useMotor", &HingeJoint2D::useMotor_)
-        .field("motor", &HingeJoint2D::motor_);
+        .field("motor", &HingeJoint2D::motor_)
+        .within(kMaxPhysicsValue);
 }
 
 SimJoint* HingeJoint2D::create(const JointEnds& e) {
@@ -181,7 +185,9 @@ float HingeJoint2D::jointSpeed() const {
 // --- Distance and spring ------------------------------------------------------------------------
 
 void LengthJoint2D::describe(TypeBuilder<LengthJoint2D>& b) {
-    b.field("distance", &LengthJoint2D::distance_).field("autoConfigureDistance", &LengthJoint2D::autoDistance_);
+    b.field("distance", &LengthJoint2D::distance_)
+        .within(kMaxCoordinate)
+        .field("autoConfigureDistance", &LengthJoint2D::autoDistance_);
 }
 
 void LengthJoint2D::measure(const JointEnds& e) {
@@ -221,7 +227,10 @@ void DistanceJoint2D::tune(SimJoint& j) {
 }
 
 void SpringJoint2D::describe(TypeBuilder<SpringJoint2D>& b) {
-    b.field("frequency", &SpringJoint2D::frequency_).field("dampingRatio", &SpringJoint2D::damping_);
+    b.field("frequency", &SpringJoint2D::frequency_)
+        .within(kMaxPhysicsValue)
+        .field("dampingRatio", &SpringJoint2D::damping_)
+        .within(kMaxPhysicsValue);
 }
 
 SimJoint* SpringJoint2D::create(const JointEnds& e) {
@@ -261,8 +270,10 @@ void SpringJoint2D::tune(SimJoint& j) {
 
 void WheelJoint2D::describe(TypeBuilder<WheelJoint2D>& b) {
     b.field("suspension", &WheelJoint2D::suspension_)
+        .within(kMaxPhysicsValue)
         .field("useMotor", &WheelJoint2D::useMotor_)
-        .field("motor", &WheelJoint2D::motor_);
+        .field("motor", &WheelJoint2D::motor_)
+        .within(kMaxPhysicsValue);
 }
 
 SimJoint* WheelJoint2D::create(const JointEnds& e) {
@@ -301,7 +312,10 @@ float WheelJoint2D::jointSpeed() const {
 // --- Fixed and target ---------------------------------------------------------------------------
 
 void FixedJoint2D::describe(TypeBuilder<FixedJoint2D>& b) {
-    b.field("frequency", &FixedJoint2D::frequency_).field("dampingRatio", &FixedJoint2D::damping_);
+    b.field("frequency", &FixedJoint2D::frequency_)
+        .within(kMaxPhysicsValue)
+        .field("dampingRatio", &FixedJoint2D::damping_)
+        .within(kMaxPhysicsValue);
 }
 
 SimJoint* FixedJoint2D::create(const JointEnds& e) {
@@ -322,9 +336,13 @@ void FixedJoint2D::tune(SimJoint& j) {
 
 void TargetJoint2D::describe(TypeBuilder<TargetJoint2D>& b) {
     b.field("target", &TargetJoint2D::target_)
+        .within(kMaxCoordinate)
         .field("maxForce", &TargetJoint2D::maxForce_)
+        .within(kMaxPhysicsValue)
         .field("frequency", &TargetJoint2D::frequency_)
-        .field("dampingRatio", &TargetJoint2D::damping_);
+        .within(kMaxPhysicsValue)
+        .field("dampingRatio", &TargetJoint2D::damping_)
+        .within(kMaxPhysicsValue);
 }
 
 SimJoint* TargetJoint2D::create(const JointEnds& e) {

@@ -1,7 +1,11 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <sstream>
 
+#include "engine/core/fields.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/physics/box2d/world.h"
 
 namespace dt {
@@ -23,15 +27,46 @@ void Rigidbody2D::describe(TypeBuilder<Rigidbody2D>& b) {
     b.field("bodyType", &Rigidbody2D::type_)
         .field("simulated", &Rigidbody2D::simulated_)
         .field("mass", &Rigidbody2D::mass_)
+        .within(kMaxPhysicsValue)
         .field("useAutoMass", &Rigidbody2D::autoMass_)
         .field("useCustomCenterOfMass", &Rigidbody2D::customCenter_)
         .field("centerOfMass", &Rigidbody2D::center_)
+        .within(kMaxCoordinate)
         .field("gravityScale", &Rigidbody2D::gravityScale_)
+        .within(kMaxPhysicsValue)
         .field("drag", &Rigidbody2D::drag_)
+        .within(kMaxPhysicsValue)
         .field("angularDrag", &Rigidbody2D::angularDrag_)
+        .within(kMaxPhysicsValue)
         .field("freezeRotation", &Rigidbody2D::freezeRotation_)
         .field("velocity", &Rigidbody2D::startVelocity_)
-        .field("angularVelocity", &Rigidbody2D::startAngularVelocity_);
+        .within(kMaxPhysicsValue)
+        .field("angularVelocity", &Rigidbody2D::startAngularVelocity_)
+        .within(kMaxPhysicsValue);
+}
+
+bool Rigidbody2D::holdable(Vec2& v, float max, const char* what) {
+    const bool finite = std::isfinite(v.x) && std::isfinite(v.y);
+    const bool within = finite && std::fabs(v.x) <= max && std::fabs(v.y) <= max;
+    if (within) return true;
+    if (!warnedValue_) {
+        warnedValue_ = true;
+        std::ostringstream s;
+        s << "Rigidbody2D on \"" << detail::objectPath(gameObject()) << "\": " << what << " (" << v.x << ", " << v.y
+          << ") " << (finite ? "is beyond ±" : "is not finite; ignored");
+        if (finite) s << max << "; clamped";
+        Log::error(s.str());
+    }
+    if (!finite) return false;
+    v = {std::clamp(v.x, -max, max), std::clamp(v.y, -max, max)};
+    return true;
+}
+
+bool Rigidbody2D::holdable(float& v, float max, const char* what) {
+    Vec2 both{v, 0};
+    if (!holdable(both, max, what)) return false;
+    v = both.x;
+    return true;
 }
 
 Rigidbody2D::Rigidbody2D() = default;
@@ -50,6 +85,12 @@ void Rigidbody2D::createBody() {
     World* w = currentWorld();
     if (!w || body_) return;
     Pose p = poseOf(*gameObject());
+    // An object moved out of the world's bounds by code, or a velocity saved from a body that
+    // went wild, never reaches the simulation as it is.
+    if (!holdable(p.position, kMaxCoordinate, "position")) p.position = {};
+    if (!std::isfinite(p.angle)) p.angle = 0;
+    if (!holdable(startVelocity_, kMaxPhysicsValue, "velocity")) startVelocity_ = {};
+    if (!holdable(startAngularVelocity_, kMaxPhysicsValue, "angular velocity")) startAngularVelocity_ = 0;
     b2BodyDef def;
     def.type = b2Type(type_);
     def.position = toB2(p.position);
@@ -150,6 +191,7 @@ float Rigidbody2D::mass() const {
 }
 
 void Rigidbody2D::setMass(float kg) {
+    if (!holdable(kg, kMaxPhysicsValue, "mass")) return;
     mass_ = std::max(kg, 1e-4f);
     autoMass_ = false;
     updateMass();
@@ -171,6 +213,7 @@ Vec2 Rigidbody2D::centerOfMass() const {
 }
 
 void Rigidbody2D::setCenterOfMass(Vec2 local) {
+    if (!holdable(local, kMaxCoordinate, "centre of mass")) return;
     center_ = local;
     customCenter_ = true;
     updateMass();
@@ -188,6 +231,7 @@ float Rigidbody2D::inertia() const {
 }
 
 void Rigidbody2D::setGravityScale(float s) {
+    if (!holdable(s, kMaxPhysicsValue, "gravity scale")) return;
     gravityScale_ = s;
     if (body_) {
         b2of(body_)->SetGravityScale(s);
@@ -198,6 +242,7 @@ void Rigidbody2D::setGravityScale(float s) {
 Vec2 Rigidbody2D::velocity() const { return body_ ? fromB2(b2of(body_)->GetLinearVelocity()) : startVelocity_; }
 
 void Rigidbody2D::setVelocity(Vec2 v) {
+    if (!holdable(v, kMaxPhysicsValue, "velocity")) return;
     if (body_)
         b2of(body_)->SetLinearVelocity(toB2(v));
     else
@@ -209,6 +254,7 @@ float Rigidbody2D::angularVelocity() const {
 }
 
 void Rigidbody2D::setAngularVelocity(float dps) {
+    if (!holdable(dps, kMaxPhysicsValue, "angular velocity")) return;
     if (body_)
         b2of(body_)->SetAngularVelocity(dps * kDeg2Rad);
     else
@@ -216,11 +262,13 @@ void Rigidbody2D::setAngularVelocity(float dps) {
 }
 
 void Rigidbody2D::setDrag(float d) {
+    if (!holdable(d, kMaxPhysicsValue, "drag")) return;
     drag_ = std::max(0.0f, d);
     if (body_) b2of(body_)->SetLinearDamping(drag_);
 }
 
 void Rigidbody2D::setAngularDrag(float d) {
+    if (!holdable(d, kMaxPhysicsValue, "angular drag")) return;
     angularDrag_ = std::max(0.0f, d);
     if (body_) b2of(body_)->SetAngularDamping(angularDrag_);
 }
@@ -233,7 +281,7 @@ void Rigidbody2D::setFreezeRotation(bool on) {
 }
 
 void Rigidbody2D::addForce(Vec2 f, ForceMode2D mode) {
-    if (!body_) return;
+    if (!body_ || !holdable(f, kMaxPhysicsValue, "force")) return;
     if (mode == ForceMode2D::Impulse)
         b2of(body_)->ApplyLinearImpulseToCenter(toB2(f), true);
     else
@@ -246,7 +294,7 @@ void Rigidbody2D::addRelativeForce(Vec2 local, ForceMode2D mode) {
 }
 
 void Rigidbody2D::addForceAtPosition(Vec2 f, Vec2 p, ForceMode2D mode) {
-    if (!body_) return;
+    if (!body_ || !holdable(f, kMaxPhysicsValue, "force") || !holdable(p, kMaxCoordinate, "force position")) return;
     if (mode == ForceMode2D::Impulse)
         b2of(body_)->ApplyLinearImpulse(toB2(f), toB2(p), true);
     else
@@ -254,7 +302,7 @@ void Rigidbody2D::addForceAtPosition(Vec2 f, Vec2 p, ForceMode2D mode) {
 }
 
 void Rigidbody2D::addTorque(float t, ForceMode2D mode) {
-    if (!body_) return;
+    if (!body_ || !holdable(t, kMaxPhysicsValue, "torque")) return;
     if (mode == ForceMode2D::Impulse)
         b2of(body_)->ApplyAngularImpulse(t, true);
     else
@@ -272,6 +320,7 @@ void Rigidbody2D::wakeUp() {
 Vec2 Rigidbody2D::position() const { return body_ ? fromB2(b2of(body_)->GetPosition()) : transform().position().xy(); }
 
 void Rigidbody2D::setPosition(Vec2 p) {
+    if (!holdable(p, kMaxCoordinate, "position")) return;
     Transform& t = transform();
     t.setPosition({p.x, p.y, t.position().z});
     if (!body_) return;
@@ -285,6 +334,7 @@ float Rigidbody2D::rotation() const {
 }
 
 void Rigidbody2D::setRotation(float degrees) {
+    if (!holdable(degrees, std::numeric_limits<float>::max(), "rotation")) return;
     Transform& t = transform();
     t.setRotation(Quat::axisAngle({0, 0, 1}, degrees));
     if (!body_) return;

@@ -1,15 +1,41 @@
 // Stored settings on disk.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cfloat>
 #include <climits>
+#include <csignal>
 #include <fstream>
+#include <functional>
 
 #include "engine/core/files.h"
 #include "engine/core/prefs.h"
 #include "tests/support/engine_fixture.h"
 
 using namespace dt;
+
+namespace {
+
+// Starts a copy of this process (its stored settings as read so far included) that runs `body`
+// and ends with status 0 when it returns true; _exit, so nothing of the test runner's own exit
+// runs in the copy.
+pid_t inChild(const std::function<bool()>& body) {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(body() ? 0 : 1);
+    return pid;
+}
+
+// The copy's exit status, or 128 + the signal that ended it.
+int waitFor(pid_t pid) {
+    int st = 0;
+    if (pid < 0 || waitpid(pid, &st, 0) != pid) return -1;
+    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+}
+
+}  // namespace
 
 class PrefsTest : public dt::test::EngineTest {};
 
@@ -94,33 +120,103 @@ TEST_F(PrefsTest, AtomicWriteLeavesTheOldFileWhenItCannotWrite) {
     EXPECT_EQ(*Files::readText(target), "one");
 }
 
-TEST_F(PrefsTest, StaleTemporaryFilesOfInterruptedWritesAreRemoved) {
+TEST_F(PrefsTest, TwoCopiesOnOneFolderKeepEachOthersKeys) {
+    Prefs::setString("FirstRun", "false");
+    Prefs::setInt("RateInterval", 2);
+    Prefs::setInt("CenterRateInterval", 1);
+    // The other copy is a fork of this one: both have read the same file.
+    const int other = waitFor(inChild([] {
+        Prefs::setString("PrivacyView", "true");  // the parent agrees in the other window
+        Prefs::deleteKey("RateInterval");
+        Prefs::setInt("CenterRateInterval", 7);
+        return true;
+    }));
+    ASSERT_EQ(other, 0);
+    // This copy then writes what it counted from what it read: its own key wins, the other
+    // copy's consent and deletion stay.
+    Prefs::setInt("CenterRateInterval", 2);
+    EXPECT_EQ(Prefs::getString("PrivacyView"), "true");  // the write brought memory up to date
+    Prefs::reload();
+    EXPECT_EQ(Prefs::getString("PrivacyView"), "true");
+    EXPECT_FALSE(Prefs::hasKey("RateInterval"));
+    EXPECT_EQ(Prefs::getInt("CenterRateInterval"), 2);
+    EXPECT_EQ(Prefs::getString("FirstRun"), "false");
+    EXPECT_TRUE(log->entries().empty());
+}
+
+TEST_F(PrefsTest, CopiesWritingAtTheSameTimeLoseNoKey) {
+    constexpr int kKeys = 100;
+    auto key = [](int copy, int i) { return "copy" + std::to_string(copy) + "-" + std::to_string(i); };
+    std::vector<pid_t> copies;
+    for (int copy = 0; copy < 2; ++copy)
+        copies.push_back(inChild([&, copy] {
+            for (int i = 0; i < kKeys; ++i) Prefs::setInt(key(copy, i), i);
+            return true;
+        }));
+    for (pid_t p : copies) ASSERT_EQ(waitFor(p), 0);
+    Prefs::reload();
+    int missing = 0;
+    for (int copy = 0; copy < 2; ++copy)
+        for (int i = 0; i < kKeys; ++i) missing += Prefs::getInt(key(copy, i), -1) != i;
+    EXPECT_EQ(missing, 0);
+    for (auto& e : std::filesystem::directory_iterator(dataDir))
+        EXPECT_EQ(e.path().filename(), "prefs.json");  // no lock file, no temporary file
+}
+
+TEST_F(PrefsTest, OnlyTheWritersOwnStaleTemporaryFilesAreRemovedFromTheFoldersNamed) {
+    // A write cut off by the file-size limit (SIGXFSZ ends the process mid-write) leaves its
+    // temporary file behind.
+    const int status = waitFor(inChild([&] {
+        const rlimit size{4096, 4096}, core{0, 0};
+        setrlimit(RLIMIT_FSIZE, &size);
+        setrlimit(RLIMIT_CORE, &core);
+        std::signal(SIGXFSZ, SIG_DFL);
+        Files::writeAtomic(dataDir / "AD" / "AdConfig.json", std::string(1 << 20, 'x'));
+        return false;
+    }));
+    EXPECT_EQ(status, 128 + SIGXFSZ);
+    std::vector<std::string> left;
+    for (auto& e : std::filesystem::directory_iterator(dataDir / "AD")) left.push_back(e.path().filename().string());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(Files::isTemporaryName(left[0])) << left[0];
+    EXPECT_TRUE(left[0].starts_with(".dinotrek-AdConfig.json-")) << left[0];
+    const std::string cut = "AD/" + left[0];
+
     struct Case {
-        const char* file;
-        bool old;
-        bool removed;
+        std::string file;
+        bool old, removed;
     };
     const std::vector<Case> cases = {
-        {"prefs.json.tmp123456", true, true},
-        {"AD/AdConfig.json.tmp7", true, true},
-        {"AD/Texture/a_icon.png.tmp42", true, true},
-        {"prefs.json.tmp99", false, false},  // a write in progress
-        {"prefs.json.tmp1234567", true, false},
+        {cut, true, true},
+        {".dinotrek-prefs.json-0123456789ab.tmp", true, true},
+        {"AD/Texture/.dinotrek-a_icon.png-00000000ffff.tmp", true, true},
+        {".dinotrek-prefs.json-111111111111.tmp", false, false},  // a write in progress
+        {"essay.doc.tmp2", true, false},                          // other programs' files
+        {"prefs.json.tmp123456", true, false},
         {"notes.tmp", true, false},
-        {"x.tmp12a", true, false},
-        {".tmp123", true, false},
-        {"a/b/c/deep.tmp1", true, false},
+        {"Documents/.dinotrek-essay.doc-0123456789ab.tmp", true, false},  // a folder not named
+        {".dinotrek-x-0123456789AB.tmp", true, false},
+        {".dinotrek-x-0123456789a.tmp", true, false},
+        {".dinotrek-x-0123456789ab.tmp.bak", true, false},
+        {"x.dinotrek-x-0123456789ab.tmp", true, false},
         {"prefs.json", true, false},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(Files::writeAtomic(dataDir / c.file, std::string("x")));
+        if (c.file != cut) {
+            ASSERT_TRUE(Files::writeAtomic(dataDir / c.file, std::string("x")));
+        }
         if (c.old)
             std::filesystem::last_write_time(dataDir / c.file,
                                              std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     }
+    // A link and a folder of the writer's form are not its files either.
+    std::filesystem::create_symlink(dataDir / "notes.tmp", dataDir / ".dinotrek-link-0123456789ab.tmp");
+    std::filesystem::create_directory(dataDir / ".dinotrek-dir-0123456789ab.tmp");
     log->clear();
-    EXPECT_EQ(Files::removeStaleTemporaries(dataDir), 3);
+    EXPECT_EQ(Files::removeStaleTemporaries({dataDir, dataDir / "AD", dataDir / "AD/Texture", dataDir / "none"}), 3);
     for (const Case& c : cases) EXPECT_EQ(std::filesystem::exists(dataDir / c.file), !c.removed) << c.file;
-    EXPECT_TRUE(log->contains("removed the temporary file " + (dataDir / "prefs.json.tmp123456").string()));
-    EXPECT_EQ(Files::removeStaleTemporaries(dataDir / "no such folder"), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dataDir / ".dinotrek-link-0123456789ab.tmp"));
+    EXPECT_TRUE(std::filesystem::is_directory(dataDir / ".dinotrek-dir-0123456789ab.tmp"));
+    EXPECT_TRUE(log->contains("removed the temporary file " + (dataDir / cut).string()));
+    EXPECT_EQ(log->entries().size(), 3u);
 }

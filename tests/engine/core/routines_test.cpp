@@ -119,6 +119,66 @@ TEST_F(Routines, AwaitingAChildResumesWhenItEnds) {
     EXPECT_EQ(t.events, (std::vector<std::string>{"child@1", "parent@1"}));
 }
 
+namespace {
+// Throws in its first step (inside the start) or a frame later.
+Routine throwing(Trace* t, bool atOnce) {
+    if (!atOnce) co_await NextFrame{};
+    t->add("throw");
+    throw std::runtime_error("boom");
+}
+Routine goesOnAfter(Trace* t, bool atOnce) {
+    co_await throwing(t, atOnce);
+    t->add("went on");
+}
+Routine catches(Trace* t, bool atOnce) {
+    try {
+        co_await throwing(t, atOnce);
+        t->add("went on");
+    } catch (const std::exception& e) {
+        t->add(std::string("caught ") + e.what());
+    }
+}
+// Waits on a child that runs on another component, by its handle.
+Routine waitsOnHandle(Trace* t, Recorder* other) {
+    RoutineHandle h = other->startRoutine(throwing(t, false));
+    co_await h;
+    t->add("went on");
+}
+}  // namespace
+
+// A parent waiting on a child that throws never goes on as if the child had done its work: it
+// gets the exception at its co_await, and the failure is logged once, where nobody catches it.
+TEST_F(Routines, AParentSeesItsChildsFailure) {
+    for (bool atOnce : {true, false}) {
+        SCOPED_TRACE(atOnce ? "throws in its first step" : "throws a frame later");
+        const std::string at = atOnce ? "@0" : "@1";
+        restart();
+        owner_ = nullptr;
+        t.events.clear();
+        owner()->startRoutine(goesOnAfter(&t, atOnce));
+        step(3);
+        EXPECT_EQ(t.events, (std::vector<std::string>{"throw" + at}));
+        EXPECT_EQ(log->count("boom"), 1);
+        EXPECT_TRUE(log->contains("routine failed on"));
+        EXPECT_EQ(engine->routines().count(), 0u);
+
+        log->clear();
+        t.events.clear();
+        owner()->startRoutine(catches(&t, atOnce));
+        step(3);
+        const std::string later = atOnce ? "@3" : "@4";
+        EXPECT_EQ(t.events, (std::vector<std::string>{"throw" + later, "caught boom" + later}));
+        EXPECT_EQ(log->count("boom"), 0);
+    }
+    t.events.clear();
+    log->clear();
+    Recorder* other = GameObject::create("other")->addComponent<Recorder>();
+    owner()->startRoutine(waitsOnHandle(&t, other));
+    step(3);
+    EXPECT_EQ(t.events, (std::vector<std::string>{"throw@7"}));
+    EXPECT_EQ(log->count("boom"), 1);
+}
+
 TEST_F(Routines, ConditionsAndStopping) {
     bool flag = false;
     RoutineHandle h = owner()->startRoutine(untilFlag(&t, &flag));

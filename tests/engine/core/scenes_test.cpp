@@ -78,7 +78,18 @@ TEST_F(Scenes, LoadBuildsObjectsWithFieldsAndReferences) {
     EXPECT_EQ(journal()[0], "hero:awake");
 }
 
+// An object with objects inside it `levels` deep, and a scene file of it.
+std::string nestedObject(int levels) {
+    std::string s;
+    for (int i = 0; i < levels; ++i) s += R"({"name":"n","children":[)";
+    s += R"({"name":"leaf"})";
+    for (int i = 0; i < levels; ++i) s += "]}";
+    return s;
+}
+std::string nestedScene(int levels) { return R"({"objects":[)" + nestedObject(levels) + "]}"; }
+
 TEST_F(Scenes, BadFilesNameFileAndKeyAndBuildNothing) {
+    const std::string nested = nestedScene(100000), deep = nestedScene(100);
     struct Case {
         const char* what;
         const char* text;
@@ -108,7 +119,22 @@ TEST_F(Scenes, BadFilesNameFileAndKeyAndBuildNothing) {
         {"layer", R"({"objects":[{"name":"a","layer":"Nowhere"}]})", "unknown layer"},
         {"child", R"({"objects":[{"name":"a","children":[{"name":"b","scale":"big"}]}]})",
          "objects[0].children[0].scale"},
+        // Templates holding themselves, and nesting past its limits, would overflow the stack.
+        {"template in itself", R"({"objects":[{"name":"a"},{"template":"Prefabs/Self"}]})",
+         "objects[1].children[0].template: template \"Prefabs/Self\" holds itself (Prefabs/Self > Prefabs/Self, in "},
+        {"template in a template in itself", R"({"objects":[{"template":"Prefabs/A"}]})",
+         "objects[0].children[0].children[0].template: template \"Prefabs/A\" holds itself (Prefabs/A > Prefabs/B > "
+         "Prefabs/A, in "},
+        {"template based on itself", R"({"objects":[{"template":"Prefabs/Loop"}]})",
+         "objects[0]<Prefabs/Loop>.template: template \"Prefabs/Loop\" holds itself"},
+        {"100000 nested children", nested.c_str(), "objects[0]: nested more than 256 levels deep"},
+        {"100 nested objects", deep.c_str(), ".children[0]: objects nested more than 64 deep"},
     };
+    write("Resources/Prefabs/Self.json",
+          R"({"object":{"name":"Self","components":[{"type":"Recorder"}],"children":[{"template":"Prefabs/Self"}]}})");
+    write("Resources/Prefabs/A.json", R"({"object":{"name":"A","children":[{"template":"Prefabs/B"}]}})");
+    write("Resources/Prefabs/B.json", R"({"object":{"name":"B","children":[{"template":"Prefabs/A"}]}})");
+    write("Resources/Prefabs/Loop.json", R"({"object":{"template":"Prefabs/Loop"}})");
     write("Scenes/ok.json", R"({"objects":[{"name":"keeper","components":[{"type":"Recorder"}]}]})");
     engine->scenes().loadScene("ok");
     step();
@@ -130,6 +156,55 @@ TEST_F(Scenes, BadFilesNameFileAndKeyAndBuildNothing) {
     engine->scenes().loadScene("missing");
     step();
     EXPECT_TRUE(log->contains("scene \"missing\": no such scene"));
+}
+
+// A number beyond what its value may reach leaves out only the scene entry that holds it, with
+// one line naming the file and the key; the rest of the scene loads and runs, and references
+// to what was left out read as empty.
+TEST_F(Scenes, NumbersBeyondTheirBoundLeaveOutOnlyTheirObject) {
+    write("Resources/Prefabs/Thing.json", R"({"object":{"name":"Thing","components":[{"type":"Recorder",
+        "fields":{"tag":"thing"}}]}})");
+    write("Scenes/edge.json", R"({"objects":[
+        {"name":"keeper","components":[{"type":"Recorder","fields":{"tag":"keeper",
+            "target":{"ref":"far"},"peer":{"ref":"farRec"}}}]},
+        {"name":"far","id":"far","position":[1e30,0],"components":[{"type":"Recorder","id":"farRec","fields":{"tag":"far"}}]},
+        {"name":"big","scale":[1,2000],"components":[{"type":"Recorder","fields":{"tag":"big"}}]},
+        {"name":"fast","components":[{"type":"Recorder","fields":{"tag":"fast","speed":1e39}}]},
+        {"template":"Prefabs/Thing","name":"thing","children":[{"name":"deepFar","position":[0,-2e5,0]}]},
+        {"name":"edge","id":"edge","position":[-100000,100000],"scale":1000,"rotation":1e9,
+         "components":[{"type":"Recorder","fields":{"tag":"edge"}}]},
+        {"name":"late","components":[{"type":"Recorder","fields":{"tag":"late","target":{"ref":"edge"}}}],
+         "children":[{"name":"lateChild","position":[1e6,0]}]}]})");
+    engine->scenes().loadScene("edge");
+    step();
+    const std::vector<std::string> reasons = {
+        "objects[1].position: 1e+30 is beyond ±100000, the most this value may be; objects[1] is left out",
+        "objects[2].scale: 2000 is beyond ±1000, the most this value may be; objects[2] is left out",
+        "objects[3].components[0].fields.speed: 1e+39 is beyond ±3.40282e+38, the most this value may be; objects[3] "
+        "is left out",
+        "objects[4].children[0].position: -200000 is beyond ±100000, the most this value may be; objects[4] is left "
+        "out",
+        // Its reference, asked for before the child was read, goes with it.
+        "objects[6].children[0].position: 1e+06 is beyond ±100000, the most this value may be; objects[6] is left out",
+    };
+    auto errors = log->texts(LogLevel::Error);
+    ASSERT_EQ(errors.size(), reasons.size());
+    for (size_t i = 0; i < reasons.size(); ++i) {
+        EXPECT_TRUE(errors[i].starts_with("scene \"edge\": " + (root / "Scenes/edge.json").string() + ": "))
+            << errors[i];
+        EXPECT_TRUE(errors[i].ends_with(reasons[i])) << errors[i];
+    }
+    for (const char* gone : {"far", "big", "fast", "thing", "Thing", "deepFar", "late"})
+        EXPECT_EQ(findGameObject(gone), nullptr) << gone;
+    GameObject* keeper = findGameObject("keeper");
+    ASSERT_NE(keeper, nullptr);
+    EXPECT_FALSE(keeper->getComponent<Recorder>()->target);
+    EXPECT_FALSE(keeper->getComponent<Recorder>()->peer);
+    EXPECT_NE(findGameObject("edge"), nullptr);
+    step(3);
+    for (const std::string& entry : journal())
+        EXPECT_TRUE(entry.starts_with("keeper:") || entry.starts_with("edge:")) << entry;
+    EXPECT_GE(std::count(journal().begin(), journal().end(), "edge:update"), 3);
 }
 
 TEST_F(Scenes, SwitchTearsDownTheOldSceneAndKeepsSurvivors) {
@@ -210,7 +285,59 @@ TEST_F(Scenes, TemplatesInstantiateAndNestWithPrivateIds) {
     log->clear();
     engine->scenes().loadScene("loop");
     step();
-    EXPECT_TRUE(log->contains("nested too deeply"));
+    EXPECT_TRUE(log->contains("template \"Prefabs/Loop\" holds itself"));
+}
+
+// What is no cycle loads: a template used twice side by side, or again among the children a
+// use of it adds; objects as deep as the limit allows.
+TEST_F(Scenes, TemplatesUsedAgainOutsideThemselvesLoad) {
+    write("Resources/Prefabs/Leaf.json", R"({"object":{"name":"Leaf"}})");
+    write("Resources/Prefabs/Pair.json",
+          R"({"object":{"name":"Pair","children":[{"template":"Prefabs/Leaf"},{"template":"Prefabs/Leaf"}]}})");
+    write("Scenes/s.json", R"({"objects":[
+        {"template":"Prefabs/Pair","children":[{"template":"Prefabs/Pair","name":"inner"}]}]})");
+    engine->scenes().loadScene("s");
+    step();
+    EXPECT_TRUE(log->texts(LogLevel::Error).empty());
+    GameObject* pair = findGameObject("Pair");
+    ASSERT_NE(pair, nullptr);
+    EXPECT_EQ(pair->transform().childCount(), 3u);
+    EXPECT_EQ(pair->transform().find("inner")->childCount(), 2u);
+
+    write("Scenes/deep.json", nestedScene(63));
+    engine->scenes().loadScene("deep");
+    step();
+    EXPECT_TRUE(log->texts(LogLevel::Error).empty());
+    EXPECT_NE(findGameObject("leaf"), nullptr);
+}
+
+// A template that holds itself, made at run time, or one nested past the limit: nothing is
+// made, nothing of it is left, one line names the file and the key.
+TEST_F(Scenes, TemplatesThatHoldThemselvesOrNestTooDeepMakeNothing) {
+    write("Resources/Prefabs/A.json",
+          R"({"object":{"name":"A","components":[{"type":"Recorder"}],"children":[{"template":"Prefabs/B"}]}})");
+    write("Resources/Prefabs/B.json", R"({"object":{"name":"B","children":[{"template":"Prefabs/A"}]}})");
+    auto t = Resources::loadTemplate("Prefabs/A");
+    ASSERT_TRUE(t);
+    const size_t live = Object::liveCount();
+    EXPECT_EQ(instantiate(*t), nullptr);
+    step();
+    ASSERT_EQ(log->entries().size(), 1u);
+    EXPECT_NE(log->entries()[0].text.find("A.json: object.children[0].children[0].template: template "
+                                          "\"Prefabs/A\" holds itself (Prefabs/A > Prefabs/B > Prefabs/A, in "),
+              std::string::npos)
+        << log->entries()[0].text;
+    EXPECT_NE(log->entries()[0].text.find("B.json)"), std::string::npos) << log->entries()[0].text;
+    EXPECT_EQ(Object::liveCount(), live);
+    EXPECT_TRUE(journal().empty());
+
+    // Copying a template this deep would overflow the stack: it is refused as it is read.
+    write("Resources/Prefabs/Deep.json", R"({"object":)" + nestedObject(100000) + "}");
+    log->clear();
+    EXPECT_EQ(Resources::loadTemplate("Prefabs/Deep"), nullptr);
+    ASSERT_EQ(log->entries().size(), 1u);
+    EXPECT_NE(log->entries()[0].text.find("Deep.json: object: nested more than 256 levels deep"), std::string::npos)
+        << log->entries()[0].text;
 }
 
 TEST_F(Scenes, UnloadUnusedFreesTemplatesNobodyHolds) {

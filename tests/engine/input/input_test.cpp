@@ -315,6 +315,32 @@ TEST_F(InputTest, ScriptedDragMovesEvenlyAndReleasesAtTheEnd) {
     EXPECT_TRUE(input->script().idle());
 }
 
+TEST_F(InputTest, ALongDragIsKeptAsOneEntryAndMovesInQueueOrderWithItsStage) {
+    // A drag of 100000000 frames (about 19 days) moves a tenth of a pixel a frame; the timeline
+    // keeps its down, its moves and its up as three entries.
+    ASSERT_TRUE(loadInputScript("0 drag 0 10 10000000 10 100000000\n", "long.txt", input->script()));
+    EXPECT_LE(input->script().storedEntries(), 3u);
+    step();
+    EXPECT_EQ(only().phase, TouchPhase::Began);
+    for (float x : {0.1f, 0.2f, 0.3f}) {
+        step();
+        EXPECT_EQ(only().phase, TouchPhase::Moved);
+        EXPECT_NEAR(only().position.x, x, 1e-4);
+    }
+    input->script().clear();
+    EXPECT_TRUE(input->script().idle());
+    step(2);
+
+    // A release queued after a drag lifts the finger where that stage's move put it.
+    ASSERT_TRUE(loadInputScript("0 drag 100 100 400 100 3\n2 release\n", "cut.txt", input->script()));
+    step(3);
+    EXPECT_EQ(only().phase, TouchPhase::Ended);
+    EXPECT_EQ(only().position, (Vec2{300, 100}));
+    step(3);
+    EXPECT_EQ(Input::touchCount(), 0);
+    EXPECT_TRUE(input->script().idle());
+}
+
 TEST_F(InputTest, ScriptTextPlaysHoldsMovesReleasesAndKeys) {
     const char* text =
         "# a short play\n"
@@ -399,6 +425,43 @@ TEST_F(InputTest, BadScriptLinesLogOneLineWithTheLineNumberAndQueueNothing) {
     log->clear();
     EXPECT_FALSE(loadInputScriptFile((dataDir / "missing.txt").string(), input->script()));
     EXPECT_EQ(log->entries().size(), 1u);
+}
+
+TEST_F(InputTest, ScriptErrorLinesEchoAShortPrintableExcerpt) {
+    struct Case {
+        std::string source, text, shown;
+    };
+    const std::string huge(6'000'000, '7');
+    std::string escapes;  // an echo of 80 characters: 20 escaped bytes
+    for (int i = 0; i < 20; ++i) escapes += "\\x01";
+    const Case cases[] = {
+        {"big.txt", huge + "x tap 1 2\n", "big.txt:1: \"" + std::string(80, '7') + "...\" is not a frame number"},
+        {"bin.txt", "5 key \x01\xff\xfe\x1b[31m\\\n", "bin.txt:1: unknown key \"\\x01\\xff\\xfe\\x1b[31m\\\\\""},
+        {"nul.txt", std::string("0 tap 1 2\n5\0 tap 1 2\n", 21), "nul.txt:2: \"5\\x00\" is not a frame number"},
+        {"中文.txt", "5 跳 1 2\n", "中文.txt:1: unknown command \"跳\""},
+        {"cut\n.txt", "5 \xe8\xb7 1 2\n", "cut\\x0a.txt:1: unknown command \"\\xe8\\xb7\""},
+        {"ctl.txt", "5 key " + std::string(100, '\x01') + "\n", "ctl.txt:1: unknown key \"" + escapes + "...\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        log->clear();
+        EXPECT_FALSE(loadInputScript(c.text, c.source, input->script()));
+        ASSERT_EQ(log->entries().size(), 1u);
+        const std::string& line = log->entries()[0].text;
+        EXPECT_NE(line.find(c.shown), std::string::npos) << line.substr(0, 300);
+        EXPECT_LT(line.size(), 200u);
+        EXPECT_EQ(line.find('\n'), std::string::npos);
+    }
+}
+
+TEST_F(InputTest, ScriptTextMayStartWithAByteOrderMark) {
+    ASSERT_TRUE(
+        loadInputScript("\xEF\xBB\xBF"
+                        "0 tap 10 20\n",
+                        "bom.txt", input->script()));
+    step();
+    EXPECT_EQ(only().position, (Vec2{10, 20}));
+    EXPECT_TRUE(log->entries().empty());
 }
 
 TEST_F(InputTest, ListenersSeeEveryWindowEventAndMayLeaveDuringOne) {

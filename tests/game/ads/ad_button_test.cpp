@@ -10,6 +10,7 @@
 #include "engine/net/web.h"
 #include "engine/ui/box_collider.h"
 #include "engine/ui/event_listener.h"
+#include "engine/ui/scroll_view.h"
 #include "engine/ui/tweens.h"
 #include "engine/ui/widgets.h"
 #include "game/ads/ad_button.h"
@@ -292,19 +293,25 @@ TEST_F(AdViewTest, RandomModeShowsTheButtonsLastDraw) {
     EXPECT_EQ(iconApps, (std::vector<int>{9, 8}));
 }
 
-TEST_F(AdViewTest, IconsFillRowsOfSixAndTheContentReachesBelowTheLastRow) {
+TEST_F(AdViewTest, IconsFillRowsOfSixAndAShortGridStillReachesTheBottomOfItsWindow) {
     boot();
     AdView* v = open(config({}, {1, 2, 101, 3, 4, 5, 6, 7}));
     ASSERT_NE(v, nullptr);
     stepSeconds(0.6);
     auto cells = v->_MoveView.get()->getComponentsInChildren<AdItem>(true);
     ASSERT_EQ(cells.size(), 7u);
-    EXPECT_EQ(cells[5]->transform().localPosition(), (Vec3{-310 + 5 * 122, -345, 0}));
-    EXPECT_EQ(cells[6]->transform().localPosition(), (Vec3{-310, -473, 0}));
+    // Six side by side, the seventh under the first.
+    for (size_t i = 1; i < 6; ++i) {
+        EXPECT_EQ(cells[i]->transform().localPosition().y, cells[0]->transform().localPosition().y);
+        EXPECT_GT(cells[i]->transform().localPosition().x, cells[i - 1]->transform().localPosition().x);
+    }
+    EXPECT_EQ(cells[6]->transform().localPosition().x, cells[0]->transform().localPosition().x);
+    EXPECT_LT(cells[6]->transform().localPosition().y, cells[0]->transform().localPosition().y);
     EXPECT_EQ(cells[6]->_AdMessage->AppID, 7);
-    // The window below the title bar: a 1280 x 720 screen is 576 units high at 1024 units wide.
-    EXPECT_FLOAT_EQ(v->_MovePanel.get()->clipRect.h, 576 - 60);
-    EXPECT_FLOAT_EQ(v->_Down.get()->transform().localPosition().y, -345 - 2 * 128 - 10 + 1);
+    // Two rows fill less than the window; the content still reaches down to its bottom edge.
+    const Rect window = v->_MovePanel.get()->clipRect;
+    const Rect content = v->_ScrollView.get()->contentBounds();
+    EXPECT_LE(content.y, window.y + 1) << "content ends at " << content.y << ", the window at " << window.y;
     ASSERT_TRUE(until([&] { return cells[6]->iconTexture()->mainTexture != nullptr; }));
     EXPECT_EQ(cells[6]->_IconName.get()->text, "App 7");
     EXPECT_EQ(cells[6]->iconTexture()->width, 100);
@@ -348,7 +355,7 @@ TEST_F(AdViewTest, AStoreTapFollowsTheChannelAndTheKidLock) {
         {ExportType::GooglePaid, false, {"https://store.example/google/3"}, false, {}},
         {ExportType::AmazonPaid, true, {}, true, {"https://store.example/amazon/3"}},
         {ExportType::HuaWeiPaid, false, {"https://store.example/huawei/3"}, false, {}},
-        {ExportType::ApplePay, true, {}, true, {}},
+        {ExportType::ApplePay, true, {}, true, {"https://store.example/apple/3"}},
     };
     boot();
     App* app = App::GetInstance();

@@ -257,7 +257,10 @@ TEST_F(AdCacheTest, AFailedPictureIsRecordedAndTheRefreshGoesOn) {
         const char* stem;
         Reply reply;
     };
+    // The stalled one first: it alone gets a short timeout (below), so that no other reply has
+    // to beat a timer on a loaded machine.
     const std::vector<Case> cases = {
+        {"stalled", Reply::stalled(test::makePng(2, 2))},
         {"notfound", Reply{404, test::makePng(2, 2)}},
         {"servererror", Reply{500, test::makePng(2, 2)}},
         {"html", Reply{200, "<html><body>maintenance</body></html>"}},
@@ -269,7 +272,6 @@ TEST_F(AdCacheTest, AFailedPictureIsRecordedAndTheRefreshGoesOn) {
         {"toolarge", Reply{200, test::makePng(400, 400)}},
         {"pngbomb", Reply{200, test::greyPngBomb(20000, 20000)}},
         {"svgaspng", Reply{200, test::svgBomb("40000", "40000")}},
-        {"stalled", Reply::stalled(test::makePng(2, 2))},
         {"tofile", Reply::redirectTo("file:///etc/hostname")},
     };
     std::vector<json> items;
@@ -281,7 +283,9 @@ TEST_F(AdCacheTest, AFailedPictureIsRecordedAndTheRefreshGoesOn) {
     MgrData* d = data();
     d->textureTimeout = 0.5f;
     d->textureMaxBytes = 512 * 1024;  // the PNG bomb fits, "toolarge" does not
-    ASSERT_TRUE(settle(20s));
+    ASSERT_TRUE(waitUntil([&] { return stalled.load() > 0; }));
+    d->textureTimeout = 20.0f;  // for every download after the stalled one
+    ASSERT_TRUE(settle(30s));
 
     std::string expected;
     for (const Case& c : cases) {
@@ -307,7 +311,7 @@ TEST_F(AdCacheTest, AFailedPictureIsRecordedAndTheRefreshGoesOn) {
     ASSERT_TRUE(settle(20s));
     auto fetched = adPictureRequests();
     ASSERT_GE(fetched.size(), cases.size());
-    EXPECT_EQ(fetched[0], "notfound_icon.png");
+    EXPECT_EQ(fetched[0], "stalled_icon.png");
     EXPECT_EQ(missing(Kind::AD), "html_icon.png|");
 }
 
@@ -366,7 +370,7 @@ TEST_F(AdCacheTest, ATimestampedNameIsStoredAndFoundUnderItsPlainName) {
     put("/ad2/Texture/pic", {500, ""});
     MgrData* d = data();
     ASSERT_TRUE(settle());
-    EXPECT_EQ(requests().back(), "/ad2/Texture/pic?t=42.png");
+    EXPECT_EQ(adPictureRequests(), std::vector<std::string>{"pic?t=42.png"});
     EXPECT_EQ(missing(Kind::AD), "pic?t=42.png|");  // recorded under its full text
 
     put("/ad2/Texture/pic", {200, test::makePng(3, 3)});

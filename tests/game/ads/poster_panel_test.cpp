@@ -211,7 +211,12 @@ TEST_F(AiAdPanelTest, SmartListsAreShuffledAndOnlyLoadedIconsShake) {
     for (auto& w : p->_Icons)
         if (w.get()->_UnitMessage->AppID == 5) dead = w.get();
     ASSERT_NE(dead, nullptr);
-    ASSERT_TRUE(until([&] { return dead->_RetryCount >= 4; }));
+    // The other two pictures arrive in their own time, not necessarily before the fourth refusal.
+    ASSERT_TRUE(until([&] {
+        bool othersLoaded = true;
+        for (auto& w : p->_Icons) othersLoaded = othersLoaded && (w.get() == dead || w.get()->loaded());
+        return othersLoaded && dead->_RetryCount >= 4;
+    }));
     // Over the first shake cycle every loaded icon turns; the one without its picture stays still.
     std::set<AiAdIcon*> shook;
     for (int i = 0; i < static_cast<int>((1.5 + 3 * 0.6 + 0.5) * 60); ++i) {

@@ -1,8 +1,10 @@
 // Asset bundles: the archive format and naming, and the bundle manager's cache, fetches over
 // file:// and asset routines.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/core/files.h"
 #include "engine/core/game_object.h"
@@ -102,6 +104,113 @@ TEST(BundleFormat, AnEntryWhoseHeaderLiesAboutItsSizeIsRefusedWithTheRealFault) 
         EXPECT_EQ(err, c.fault);
     }
     EXPECT_EQ(AssetBundle::loadedCount(), 0u);
+}
+
+namespace {
+void put16(std::vector<uint8_t>& v, uint16_t x) {
+    for (int i = 0; i < 2; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
+}
+void put32(std::vector<uint8_t>& v, uint32_t x) {
+    for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
+}
+uint32_t get32(const std::vector<uint8_t>& v, size_t at) {
+    uint32_t x = 0;
+    for (int i = 0; i < 4; ++i) x |= static_cast<uint32_t>(v[at + i]) << (8 * i);
+    return x;
+}
+
+// An archive of `copies` entries "binary/zNN", each the one entry of `single` (a packed bundle
+// of one entry named "binary/z00"): the same compressed bytes under 40 names make a small file
+// that unpacks to 40 times as much.
+std::vector<uint8_t> repeatEntry(const std::vector<uint8_t>& single, int copies) {
+    const uint16_t method = static_cast<uint16_t>(single[8] | single[9] << 8);
+    const uint32_t crc = get32(single, 14), packed = get32(single, 18), unpacked = get32(single, 22);
+    const size_t nameLen = single[26] | single[27] << 8, extraLen = single[28] | single[29] << 8;
+    const auto data = single.begin() + static_cast<std::ptrdiff_t>(30 + nameLen + extraLen);
+    std::vector<uint8_t> out, central;
+    for (int i = 0; i < copies; ++i) {
+        const std::string n = "binary/z" + std::to_string(i / 10) + std::to_string(i % 10);
+        const char* name = n.c_str();
+        const auto offset = static_cast<uint32_t>(out.size());
+        for (auto* v : {&out, &central}) {
+            put32(*v, v == &out ? 0x04034b50u : 0x02014b50u);
+            if (v == &central) put16(*v, 20);  // made by
+            put16(*v, 20);                     // needed
+            put16(*v, 0);                      // flags
+            put16(*v, method);
+            put32(*v, 0);  // time and date
+            put32(*v, crc);
+            put32(*v, packed);
+            put32(*v, unpacked);
+            put16(*v, static_cast<uint16_t>(std::strlen(name)));
+            put16(*v, 0);  // extra
+            if (v == &central) {
+                for (int k = 0; k < 4; ++k) put16(*v, 0);  // comment, disk, attributes
+                put16(*v, 0);
+                put32(*v, offset);
+            }
+            v->insert(v->end(), name, name + std::strlen(name));
+        }
+        out.insert(out.end(), data, data + packed);
+    }
+    const auto centralAt = static_cast<uint32_t>(out.size());
+    out.insert(out.end(), central.begin(), central.end());
+    put32(out, 0x06054b50u);
+    put32(out, 0);  // disks
+    put16(out, static_cast<uint16_t>(copies));
+    put16(out, static_cast<uint16_t>(copies));
+    put32(out, static_cast<uint32_t>(central.size()));
+    put32(out, centralAt);
+    put16(out, 0);
+    return out;
+}
+}  // namespace
+
+TEST(BundleFormat, ABundleUnpackingToMoreThanItMayHoldIsRefusedBeforeAnythingIsUnpacked) {
+    const std::string sixty(60u << 20, '\0');
+    auto single = AssetBundle::pack({{"binary/z00", sixty}});
+    ASSERT_TRUE(single);
+    // One entry of 60 MB is within what a bundle may hold.
+    auto one = AssetBundle::fromBytes(*single, "one.dtbundle");
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->loadAsset("z00")->data().size(), sixty.size());
+    one.reset();
+
+    // Forty of them: a file of about 2.4 MB that would unpack to 2.4 GB.
+    const auto bomb = repeatEntry(*single, 40);
+    ASSERT_LT(bomb.size(), 3u << 20);
+    std::string err;
+    EXPECT_EQ(AssetBundle::fromBytes(bomb, "bomb.dtbundle", &err), nullptr);
+    EXPECT_EQ(err,
+              "bomb.dtbundle: its entries claim more than the 67108864 bytes a bundle may unpack to (125829120 by "
+              "entry \"binary/z01\")");
+    EXPECT_EQ(AssetBundle::loadedCount(), 0u);
+    // One entry rebuilt the same way reads: what refuses forty is their size, not the crafting.
+    EXPECT_NE(AssetBundle::fromBytes(repeatEntry(*single, 1), "copy.dtbundle"), nullptr);
+}
+
+TEST(BundleFormat, OnlyARegularFileIsReadAndNothingWaitsOnAPipeOrADevice) {
+    const auto dir = test::freshDir("bundle_files");
+    const auto fifo = dir / "fifo.dtbundle";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);  // no writer: a plain open waits
+    std::filesystem::create_directory(dir / "folder.dtbundle");
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.dtbundle");
+    std::ofstream(dir / "file.dtbundle", std::ios::binary) << "bytes";
+    struct Case {
+        std::string file, fault;
+    };
+    for (const Case& c : {Case{"fifo.dtbundle", "a pipe, not an asset bundle file"},
+                          Case{"folder.dtbundle", "a folder, not an asset bundle file"},
+                          Case{"zero.dtbundle", "a device, not an asset bundle file"},
+                          Case{"none.dtbundle", "cannot open it: No such file or directory"}}) {
+        SCOPED_TRACE(c.file);
+        std::string err;
+        EXPECT_FALSE(AssetBundle::readFile(dir / c.file, c.file, &err));
+        EXPECT_EQ(err, c.file + ": " + c.fault);
+    }
+    auto bytes = AssetBundle::readFile(dir / "file.dtbundle", "file.dtbundle");
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "bytes");
 }
 
 TEST(BundleFormat, AssetsKeepTheirKindAndUnloadingWithObjectsEmptiesThem) {

@@ -4,6 +4,8 @@
 
 #include <imgui.h>
 
+#include <functional>
+
 #include "engine/core/find.h"
 #include "engine/core/time.h"
 #include "engine/gui/gui.h"
@@ -62,6 +64,12 @@ protected:
         input = engine->addModule(std::make_unique<InputSystem>(c));
         gui = engine->addModule(std::make_unique<GuiSystem>());
         engine->addModule(std::make_unique<Physics2D>());
+    }
+    // A fresh engine with rendering, input and the GUI at w x h pixels.
+    void restart(int w, int h) {
+        engine.reset();
+        engine = std::make_unique<Engine>();
+        boot(w, h);
     }
     // A click of the GUI's mouse at (x, y) pixels from the top-left: down for a frame, then up.
     void guiClick(float x, float y) {
@@ -259,12 +267,24 @@ TEST_F(DebugConsoleTest, LanguageButtonStepsThroughTheSupportedList) {
     EXPECT_EQ(log->texts(LogLevel::Warning).size(), 1u);
 }
 
+// The build's own list, as the language manager's creation step makes it from the template's
+// mask (Chinese and English): from the run's English the button steps Chinese, English, Chinese.
+TEST_F(DebugConsoleTest, LanguageButtonStepsThroughTheBuildsOwnLanguages) {
+    App::CheckInstance();
+    MgrLanguage* lang = App::GetMgrLanguage();
+    ASSERT_NE(lang, nullptr);
+    ASSERT_EQ(lang->CurrentLanguage(), LT::English);
+    for (LT next : {LT::Chinese, LT::English, LT::Chinese}) {
+        SCOPED_TRACE(MgrLanguage::valueNames[static_cast<size_t>(next)]);
+        Console::NextLanguage();
+        EXPECT_EQ(lang->CurrentLanguage(), next);
+    }
+}
+
 TEST_F(DebugConsoleTest, ScaleIsTheWholePartOfTheWidthOver720) {
     for (auto [w, scale] : {std::pair{1280, 1}, {2400, 3}, {1440, 2}, {700, 0}}) {
         SCOPED_TRACE(w);
-        engine.reset();
-        engine = std::make_unique<Engine>();
-        boot(w, 600);
+        restart(w, 600);
         auto* list = GameObject::create("console")->addComponent<Console>();
         step();
         EXPECT_EQ(list->scale, scale);
@@ -274,9 +294,7 @@ TEST_F(DebugConsoleTest, ScaleIsTheWholePartOfTheWidthOver720) {
 TEST_F(DebugConsoleTest, ButtonsOnScreenClearToggleAndStepTheLanguage) {
     for (auto [w, h] : {std::pair{1280, 720}, {2400, 1080}}) {
         SCOPED_TRACE(w);
-        engine.reset();
-        engine = std::make_unique<Engine>();
-        boot(w, h);
+        restart(w, h);
         App::CheckInstance();
         MgrLanguage* lang = App::GetMgrLanguage();
         lang->_CurrentSupportLanguageList = {"Chinese", "English"};
@@ -307,6 +325,87 @@ TEST_F(DebugConsoleTest, ButtonsOnScreenClearToggleAndStepTheLanguage) {
         guiClick(list->languageButton());
         EXPECT_EQ(lang->CurrentLanguage(), LT::English);
         EXPECT_FALSE(Console::Show);
+    }
+}
+
+namespace {
+// The drawn frame's pixel at (x, y) from the top-left, as the GUI places things.
+Color guiPixel(const FrameImage& f, int x, int y) { return f.pixel(x, f.height - 1 - y); }
+bool whiteText(const Color& c) { return c.r > 0.8f && c.g > 0.8f && c.b > 0.8f; }
+// The smallest rectangle (GUI pixels) holding every pixel of `area` that `ink` accepts; empty
+// when none does.
+Rect inkBox(const FrameImage& f, const Rect& area, const std::function<bool(const Color&)>& ink) {
+    int left = f.width, right = -1, top = f.height, bottom = -1;
+    for (int y = static_cast<int>(area.y); y < static_cast<int>(area.y + area.h); ++y)
+        for (int x = static_cast<int>(area.x); x < static_cast<int>(area.x + area.w); ++x)
+            if (ink(guiPixel(f, x, y)))
+                left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+                bottom = std::max(bottom, y);
+    if (right < left) return {};
+    return {static_cast<float>(left), static_cast<float>(top), static_cast<float>(right - left + 1),
+            static_cast<float>(bottom - top + 1)};
+}
+}  // namespace
+
+// Each button shows its whole label: the label's pixels lie inside the button with air on every
+// side (a label too long for its button starts at the left and is cut at the right edge), at
+// every console scale.
+TEST_F(DebugConsoleTest, ButtonsShowTheirWholeLabels) {
+    for (auto [w, h] : {std::pair{1280, 720}, {1024, 768}, {2400, 1080}}) {
+        SCOPED_TRACE(w);
+        restart(w, h);
+        App::CheckInstance();
+        auto* list = findObjectOfType<Console>();
+        ASSERT_NE(list, nullptr);
+        Console::Show = true;  // the language button shows with the list
+        Console::btnstr = "Hide";
+        step(2);
+        const FrameImage frame = *RenderSystem::get()->lastFrame();
+        for (auto [name, r] : {std::pair{"Clear", list->clearButton()},
+                               {"toggle", list->toggleButton()},
+                               {"Language", list->languageButton()}}) {
+            SCOPED_TRACE(name);
+            EXPECT_GE(r.w, 50.0f * list->scale);
+            EXPECT_GE(r.h, 50.0f * list->scale);
+            EXPECT_GE(r.x, 0);
+            EXPECT_LE(r.x + r.w, w);
+            const Rect ink = inkBox(frame, r, whiteText);
+            ASSERT_GT(ink.w, 0) << "no label drawn";
+            EXPECT_GE(ink.x - r.x, 2);
+            EXPECT_GE(r.x + r.w - (ink.x + ink.w), 2) << "the label is cut at the right";
+            EXPECT_GE(ink.y - r.y, 2);
+            EXPECT_GE(r.y + r.h - (ink.y + ink.h), 2) << "the label is cut at the bottom";
+        }
+    }
+}
+
+// The frame time, read from the drawn frame: wholly on the screen, clear of the menus' corner
+// buttons (114 of the interface's 720 units, moved in 50 more on wide screens) and of the scene
+// and console buttons.
+TEST_F(DebugConsoleTest, FrameTimeStaysOnScreenAndClearOfTheButtons) {
+    for (auto [w, h] : {std::pair{1280, 720}, {1024, 768}, {2400, 1080}, {640, 360}}) {
+        SCOPED_TRACE(w);
+        restart(w, h);
+        App::CheckInstance();
+        auto* fps = findObjectOfType<ShowFPS>();
+        auto* list = findObjectOfType<Console>();
+        ASSERT_TRUE(fps && list);
+        step(60);
+        const FrameImage frame = *RenderSystem::get()->lastFrame();
+        auto blue = [](const Color& c) { return c.b > 0.7f && c.r < 0.3f && c.g < 0.3f; };
+        const Rect text = inkBox(frame, {0, 0, static_cast<float>(w), static_cast<float>(h)}, blue);
+        ASSERT_GT(text.w, 0) << "the frame time is drawn";
+        EXPECT_LT(text.x + text.w, w - 1) << "cut at the right edge";
+        EXPECT_GT(text.w, 0.1f * w) << "readable";
+        const float unit = h / 720.0f;
+        const Rect corner{w - 164 * unit, 0, 164 * unit, 114 * unit};
+        for (auto [name, r] : {std::pair{"the corner buttons", corner},
+                               {"the scene buttons", Menu::Area()},
+                               {"Clear", list->clearButton()},
+                               {"the toggle", list->toggleButton()}}) {
+            SCOPED_TRACE(name);
+            EXPECT_FALSE(text.x < r.x + r.w && r.x < text.x + text.w && text.y < r.y + r.h && r.y < text.y + text.h);
+        }
     }
 }
 
@@ -414,7 +513,7 @@ TEST_F(DebugConsoleTest, MenuButtonsLoadTheFirstThreeScenesOfTheBuildOrder) {
     const float W = static_cast<float>(Screen::width()), H = static_cast<float>(Screen::height());
     for (auto [i, name] : {std::pair{1, "B"}, {0, "A"}, {2, "C"}}) {
         SCOPED_TRACE(name);
-        guiClick(W - 80 + 35, Menu::kTopClear * H + 10 + 40.0f * i + 15);
+        guiClick(Menu::Area().x + 35, Menu::Area().y + 40.0f * i + 15);
         step();
         EXPECT_EQ(sceneName(), name);
     }
@@ -429,6 +528,21 @@ TEST_F(DebugConsoleTest, MenuButtonsLoadTheFirstThreeScenesOfTheBuildOrder) {
     step();
     EXPECT_EQ(sceneName(), "C");
     EXPECT_TRUE(log->contains("Menu: no scene at build index 2"));
+}
+
+// The console of the Debug build: "Scene 1" opens the start-up scene, "Scene 2" the title and
+// "Scene 3" the rope tools' scene, the first three of the build's order.
+TEST_F(DebugConsoleTest, TheBuildsSceneButtonsOpenItsFirstThreeScenes) {
+    boot();
+    App::CheckInstance();
+    step(2);
+    const Rect area = Menu::Area();
+    for (auto [i, name] : {std::pair{1, "title"}, {0, "Start"}, {2, "ropes"}}) {
+        SCOPED_TRACE(name);
+        guiClick(area.x + 35, area.y + 40.0f * i + 15);
+        step();
+        EXPECT_EQ(sceneName(), name);
+    }
 }
 
 TEST_F(DebugConsoleTest, BrickLogsItsFirstSevenLayerFlags) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/platform.h"
+#include "engine/core/resources.h"
 #include "game/core/app.h"
 #include "game/core/mgr_language.h"
 #include "tests/support/game_fixture.h"
@@ -68,6 +69,26 @@ TEST_F(LanguageTest, SystemSourceFollowsTheDeviceWithinTheMask) {
         EXPECT_EQ(lang()->languageType, c.expected) << c.device;
         EXPECT_EQ(log->contains(std::string("设置默认系统语音") + c.device), c.fallBack) << c.device;
     }
+}
+
+// The creation step reads the template's mask: the supported value names in value order, and
+// one log line of their display names, each followed by a comma.
+TEST_F(LanguageTest, CreationListsTheMasksLanguagesInValueOrder) {
+    const int mask = bit(LT::Dutch) | bit(LT::English) | bit(LT::Chinese) | bit(LT::Japanese);
+    auto t =
+        Resources::templateFromText("Languages",
+                                    R"({ "object": { "name": "MgrLanguage", "components": [ { "type": "MgrLanguage",
+                                              "fields": { "selectLanguage": )" +
+                                        std::to_string(mask) + " } } ] } }",
+                                    "the test");
+    ASSERT_TRUE(t);
+    log->clear();
+    GameObject* g = instantiate(*t);
+    ASSERT_NE(g, nullptr);
+    auto* m = g->getComponent<MgrLanguage>();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->_CurrentSupportLanguageList, (std::vector<std::string>{"Chinese", "Japanese", "English", "Dutch"}));
+    EXPECT_TRUE(log->contains("简体中文,日语,英语,荷兰语,"));
 }
 
 TEST_F(LanguageTest, PlayerSourceKeepsAChoiceOnlyWhileSupported) {

@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 #include "engine/core/find.h"
 
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/gestures/gesture_controller.h"
+#include "engine/render/camera.h"
+#include "engine/render/render.h"
 #include "game/core/app.h"
 #include "game/core/mgr_tool.h"
 #include "tests/support/game_fixture.h"
@@ -75,33 +79,68 @@ TEST_F(MgrToolTest, AFailingActionEndsOnlyItsOwnCall) {
     EXPECT_EQ(log->count("oops"), 1);
 }
 
+// An end-of-frame call sees the picture of its own frame: drawn, and drawn with what the frame
+// held (a call made before the drawing would see the frame before, or none at all).
 TEST_F(MgrToolTest, EndOfFrameCallsRunAfterTheFrameIsDrawn) {
-    std::vector<uint64_t> frames;
-    tool->CallAtEndOfFrame(owner, [&] { frames.push_back(Time::frameCount()); });
-    EXPECT_TRUE(frames.empty());
-    step();
-    EXPECT_EQ(frames, (std::vector<uint64_t>{1}));
+    RenderOptions r;
+    r.width = 64;
+    r.height = 36;
+    auto* render = engine->addModule(std::make_unique<RenderSystem>(r));
+    GameObject* cam = GameObject::create("camera");
+    cam->setTag("MainCamera");
+    auto* camera = cam->addComponent<Camera>();
+    for (Color colour : {Color{1, 0, 0, 1}, Color{0, 0, 1, 1}}) {
+        camera->backgroundColor = colour;
+        std::vector<std::pair<uint64_t, Color>> seen;
+        tool->CallAtEndOfFrame(owner, [&] {
+            std::optional<FrameImage> f = render->lastFrame();
+            seen.emplace_back(render->framesDrawn(), f ? f->pixel(32, 18) : Color{});
+        });
+        const uint64_t drawn = render->framesDrawn();
+        EXPECT_TRUE(seen.empty());
+        step();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].first, drawn + 1) << "this frame was drawn";
+        EXPECT_NEAR(seen[0].second.r, colour.r, 0.01f);
+        EXPECT_NEAR(seen[0].second.b, colour.b, 0.01f);
+        step();
+        EXPECT_EQ(seen.size(), 1u) << "once";
+    }
 }
 
+// Repeaters count real time, so paused games still repeat. A repeater fires on the first frame
+// whose counted time exceeds its interval, and the firing frame adds none: a fixed 2 s fires on
+// the frame after 121 frames of counting, and each later one 122 frames on. A timed repeater is
+// handed, at each firing, the interval that has just run out: the frames since its last firing
+// bound it.
 TEST_F(MgrToolTest, RepeaterFiringTimesCountRealTime) {
+    Random::seed(7);
     std::vector<uint64_t> fired;
-    std::vector<float> intervals;
+    std::vector<std::pair<uint64_t, float>> timed;
+    const uint64_t t0 = Time::frameCount();
     tool->AddRandomRepeat(
-        owner, [&] { fired.push_back(Time::frameCount()); }, 2.0f, 2.0f);
+        owner, [&] { fired.push_back(Time::frameCount() - t0); }, 2.0f, 2.0f);
     tool->AddRandomRepeat(
-        owner, [&](float i) { intervals.push_back(i); }, 0.5f, 1.5f);
-    Time::setTimeScale(0);  // real time: paused games still repeat
-    step(60 * 5);
-    // Elapsed grows by 1/60 per frame except on firing frames; it must exceed 2 s: the first
-    // firing is on the frame after 121 frames of counting, and each later one 121 frames on.
+        owner, [&](float i) { timed.emplace_back(Time::frameCount() - t0, i); }, 0.5f, 1.5f);
+    Time::setTimeScale(0);
+    step(60 * 12);
     ASSERT_GE(fired.size(), 2u);
     EXPECT_EQ(fired[0], 122u);
     EXPECT_EQ(fired[1] - fired[0], 122u);
-    ASSERT_FALSE(intervals.empty());
-    for (float i : intervals) {
-        EXPECT_GE(i, 0.5f);
-        EXPECT_LE(i, 1.5f);
+    ASSERT_GE(timed.size(), 8u);
+    uint64_t last = 0;
+    float lo = 2, hi = 0;
+    for (auto [frame, interval] : timed) {
+        SCOPED_TRACE(frame);
+        const float counted = static_cast<float>(frame - last - 1);  // frames that added time
+        EXPECT_LE((counted - 1) / 60, interval + 1e-4f);
+        EXPECT_GT(counted / 60, interval - 1e-4f);
+        EXPECT_GE(interval, 0.5f);
+        EXPECT_LE(interval, 1.5f);
+        lo = std::min(lo, interval), hi = std::max(hi, interval);
+        last = frame;
     }
+    EXPECT_GT(hi - lo, 0.1f) << "each interval is drawn anew";
 }
 
 TEST_F(MgrToolTest, RepeatersOfDestroyedOwnersLeaveWithoutStoppingTheWalk) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/audio/audio.h"
+#include "engine/core/files.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/core/type_builder.h"
@@ -14,6 +15,7 @@
 #include "game/core/app.h"
 #include "game/core/mgr_bundle.h"
 #include "game/core/mgr_prefab.h"
+#include "tests/game/core/broken_bundles.h"
 #include "tests/game/core/scene_fixture.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/test_assets.h"
@@ -259,11 +261,44 @@ TEST_F(MgrPrefabBundleTest, TemplatesComeOutOfTheirOwnBundleOnALaterFrame) {
     EXPECT_EQ(got->parent(), parent);
     EXPECT_EQ(got->transform().localPosition(), (Vec3{1, 2, 0}));
 
-    // No bundle of that name: logged by the bundle manager, nothing is called back.
+    // No bundle of that name and no such template in the build: one line, nothing is called back.
     bool called = false;
+    log->clear();
     prefab->LoadObject("Props/Nothing", [&](std::shared_ptr<const Template>) { called = true; });
     step(30);
     EXPECT_FALSE(called);
+    ASSERT_EQ(log->texts(LogLevel::Error).size(), 1u);
+    EXPECT_TRUE(log->texts(LogLevel::Error)[0].starts_with("Props2FNothing : ")) << log->texts(LogLevel::Error)[0];
+}
+
+// A template whose bundle cannot be read, whatever is wrong with it, comes from the build's
+// resource folders instead, with one warning naming the bundle file.
+TEST_F(MgrPrefabBundleTest, AnUnreadableBundleGivesWayToTheBuiltInTemplate) {
+    useBundles();
+    writeFile(root / "Resources" / "Prefabs" / "Props" / "Lamp.json", R"({"object": {"name": "BuiltInLamp"}})");
+    writeBundle(MgrBundle::BundleNameOf("Props/Lamp"),
+                {{AssetKind::Template, "Props/Lamp", R"({"object": {"name": "Lamp"}})"}});
+    const auto good = *Files::readBytes(streamingPath("Props2FLamp"));
+    MgrPrefab* prefab = App::GetMgrPrefab();
+    ASSERT_NE(prefab, nullptr);
+    for (const test::BrokenCase& c : test::brokenBundles()) {
+        SCOPED_TRACE(c.name);
+        test::writeBroken(streamingPath("Props2FLamp"), good, c.kind);
+        log->clear();
+        GameObject* got = nullptr;
+        prefab->CreateFromTemplate("Props/Lamp", Vec3{3, 0, 0}, [&](GameObject* g) { got = g; });
+        ASSERT_TRUE(stepUntil([&] { return got != nullptr; }, 30));
+        EXPECT_EQ(got->name(), "BuiltInLamp(Clone)");
+        EXPECT_EQ(got->transform().position(), (Vec3{3, 0, 0}));
+        EXPECT_TRUE(log->texts(LogLevel::Error).empty());
+        auto warnings = log->texts(LogLevel::Warning);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_TRUE(warnings[0].starts_with("Props2FLamp : file://")) << warnings[0];
+        EXPECT_NE(warnings[0].find("/Props2FLamp.dtbundle: "), std::string::npos) << warnings[0];
+        EXPECT_TRUE(warnings[0].ends_with("; the built-in template \"Prefabs/Props/Lamp\" is used instead"))
+            << warnings[0];
+        destroyImmediate(got);
+    }
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 
+#include "engine/core/files.h"
 #include "engine/core/find.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
@@ -16,6 +18,7 @@
 #include "game/core/mgr_audio.h"
 #include "game/core/mgr_level.h"
 #include "game/core/mgr_tool.h"
+#include "tests/game/core/broken_bundles.h"
 #include "tests/game/core/scene_fixture.h"
 
 using namespace dt;
@@ -324,9 +327,8 @@ TEST_P(CustomLoad, HoldsThenAnnouncesTheSceneOnceAndDropsTheAnnouncementSubscrib
     EXPECT_EQ(before, 2);
     EXPECT_TRUE(log->texts(LogLevel::Error).empty());
 
-    // A custom load that fails (a bad scene file; on a bundle build a missing bundle) announces
-    // nothing and leaves the subscribers in place.
-    writeScene("NoBundle", {"X"});
+    // A custom load that fails (a bad scene file; on a bundle build a missing bundle of a scene
+    // the build lacks too) announces nothing and leaves the subscribers in place.
     writeFile(root / "Scenes" / "Bad.json", "{ \"objects\": [ { \"name\": 3 } ] }");
     level->CustomLoaded.Subscribe(nullptr, [&](const std::string& s) {
         announced.push_back({s, active(), Time::time()});
@@ -416,10 +418,9 @@ class SceneLoadFailure : public SceneLoadTest, public ::testing::WithParamInterf
 TEST_P(SceneLoadFailure, LogsOneLineAndLeavesTheGameUsable) {
     const FailCase& c = GetParam();
     if (c.source == AssetType::Bundle) useBundles();
-    writeScene("NoBundle", {"X"});
+    // The build has no scene of the bundles' names to fall back on.
     writeFile(root / "Scenes" / "Bad.json", "{ \"objects\": [ { \"name\": 3 } ] }");
     writeFile(streamingPath("Broken"), "garbage, not an archive");
-    writeScene("Broken", {"X"});
     targetBundle("Target", "FromBundle");
     start();
     level->LoadLevel(c.scene, 0, 0, c.type);
@@ -455,6 +456,63 @@ INSTANTIATE_TEST_SUITE_P(
                  "NoBundle : "},
         FailCase{"UnreadableBundle", AssetType::Bundle, LoadType::LoadingCustomAsync, "Broken", "Broken : "}),
     [](const auto& i) { return std::string(i.param.name); });
+
+// A step of the load that throws (here a subscriber of the clean-up) ends the load as a failed
+// one: one line, the busy flag cleared, the overlay gone, back on the scene it started from.
+TEST_F(SceneLoadTest, AStepThatThrowsEndsTheLoadCleanly) {
+    useBundles();
+    targetBundle("Target", "FromBundle");
+    start();
+    int throwing = 1;
+    level->BeforeSceneChange.Subscribe(nullptr, [&](const std::string&) {
+        if (throwing-- > 0) throw std::runtime_error("boom");
+    });
+    ASSERT_TRUE(level->LoadLevel("Target", 0, 0, LoadType::LoadingCacheStreamFadeAsync));
+    step(120);
+    auto errors = log->texts(LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "MgrLevel: the load of \"Target\" failed: boom");
+    EXPECT_FALSE(level->_IsLoading);
+    EXPECT_EQ(active(), "Home");
+    if (FadeScene* f = FadeScene::Existing()) {
+        EXPECT_FLOAT_EQ(f->alpha(), 0.0f);
+    }
+    ASSERT_TRUE(level->LoadLevel("Target", 0, 0, LoadType::LoadingCacheStreamFadeAsync));
+    ASSERT_TRUE(stepUntil([&] { return active() == "Target" && !level->_IsLoading; }));
+    EXPECT_NE(findGameObject("FromBundle"), nullptr);
+}
+
+// A scene bundle that cannot be read, whatever is wrong with it, gives way to the build's own
+// scene of that name: one warning naming the bundle file, and the load goes on as usual.
+TEST_F(SceneLoadTest, AnUnreadableSceneBundleGivesWayToTheBuiltInScene) {
+    useBundles();
+    targetBundle("Target", "FromBundle");
+    const auto good = *Files::readBytes(streamingPath("Target"));
+    start();
+    bool withProgress = false;
+    for (const test::BrokenCase& c : test::brokenBundles()) {
+        SCOPED_TRACE(c.name);
+        withProgress = !withProgress;
+        test::writeBroken(streamingPath("Target"), good, c.kind);
+        log->clear();
+        ASSERT_TRUE(level->LoadLevel("Target", 0, 0,
+                                     withProgress ? LoadType::StreamAsync : LoadType::LoadingCacheStreamFadeAsync));
+        ASSERT_TRUE(stepUntil([&] { return active() == "Target" && !level->_IsLoading; }));
+        EXPECT_NE(findGameObject("FromFile"), nullptr);
+        EXPECT_TRUE(log->texts(LogLevel::Error).empty());
+        auto warnings = log->texts(LogLevel::Warning);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_TRUE(warnings[0].starts_with("Target : file://")) << warnings[0];
+        EXPECT_NE(warnings[0].find("/Target.dtbundle: "), std::string::npos) << warnings[0];
+        EXPECT_TRUE(warnings[0].ends_with("; the built-in scene \"Target\" is used instead")) << warnings[0];
+        stepSeconds(1);
+        if (FadeScene* f = FadeScene::Existing()) {
+            EXPECT_FLOAT_EQ(f->alpha(), 0.0f);
+        }
+        ASSERT_TRUE(level->LoadLevel("Home", 0, 0, LoadType::Default));
+        ASSERT_TRUE(stepUntil([&] { return active() == "Home" && !level->_IsLoading; }));
+    }
+}
 
 TEST_F(SceneLoadTest, TheCleanUpDropsWhatTheOldSceneLeftAndWhatItStartsAfterwards) {
     start();

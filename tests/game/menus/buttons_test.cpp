@@ -2,6 +2,8 @@
 // prompt of the title, the select screen's corner button and the entrance of its level buttons.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/anim/animator.h"
 #include "engine/core/prefs.h"
 #include "engine/core/resources.h"
@@ -28,15 +30,6 @@ namespace {
 class ButtonsTest : public MenusTest {
 protected:
     NumLockView* lock() const { return findObjectOfType<NumLockView>(); }
-    // Presses and releases the right answer of the open number lock and waits for its pass.
-    void passLock() {
-        NumLockView* v = lock();
-        ASSERT_NE(v, nullptr);
-        GameObject* right = v->_Anses[v->RightIndex()].get();
-        v->OnAnswerPress(right, true);
-        v->OnAnswerPress(right, false);
-        stepSeconds(0.8);
-    }
     // A clickable child object (an event listener and a collider) of parent.
     static GameObject* clickable(const char* name, GameObject* parent, bool active = true) {
         GameObject* g = GameObject::create(name, parent);
@@ -168,7 +161,7 @@ TEST_F(ButtonsTest, WithKidLockThePolicyLinkOpensOnlyAfterARightAnswer) {
 
     policy->_UrlButton->getComponent<UIEventListener>()->OnPress(true);
     step();
-    passLock();
+    ASSERT_TRUE(solveLock());
     EXPECT_EQ(opened, std::vector<std::string>{policy->_Url});
     EXPECT_NE(popup("privacy_english"), nullptr) << "the page stays under the lock";
 }
@@ -218,7 +211,7 @@ TEST_F(ButtonsTest, RateButtonSoundsEveryTapButOpensThePageOncePerHalfSecond) {
         if (c.kidLock) {
             EXPECT_TRUE(opened.empty());
             EXPECT_EQ(findObjectsOfType<NumLockView>().size(), 1u);
-            passLock();
+            ASSERT_TRUE(solveLock());
         }
         EXPECT_EQ(opened, std::vector<std::string>{c.url});
         EXPECT_EQ(Rate::RateInterval(), 0) << "the button keeps no count";
@@ -318,10 +311,61 @@ TEST_F(CenterRateTest, WithKidLockAClosedLockLeavesThePromptAndTheCount) {
 
     click(obj("Rate OK"));
     step();
-    passLock();
+    ASSERT_TRUE(solveLock());
     EXPECT_EQ(opened, std::vector<std::string>{"https://appgallery.example.com/app/dinotrek-paid"});
     EXPECT_EQ(CenterRate::CenterRateInterval(), -7);
     EXPECT_EQ(findObjectOfType<CenterRate>(), nullptr);
+}
+
+// A stored count that play cannot make is bad stored data: one log line, read as the nearest
+// count play can make, and counting goes on from there without overflowing.
+TEST_F(CenterRateTest, AStoredCountOutOfRangeIsLoggedAndClamped) {
+    struct Case {
+        int stored;
+        bool shown;
+        int after;
+        bool logged;
+    } cases[] = {
+        {std::numeric_limits<int>::max(), true, CenterRate::kMaxCount, true},
+        {CenterRate::kMaxCount + 1, true, CenterRate::kMaxCount, true},
+        {CenterRate::kMaxCount, true, CenterRate::kMaxCount, false},
+        {std::numeric_limits<int>::min(), false, CenterRate::kAfterAnswer + 1, true},
+        {CenterRate::kAfterAnswer, false, CenterRate::kAfterAnswer + 1, false},
+        {3, true, 4, false},
+    };
+    boot(ExportType::HuaWeiFree);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        CenterRate::SetCenterRateInterval(c.stored);
+        log->clear();
+        EXPECT_EQ(visit() != nullptr, c.shown);
+        EXPECT_EQ(CenterRate::CenterRateInterval(), c.after);
+        EXPECT_EQ(log->count("the stored \"CenterRateInterval\""), c.logged ? 1 : 0);
+    }
+}
+
+// The prompt is a pop-up on the back key's list: the back key closes the lock over it first,
+// then the prompt (leaving the count as stored), and only then quits.
+TEST_F(CenterRateTest, TheBackKeyClosesTheLockThenThePromptThenQuits) {
+    boot(ExportType::AmazonPaid, true);
+    CenterRate::SetCenterRateInterval(4);
+    ASSERT_NE(visit(), nullptr);
+    stepSeconds(1.1);
+    click(obj("Rate OK"));
+    step();
+    ASSERT_NE(lock(), nullptr);
+    back();
+    step();
+    EXPECT_EQ(lock(), nullptr);
+    EXPECT_NE(findObjectOfType<CenterRate>(), nullptr);
+    back();
+    step();
+    EXPECT_EQ(findObjectOfType<CenterRate>(), nullptr);
+    EXPECT_FALSE(engine->quitRequested());
+    EXPECT_EQ(CenterRate::CenterRateInterval(), 5);
+    EXPECT_TRUE(opened.empty());
+    back();
+    EXPECT_TRUE(engine->quitRequested());
 }
 
 // ---- select screen: corner button and the level buttons' entrance

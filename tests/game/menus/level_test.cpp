@@ -89,6 +89,46 @@ TEST_F(LevelTest, StayResumesTheLevelAndLeaveGoesToSelect) {
     EXPECT_EQ(Time::timeScale(), 1);
 }
 
+// Once the home button (or Play) has started the scene change, the back key offers nothing:
+// no "Leave this level?" whose Stay could not stay, no quit. The scene goes where it was sent.
+TEST_F(LevelTest, TheBackKeyOffersNothingOnceTheSceneIsLeaving) {
+    struct Case {
+        const char* scene;
+        bool home;  // else Play
+    } cases[] = {{"e_1", true}, {"title", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        start(c.scene);
+        stepSeconds(1.5);
+        tap(c.home ? home()->_LockSprite.get() : obj("Play"));  // where a child taps
+        ASSERT_TRUE(level()->Leaving());
+        back();
+        step();
+        EXPECT_EQ(confirm(), nullptr);
+        EXPECT_FALSE(engine->quitRequested());
+        ASSERT_TRUE(runUntilScene("select", 5));
+        EXPECT_EQ(Time::timeScale(), 1);
+        EXPECT_FALSE(level()->Leaving()) << "the scene it arrived in has its back action";
+    }
+}
+
+// The other order: with "Leave this level?" open the home button lies under its mask, and Stay
+// stays.
+TEST_F(LevelTest, UnderTheConfirmationTheHomeButtonIsOutOfReachAndStayStays) {
+    start("e_1");
+    stepSeconds(1.5);
+    back();
+    step();
+    ASSERT_NE(confirm(), nullptr);
+    tap(home()->_LockSprite.get());
+    EXPECT_TRUE(home()->Locked());
+    EXPECT_FALSE(level()->Leaving());
+    tap(confirm()->closeButton.get());
+    stepSeconds(2);
+    EXPECT_EQ(confirm(), nullptr);
+    EXPECT_EQ(sceneName(), "e_1");
+}
+
 TEST_F(LevelTest, HomeOpensOnceAndSoundsEvenWhenItsLoadIsRefused) {
     auto pressSounds = [] {
         int n = 0;
@@ -98,7 +138,7 @@ TEST_F(LevelTest, HomeOpensOnceAndSoundsEvenWhenItsLoadIsRefused) {
     for (bool refused : {false, true}) {
         SCOPED_TRACE(refused);
         start("e_4");
-        GameObject* button = home()->gameObject();
+        GameObject* button = home()->_LockSprite.get();  // the lock's picture, where a child taps
         AudioSystem::current()->clearPlayLog();
         tap(button);
         EXPECT_TRUE(home()->Locked()) << "the first second after the level starts is ignored";

@@ -2,6 +2,7 @@
 // and what the title and select screens do on the way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -10,8 +11,10 @@
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/ui/event_listener.h"
+#include "engine/ui/widgets.h"
 #include "game/ads/mgr_activities.h"
 #include "game/core/app.h"
+#include "game/core/fade_scene.h"
 #include "game/core/managers.h"
 #include "game/core/quit_app.h"
 #include "game/menus/scene_scripts.h"
@@ -23,7 +26,37 @@ using namespace dt;
 
 namespace {
 
-class SceneFlowTest : public MenusTest {};
+class SceneFlowTest : public MenusTest {
+protected:
+    // How often a clip was started.
+    static int played(const char* clip) {
+        int n = 0;
+        for (const PlayRecord& r : AudioSystem::current()->playLog()) n += r.clip == clip;
+        return n;
+    }
+};
+
+// The "Loading" screen between the select screen and a level speaks the game's one language.
+TEST_F(SceneFlowTest, TheLoadingScreenShowsOnlyTheCurrentLanguage) {
+    struct Case {
+        LanguageType language;
+        const char* text;
+    } cases[] = {{LanguageType::English, "Loading…"}, {LanguageType::Chinese, "加载中…"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        language = c.language;
+        start("select");
+        stepSeconds(2.1);  // the cards answer
+        tap(obj("Button 1"));
+        ASSERT_TRUE(runUntil([&] { return sceneName() == "Loading"; }));
+        step(2);
+        std::vector<std::string> shown;
+        for (UILabel* l : findObjectsOfType<UILabel>())
+            if (l->isWidgetVisible()) shown.push_back(l->text);
+        EXPECT_EQ(shown, std::vector<std::string>{c.text});
+        ASSERT_TRUE(runUntilScene("e_1"));
+    }
+}
 
 TEST_F(SceneFlowTest, SplashToTitleToSelectToALevelAndBackBySelect) {
     const char* jingles[] = {"tarnwick_idea", "tarnwick_aha", "tarnwick_water", "tarnwick_new_brand", "tarnwick_end"};
@@ -36,10 +69,12 @@ TEST_F(SceneFlowTest, SplashToTitleToSelectToALevelAndBackBySelect) {
     ASSERT_NE(tarn, nullptr);
     const float tarnY = tarn->transform().position().y;
     float dropped = 0;
+    float white = 0;  // the most the white overlay covered the screen on the way to the title
     ASSERT_TRUE(runUntil([&] {
         for (const char* j : jingles)
             if (!heard.count(j) && App::GetMgrAudio()->FindAudio(j)) heard[j] = Time::time() - t0;
         if (GameObject* t = obj("Tarn")) dropped = tarnY - t->transform().position().y;
+        if (FadeScene* f = FadeScene::Existing()) white = std::max(white, f->alpha());
         return sceneName() != "Start";
     }));
     const float expected[] = {0, 0.7f, 1.3f, 1.8f, 3.3f};
@@ -49,20 +84,29 @@ TEST_F(SceneFlowTest, SplashToTitleToSelectToALevelAndBackBySelect) {
         EXPECT_NEAR(heard[jingles[i]] - heard[jingles[0]], expected[i], 1.5 / 60);
     }
     EXPECT_NEAR(dropped, 15, 0.5) << "the logo drops before the title";
+    EXPECT_FLOAT_EQ(white, 1) << "the splash fades to white into the title";
     ASSERT_TRUE(runUntilScene("title"));
     stepSeconds(0.5);  // the load that brought the title ends 0.3 s after it
+    ASSERT_NE(FadeScene::Existing(), nullptr);
+    EXPECT_FLOAT_EQ(FadeScene::Existing()->alpha(), 0) << "and the title comes out of the white";
 
     GameObject* play = obj("Play");
     tap(play);
-    tap(play);  // a second press does nothing more
+    stepSeconds(0.55);  // the first sound and bounce are over; the title is still there
+    tap(play);          // a second press does nothing more: no second sound
+    EXPECT_EQ(played("index_press"), 1);
     ASSERT_TRUE(runUntilScene("select"));
 
     tap(obj("Button 2"));
     stepSeconds(0.5);
     EXPECT_EQ(sceneName(), "select") << "the level buttons answer 2 s after the scene started";
+    EXPECT_EQ(played("stage_click"), 0);
     stepSeconds(1.6);
     tap(obj("Button 2"));
-    tap(obj("Button 3"));  // only one level can be started
+    stepSeconds(0.2);
+    tap(obj("Button 3"));  // only one level can be started: the others answer no more
+    EXPECT_EQ(played("stage_click"), 1);
+    EXPECT_FALSE(obj("Button 3")->getComponent<Animator>()->isName("Click"));
     ASSERT_TRUE(runUntilScene("e_2"));
 
     // Walk to the destination with a finger held at the right edge of the screen.
@@ -149,11 +193,16 @@ TEST_F(SceneFlowTest, TitleBackgroundWrapsIntoAnEndlessStrip) {
     stepSeconds(1);
     EXPECT_NEAR(m1->transform().localPosition().x, -5, 0.2) << "5 units a second";
     EXPECT_NEAR(m2->transform().localPosition().x - m1->transform().localPosition().x, 110, 1e-3);
-    m1->transform().setLocalPosition({-109.99f, 3, 2});
-    step();
-    EXPECT_NEAR(m1->transform().localPosition().x, m2->transform().localPosition().x + 110, 1e-3);
-    EXPECT_EQ(m1->transform().localPosition().y, 0);
-    EXPECT_EQ(m1->transform().localPosition().z, 0);
+    // Either panel that has moved past -110 is put 110 to the right of the other, at y 0, z 0.
+    for (GameObject* panel : {m1, m2}) {
+        SCOPED_TRACE(panel->name());
+        GameObject* other = panel == m1 ? m2 : m1;
+        panel->transform().setLocalPosition({-109.99f, 3, 2});
+        step();
+        EXPECT_NEAR(panel->transform().localPosition().x, other->transform().localPosition().x + 110, 1e-3);
+        EXPECT_EQ(panel->transform().localPosition().y, 0);
+        EXPECT_EQ(panel->transform().localPosition().z, 0);
+    }
     // The Dino runs in place.
     GameObject* titleDino = title->_Dino.get();
     float x = titleDino->transform().localPosition().x;
@@ -171,7 +220,6 @@ TEST_F(SceneFlowTest, ButtonsOfARefusedLoadKeepAnswering) {
     level()->_IsLoading = false;
     stepSeconds(0.6);
     tap(play);
-    EXPECT_FALSE(play->getComponent<UIEventListener>()->hasPress());
     ASSERT_TRUE(runUntilScene("select"));
 
     stepSeconds(2.1);

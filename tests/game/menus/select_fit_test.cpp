@@ -24,23 +24,6 @@ struct Shape {
 
 class SelectFitTest : public MenusTest, public ::testing::WithParamInterface<Shape> {};
 
-// The screen-pixel box around a set of world points seen through a camera.
-Rect screenBox(const Camera& cam, const std::vector<Vec3>& world) {
-    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-    for (const Vec3& w : world) {
-        Vec3 s = cam.worldToScreen(w);
-        x0 = std::min(x0, s.x), y0 = std::min(y0, s.y), x1 = std::max(x1, s.x), y1 = std::max(y1, s.y);
-    }
-    return {x0, y0, x1 - x0, y1 - y0};
-}
-
-void expectOnScreen(const Rect& r, const Shape& s, const std::string& what) {
-    EXPECT_GE(r.x, 0) << what << " is cut at the left";
-    EXPECT_GE(r.y, 0) << what << " is cut at the bottom";
-    EXPECT_LE(r.x + r.w, s.width) << what << " is cut at the right";
-    EXPECT_LE(r.y + r.h, s.height) << what << " is cut at the top";
-}
-
 TEST_P(SelectFitTest, EveryCardIsOnScreenAndOpensItsLevel) {
     const Shape s = GetParam();
     for (int i = 1; i <= 4; ++i) {
@@ -51,18 +34,16 @@ TEST_P(SelectFitTest, EveryCardIsOnScreenAndOpensItsLevel) {
 
         GameObject* go = obj(card);
         ASSERT_NE(go, nullptr);
-        auto* sprite = go->getComponent<UISprite>();
-        const std::vector<UIRoot*> roots = UIRoot::list();
-        ASSERT_FALSE(roots.empty());
-        Camera* ui = roots.front()->uiCamera();
-        ASSERT_TRUE(sprite && ui);
-        const Rect box = screenBox(*ui, sprite->worldCorners());
-        expectOnScreen(box, s, card);
+        ASSERT_NE(go->getComponent<UISprite>(), nullptr);
+        const Rect box = screenRect(go);
+        EXPECT_TRUE(isOnScreen(box, card));
         if (i == 1) {
             auto* dinoSprite = obj("Dino")->getComponent<SpriteRenderer>();
             std::optional<Rect> b = dinoSprite->worldBounds();
             ASSERT_TRUE(b.has_value());
-            expectOnScreen(screenBox(*Camera::main(), {{b->x, b->y, 0}, {b->x + b->w, b->y + b->h, 0}}), s, "the Dino");
+            const Vec3 lo = Camera::main()->worldToScreen({b->x, b->y, 0});
+            const Vec3 hi = Camera::main()->worldToScreen({b->x + b->w, b->y + b->h, 0});
+            EXPECT_TRUE(isOnScreen({lo.x, lo.y, hi.x - lo.x, hi.y - lo.y}, "the Dino"));
         }
 
         fingers().tap({box.x + box.w / 2, box.y + box.h / 2});

@@ -1,9 +1,12 @@
 // The breakable barrier, the swinging doors, the rolling stone and the falling bone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/layers.h"
 #include "engine/physics/joints.h"
 #include "engine/physics/physics.h"
+#include "engine/render/render.h"
 #include "engine/render/renderers.h"
 #include "game/play/double_door.h"
 #include "game/play/stone_and_wood.h"
@@ -172,3 +175,73 @@ TEST_F(DoorTest, AWalkingDinoPushesThroughTheDoors) {
     EXPECT_TRUE(door->Open());
     ASSERT_TRUE(stepUntil([&] { return !door->Open(); }, 200));
 }
+
+namespace {
+struct WalkCase {
+    const char* name;
+    float walkSpeed;  // the Dino's _WalkFastSpeed: the template's, or the hills level's faster one
+    float from;       // where it starts; it walks toward the other side of the doors at 0
+};
+// The doors drawn: the picture shows whether the frame stays in view while the leaves swing.
+class DrawnDoorTest : public DoorTest, public ::testing::WithParamInterface<WalkCase> {
+protected:
+    DrawnDoorTest() { drawFrames = true; }
+    // Degrees a leaf has turned from shut, -180 to 180 (positive: its foot swung to the right).
+    static float turn(const GameObject* leaf) {
+        const float a = leaf->transform().angle();
+        return a > 180 ? a - 360 : a;
+    }
+};
+}  // namespace
+
+TEST_P(DrawnDoorTest, AHeldFingerWalksTheDinoThroughLeavesThatSwingAheadOfItAndShutBehindIt) {
+    const WalkCase& c = GetParam();
+    GameObject* leaves[] = {obj("Left Door"), obj("Right Door")};
+    const Vec3 arch = obj("Door Frame")->transform().position();
+    placeDino(c.from);
+    // Its speed taken up as a walk starts.
+    dino->_WalkFastSpeed = c.walkSpeed;
+    dino->SetMoveMode(Dino::MoveMode::WalkSlow);
+    dino->SetMoveMode(Dino::MoveMode::WalkFast);
+    const float ahead = c.from < 0 ? 1 : -1;
+    fingers().touchDown({ahead > 0 ? 1250.0f : 30.0f, 600});  // sky, on the side it walks to
+    float widest[2] = {0, 0}, wrongWay[2] = {0, 0}, lowest = 1e9f;
+    int frameHidden = 0;
+    auto watch = [&] {
+        for (int i = 0; i < 2; ++i) {
+            widest[i] = std::max(widest[i], turn(leaves[i]) * ahead);
+            wrongWay[i] = std::min(wrongWay[i], turn(leaves[i]) * ahead);
+            lowest = std::min(lowest, leaves[i]->getComponent<Collider2D>()->bounds().y);
+        }
+        const Vec2 p = screenOf(arch + Vec3{0, -0.05f, 0});  // the middle of the arch
+        const Color px = RenderSystem::get()->lastFrame()->pixel(static_cast<int>(p.x), static_cast<int>(p.y));
+        if (!(px.g > px.b)) ++frameHidden;  // the arch is green, the leaves blue
+    };
+    // Through the doorway and a second beyond it, the finger held.
+    ASSERT_TRUE(stepUntil(
+        [&] {
+            watch();
+            return dino->transform().position().x * ahead > 3.5f;
+        },
+        600))
+        << "stuck at x " << dino->transform().position().x;
+    for (int i = 0; i < 60; ++i, step()) watch();
+    fingers().touchUp();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(leaves[i]->name());
+        EXPECT_GT(widest[i], 40) << "pushed open ahead of the Dino";
+        EXPECT_LT(widest[i], 85) << "no higher than the Dino needs";
+        EXPECT_GT(wrongWay[i], -5) << "never swung against the Dino";
+        EXPECT_NEAR(turn(leaves[i]), 0, 3) << "shut behind it, not left up in the air";
+    }
+    EXPECT_GT(lowest, -0.05f) << "no leaf lies on the ground";
+    EXPECT_EQ(frameHidden, 0) << "frames in which a leaf covered the arch";
+    // The close finds the leaves shut already: nothing snaps.
+    ASSERT_TRUE(stepUntil([&] { return !door->Open(); }, 180));
+    for (GameObject* leaf : leaves) EXPECT_NEAR(turn(leaf), 0, 1) << leaf->name();
+}
+
+INSTANTIATE_TEST_SUITE_P(Walks, DrawnDoorTest,
+                         ::testing::Values(WalkCase{"Slowly", 3.0f, -4}, WalkCase{"AtHillsSpeed", 3.6f, -4},
+                                           WalkCase{"BackAtHillsSpeed", 3.6f, 4}),
+                         [](const auto& p) { return std::string(p.param.name); });

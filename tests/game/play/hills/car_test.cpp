@@ -169,8 +169,11 @@ TEST_F(CarTest, DraggedIntoTheCartAtTheLowerStopAndLetGoItDrivesUpLikeAWalkIn) {
     dino->SetState(Dino::State::FadeToStop);
     ASSERT_TRUE(stepUntil([&] { return dino->GetState() == Dino::State::Stop; }, 120));
     ASSERT_GT(dino->transform().position().x, car->transform().position().x + 2.5f) << "out of the cart";
-    // A finger picks it up, carries it over the cart, lowers it in and lets go there.
+    // The level's camera follows the Dino down to the lower stop; this level's stands still.
     const Vec3 cart = car->transform().position();
+    obj("Main Camera")->transform().setPosition({cart.x, cart.y + 2, -10});
+    // A finger picks it up, carries it over the cart, lowers it in and lets go there: it is let
+    // go inside the drop zone, which it entered held.
     const Vec2 from = screenOf(dino->transform().position());
     const Vec2 over = screenOf(cart + Vec3{0, 2.5f, 0}), in = screenOf(cart + Vec3{0, 1.0f, 0});
     ScriptedInput& f = fingers();
@@ -179,7 +182,16 @@ TEST_F(CarTest, DraggedIntoTheCartAtTheLowerStopAndLetGoItDrivesUpLikeAWalkIn) {
     for (auto [a, b] : {std::pair{from, Vec2{from.x, over.y}}, {Vec2{from.x, over.y}, over}, {over, in}})
         for (int i = 1; i <= 20; ++i, ++at) f.touchMove(a + (b - a) * (i / 20.0f), 0, at);
     f.touchUp(0, at);
-    ASSERT_TRUE(stepUntil([&] { return car->State() == CS::DownToUpPre; }, at + 60)) << "not boarded by the drop";
+    bool carried = false;
+    ASSERT_TRUE(stepUntil(
+        [&] {
+            carried = carried || dino->GetState() == Dino::State::Drag;
+            return car->State() == CS::DownToUpPre;
+        },
+        at + 60))
+        << "not boarded by the drop";
+    EXPECT_TRUE(carried);
+    EXPECT_EQ(dino->GetState(), Dino::State::FallDown) << "boarded as it was let go, before it landed";
     EXPECT_TRUE(aboard());
     ASSERT_TRUE(stepUntil([&] { return car->State() == CS::Up; }, 600));
 }

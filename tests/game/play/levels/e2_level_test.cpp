@@ -12,6 +12,7 @@
 
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
+#include "game/play/creatures.h"
 #include "game/play/dino.h"
 #include "game/play/food.h"
 #include "game/play/meet.h"
@@ -73,7 +74,7 @@ protected:
         }
         float tilt = d->transform().angle();
         if (tilt > 180) tilt -= 360;
-        if (frame - freeSince > 60 && std::fabs(tilt) > 20) {
+        if (frame - freeSince > 60 && std::fabs(tilt) > maxTilt) {
             ADD_FAILURE() << "frame " << frame << ": the Dino is tilted " << tilt << " degrees at " << where();
             return false;
         }
@@ -120,6 +121,7 @@ protected:
     Tortoise* tortoise = nullptr;
     int frame = 0, freeSince = -1000;
     bool watchFailed = false;  // a check failed in the current play()
+    float maxTilt = 20;        // degrees either way, once settled
     bool rode = false;
 };
 
@@ -189,6 +191,55 @@ TEST_F(RiverLevelTest, TheFountainThrowsTheDinoOntoTheLedgeThenADroppedDinoRides
     EXPECT_TRUE(play([&] { return meet->Begun(); }, 25, "the level's end"));
     EXPECT_GT(dino->transform().position().x, kFarBankX) << "the walk went on from the far bank";
     lift();
+}
+
+// On the far bank the crab walks out past the melon and back: a tap on the melon while the crab
+// stands over it still calls the Dino to eat it, and leaves the crab walking.
+TEST_F(RiverLevelTest, ATapOnTheMelonUnderTheWalkingCrabFeedsTheDino) {
+    Crab* crab = findObjectOfType<Crab>();
+    Weak<GameObject> melon(obj("Melon 3"));
+    ASSERT_TRUE(crab && melon);
+    hold(kRight);
+    ASSERT_TRUE(play([&] { return rideEnded() && dinoAt().x > kFarBankX + 2; }, 40, "the ride and the walk ashore"));
+    lift();
+    ASSERT_TRUE(play(
+        [&] {
+            return crab->State() == Crab::CrabState::Walk &&
+                   std::fabs(crab->transform().position().x - melon->transform().position().x) < 0.3f;
+        },
+        20, "the crab over the melon"));
+    tap(melon.get());
+    bool ducked = false;
+    EXPECT_TRUE(play(
+        [&] {
+            ducked |= crab->State() == Crab::CrabState::Hide;
+            return !melon;
+        },
+        8, "eating the melon"));
+    EXPECT_FALSE(ducked) << "the tap went to the crab";
+}
+
+// Put ashore in the far bank's shallows, the Dino is walked out by a child's uneven walking:
+// right for 2 s, left for 1 s, again and again.
+TEST_F(RiverLevelTest, PutAshoreInTheShallowsAnUnevenWalkGetsTheDinoOutOfTheRiver) {
+    maxTilt = 30;  // turning about at a run on the bank's slope rocks it a little further
+    hold(kRight);
+    ASSERT_TRUE(play([&] { return rideEnded(); }, 40, "the ride to the far bank"));
+    lift();
+    ASSERT_LT(dinoAt().x, kFarBankX) << "put ashore in the water";
+    auto out = [&] { return dinoAt().x > kFarBankX + 4; };  // well up the far bank
+    int cycles = 0;
+    for (; cycles < 10 && !out(); ++cycles) {
+        hold(kRight);
+        runUntil(out, 2);
+        lift();
+        if (out()) break;
+        hold(kLeft);
+        runUntil([] { return false; }, 1);
+        lift();
+    }
+    EXPECT_TRUE(out()) << "still in the river after " << cycles << " rounds; the Dino is at " << where();
+    EXPECT_FALSE(watchFailed);
 }
 
 }  // namespace

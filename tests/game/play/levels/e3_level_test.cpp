@@ -2,7 +2,7 @@
 // (640 x 360 off-screen, scripted fingers, 1/60 s frames). From the level's start a held finger
 // walks the Dino toward the cart; the child carries it into the cart and lets go there, keeps a
 // finger down through the ride, and the Dino walks on through the barrier, over the spring
-// bridge, through the doors and over the chain bridge to the destination.
+// bridge, over the chain bridge and through the doors to the destination.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -8,6 +8,7 @@
 #include "game/play/meet.h"
 #include "game/play/props.h"
 #include "game/play/sheng_dan.h"
+#include "game/play/water.h"
 #include "tests/game/play/levels/level_play.h"
 
 using namespace dt;
@@ -73,6 +74,23 @@ TEST_F(WinterLevelTest, PlayedFromTheStartTheDinoEatsACakeAndAnOrnamentWadesTheP
     EXPECT_EQ(watch.tiltFault, "") << "worst settled tilt " << watch.worstTilt;
     EXPECT_EQ(watch.viewFault, "");
     EXPECT_LT(watch.frame, 60 * 60) << "the level takes longer than a minute";
+}
+
+// A child's uneven walking from the start takes the Dino into the pond and out at its far end.
+TEST_F(WinterLevelTest, AnUnevenWalkFromTheStartGetsTheDinoThroughThePond) {
+    startLevel("e_4");
+    const Water* pond = findObjectOfType<Water>();
+    ASSERT_TRUE(pond);
+    const float farEnd = pond->transform().position().x + pond->m_Size.x / 2;
+    bool swam = false;
+    EXPECT_TRUE(unevenWalkUntil(
+        [&] {
+            swam = swam || dino->GetMoveMode() == Dino::MoveMode::Swim;
+            return swam && dinoX() > farEnd + 4;  // well up the far bank
+        },
+        25))
+        << "still in the pond; " << status();
+    EXPECT_EQ(watch.viewFault, "");
 }
 
 }  // namespace

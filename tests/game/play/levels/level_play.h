@@ -18,6 +18,8 @@ class LevelPlayTest : public MenusTest {
 protected:
     // Top right of the screen: sky wherever the camera is, right of the Dino.
     static constexpr dt::Vec2 kSkyRight{630, 340};
+    // Middle of the left edge, below the lock button: left of the Dino.
+    static constexpr dt::Vec2 kLeftEdge{10, 180};
 
     void startLevel(const std::string& level) {
         start(level);
@@ -52,6 +54,18 @@ protected:
         for (int i = 1; i <= 46; ++i) fingers().touchMove(from + (mouth - from) * (i / 40.0f), 0, i);
         wait(47 / 60.0);
         fingers().touchUp();
+    }
+    // A child's uneven walking: a finger on the right for 2 s, then on the left for 1 s, again and
+    // again until cond holds (true) or `rounds` rounds passed (false).
+    bool unevenWalkUntil(const std::function<bool()>& cond, int rounds) {
+        for (int i = 0; i < rounds; ++i) {
+            if (walkRightUntil(cond, 2)) return true;
+            fingers().touchDown(kLeftEdge);
+            wait(1);
+            fingers().touchUp();
+            step();
+        }
+        return cond();
     }
     bool standingFree() const { return dino->GetState() == Dino::State::Stop && !dino->ControlLocked(); }
     std::string status() const {

@@ -14,6 +14,7 @@
 #include "engine/physics/joints.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
+#include "engine/render/renderers.h"
 #include "game/core/app.h"
 #include "game/core/mgr_audio.h"
 #include "game/play/creatures.h"
@@ -88,6 +89,25 @@ TEST_F(LevelsTest, FoodInTheFirstScreenAndEveryPressedThingTagged) {
                         << go->name() << " answers a press but is tagged " << go->tag();
                 }
             });
+    }
+}
+
+// The flag's closing picture (a cheering Dino) waits unseen until the level ends: the child's
+// Dino never walks into a twin standing there.
+TEST_F(LevelsTest, TheFlagShowsNoSecondDinoBeforeTheLevelEnds) {
+    for (const char* level : {"e_1", "e_2", "e_3", "e_4"}) {
+        SCOPED_TRACE(level);
+        startLevel(level);
+        Meet* meet = findObjectOfType<Meet>();
+        ASSERT_NE(meet, nullptr);
+        auto* picture = meet->getComponent<SpriteRenderer>();
+        ASSERT_NE(picture, nullptr);
+        int shown = -1;
+        for (int frame = 0; frame < 120 && shown < 0; ++frame) {
+            if (picture->color.a > 0) shown = frame;
+            step();
+        }
+        EXPECT_EQ(shown, -1) << "drawn with alpha " << picture->color.a << " from frame " << shown;
     }
 }
 

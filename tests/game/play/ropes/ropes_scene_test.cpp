@@ -2,9 +2,16 @@
 // the keyboard builds the triangle of ropes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/core/log.h"
+#include "engine/core/random.h"
 #include "engine/core/resources.h"
 #include "engine/input/input.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "engine/render/render.h"
 #include "game/core/debug_tools.h"
 #include "game/play/rope_control.h"
 #include "game/play/runtime_rope.h"
@@ -23,6 +30,33 @@ protected:
     }
     // "X Y" of a screen point for an input script.
     static std::string px(Vec2 p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
+};
+
+// The shipped scene drawn off-screen at 1280 x 720.
+class RopesPictureTest : public dt::test::ScenarioTest {
+protected:
+    void SetUp() override {
+        ScenarioTest::SetUp();
+        Random::seed(11);
+        installModules(true);
+        engine->scenes().loadScene("ropes");
+        step(2);
+        ASSERT_EQ(engine->scenes().activeScene().name(), "ropes");
+    }
+    // Pixels of rope colour crossed by a line of the picture from world point a to b: how thick a
+    // rope is drawn where the line crosses it at a right angle. The sky of the scene is one flat
+    // colour; anything else on the line counts.
+    int ropePixels(const FrameImage& frame, Vec2 a, Vec2 b) const {
+        const Vec2 pa = screenOf(a), pb = screenOf(b);
+        const Color sky = frame.pixel(static_cast<int>(pa.x), static_cast<int>(pa.y));
+        const int n = static_cast<int>(std::max(std::fabs(pb.x - pa.x), std::fabs(pb.y - pa.y)));
+        int count = 0;
+        for (int i = 0; i <= n; ++i) {
+            const Vec2 p = Vec2::lerp(pa, pb, static_cast<float>(i) / static_cast<float>(n));
+            count += frame.pixel(static_cast<int>(p.x), static_cast<int>(p.y)) == sky ? 0 : 1;
+        }
+        return count;
+    }
 };
 }  // namespace
 
@@ -82,6 +116,8 @@ TEST_F(RopesSceneTest, TheClimberCatchesTheHangingRopesLastLinkAndClimbsBackDown
     ASSERT_TRUE(rope);
     GameObject* last = obj("Hanging Rope")->children().back().get();
     ASSERT_EQ(last->name(), "chain 13");
+    std::vector<float> masses;
+    for (auto& link : obj("Hanging Rope")->children()) masses.push_back(link->getComponent<Rigidbody2D>()->mass());
     step(60);  // the rope settles
 
     // Run at the rope and jump into it: the lowest link is the first it meets.
@@ -108,4 +144,47 @@ TEST_F(RopesSceneTest, TheClimberCatchesTheHangingRopesLastLinkAndClimbsBackDown
         120));
     fingers().keyUp(KeyCode::DownArrow);
     EXPECT_TRUE(onLast) << "let go before the last link";
+    // The climber's weight went with it: every link weighs what it did before.
+    for (size_t i = 0; i < masses.size(); ++i)
+        EXPECT_FLOAT_EQ(obj("Hanging Rope")->children()[i]->getComponent<Rigidbody2D>()->mass(), masses[i])
+            << "chain " << i + 1;
+}
+
+TEST_F(RopesPictureTest, RopesBuiltWithCAreDrawnAsThickAsTheScenesOwn) {
+    fingers().keyPress(KeyCode::C);
+    step(150);  // built link by link, then settled
+    auto frame = RenderSystem::get()->lastFrame();
+    ASSERT_TRUE(frame);
+    // Across the hanging rope (straight down at x -4) and across the top side of the triangle
+    // (from (0.5, 7.5) to (4.5, 7.5), sagging a little in its middle).
+    const int own = ropePixels(*frame, {-4.6f, 5}, {-3.4f, 5});
+    const int built = ropePixels(*frame, {2.5f, 6.4f}, {2.5f, 7.6f});
+    ASSERT_GT(own, 3) << "the hanging rope is drawn";
+    EXPECT_NEAR(built, own, 2) << "the built rope is drawn " << built << " pixels thick, the scene's own " << own;
+}
+
+// A child runs the climber at the rope and jumps into it at full speed, keeping the run key
+// down: the rope swings the climber about below its branch, always in view.
+TEST_F(RopesSceneTest, CaughtAtRunningSpeedTheRopeSwingsBelowItsBranchAndTheClimberStaysInView) {
+    RopeControl* rope = comp<RopeControl>("Climber");
+    GameObject* climber = obj("Climber");
+    ASSERT_TRUE(rope && climber);
+    const float anchorY = obj("Hanging Rope")->children().front()->transform().position().y;
+    const Camera* cam = Camera::main();
+    const float viewTop = cam->transform().position().y + cam->orthographicSize;
+    step(60);  // the rope settles
+
+    fingers().keyDown(KeyCode::RightArrow);
+    ASSERT_TRUE(stepUntil([&] { return climber->transform().position().x > -5.6f; }, 300));
+    fingers().keyPress(KeyCode::Space);
+    ASSERT_TRUE(stepUntil([&] { return rope->hanging(); }, 120)) << "caught nothing";
+    float highest = -1e9f;
+    for (int frame = 0; frame < 6 * 60 && rope->hanging(); ++frame) {
+        step();
+        highest = std::max(highest, climber->transform().position().y);
+    }
+    fingers().keyUp(KeyCode::RightArrow);
+    EXPECT_TRUE(rope->hanging()) << "let go by itself";
+    EXPECT_LT(highest, anchorY - 2) << "swung up to the branch at y " << anchorY;
+    EXPECT_LT(highest, viewTop - 1) << "left the top of the screen at y " << viewTop;
 }

@@ -69,8 +69,9 @@ TEST_F(WaterSurfaceTest, BuildShapesNodesMeshCollidersAndDetectors) {
         auto mesh = w->SurfaceMesh();
         ASSERT_TRUE(mesh);
         EXPECT_EQ(obj("Pool")->getComponent<MeshRenderer>()->mesh, mesh);
-        ASSERT_EQ(mesh->positions.size(), 22u);
-        ASSERT_EQ(mesh->indices.size(), 60u);
+        // The body's 2N vertices and 6E indices, then those of the surface band.
+        ASSERT_EQ(mesh->positions.size(), 44u);
+        ASSERT_EQ(mesh->indices.size(), 120u);
         // Segment 3's quad, cut from its bottom-left to its top-right corner.
         EXPECT_EQ((std::vector<int>(mesh->indices.begin() + 18, mesh->indices.begin() + 24)),
                   (std::vector<int>{6, 7, 9, 6, 9, 8}));
@@ -333,16 +334,17 @@ TEST_F(WaterPictureTest, TheWaterIsDrawnWithoutSeams) {
     step();
     auto frame = RenderSystem::get()->lastFrame();
     ASSERT_TRUE(frame);
-    const Vec2 at = screenOf(Vec3{0, 4, 0});
-    const Color water = frame->pixel(static_cast<int>(at.x), static_cast<int>(at.y));
-    const Color sky = frame->pixel(static_cast<int>(at.x), frame->height - 5);
-    ASSERT_FALSE(water == sky) << "the water is drawn";
+    const Color sky = frame->pixel(static_cast<int>(screenOf(Vec3{0, 4, 0}).x), frame->height - 5);
     int seams = 0;
-    for (float y : {3.0f, 4.0f, 4.8f})
+    for (float y : {3.0f, 4.0f, 4.8f}) {
+        const Vec2 at = screenOf(Vec3{0, y, 0});
+        const Color water = frame->pixel(static_cast<int>(at.x), static_cast<int>(at.y));
+        ASSERT_FALSE(water == sky) << "the water is drawn at y " << y;
         for (float x = -9.9f; x < 9.9f; x += 1.0f / 60) {
             const Vec2 p = screenOf(Vec3{x, y, 0});
             seams += frame->pixel(static_cast<int>(p.x), static_cast<int>(p.y)) == water ? 0 : 1;
         }
+    }
     EXPECT_EQ(seams, 0);
 }
 
@@ -379,4 +381,40 @@ TEST_F(WaterSurfaceTest, SplashThrowsParticlesThatGoWithTheirLifetime) {
     w->Splash(0, {0, 1});
     EXPECT_EQ(log->count("NoSuchSplash"), 1);
     EXPECT_NEAR(w->m_Velocities[5], 0.8f, 1e-6);
+}
+
+// The surface is drawn as one pale band that rides the waves: over the crest of a push and
+// over the still water beside it the topmost water is paler than the water under it, the band
+// stands higher at the crest, and below the band the water only darkens toward the bottom.
+TEST_F(WaterPictureTest, TheSurfaceIsOnePaleBandRidingTheWaves) {
+    loadLevel(R"({"name": "Pool", "tag": "Water", "position": [0, 3, 0], "components": [
+      {"type": "MeshRenderer", "fields": {"color": "#3FB6F2B0"}},
+      {"type": "Water", "fields": {"m_Size": [20, 4], "m_EdgeCount": 40, "m_MaxVelocity": [1, 1]}}]})");
+    Water* w = water();
+    w->Splash(0, {0, 1});
+    step(2);
+    const float crest = w->m_NodeYs[20], still = w->m_NodeYs[32];
+    ASSERT_GT(crest, still + 0.3f) << "the push raised the surface";
+    auto frame = RenderSystem::get()->lastFrame();
+    ASSERT_TRUE(frame);
+    auto light = [&](float x, float y) {
+        const Vec2 p = screenOf(Vec3{x, y, 0});
+        const Color c = frame->pixel(static_cast<int>(p.x), static_cast<int>(p.y));
+        return c.r + c.g + c.b;
+    };
+    const float sky = light(-8, 6);
+    for (float x : {0.0f, 6.0f}) {
+        SCOPED_TRACE(x);
+        const float top = 3 + (x == 0 ? crest : still);
+        EXPECT_EQ(light(x, top + 0.08f), sky) << "nothing drawn above the surface";
+        const float band = light(x, top - 0.05f);
+        EXPECT_GT(band, light(x, top - 0.3f) + 0.1f) << "the band is paler than the water under it";
+        float last = light(x, top - 0.3f);
+        for (float depth = 0.6f; depth < 3.9f; depth += 0.3f) {
+            const float l = light(x, top - depth);
+            EXPECT_LE(l, last + 0.02f) << "a second pale slab " << depth << " under the surface";
+            last = l;
+        }
+    }
+    EXPECT_NE(light(0, 3 + crest - 0.05f), light(6, 3 + crest - 0.05f)) << "the band follows the crest";
 }
