@@ -1,5 +1,6 @@
 // Off-screen drawing cost: a frame of many sprites, a long tiled line, a river-like strip of
 // translucent quads, a dim backdrop over the screen, and a sprite turned a little every frame.
+// Each frame is drawn whole (the off-screen picture is otherwise redrawn only where it changed).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -26,6 +27,11 @@ struct Stage {
         cam->transform().setPosition({0, 0, -10});
         cam->addComponent<dt::Camera>();
     }
+    // One frame, drawn whole.
+    void frame() {
+        dt::RenderSystem::get()->drewOver();
+        engine->step();
+    }
     ~Stage() {
         engine.reset();
         dt::Textures::unloadUnused();
@@ -45,7 +51,7 @@ void BM_FrameOfSprites(benchmark::State& state) {
         r->sprite = sprite;
         r->orderInLayer = i % 7;
     }
-    for (auto _ : state) stage.engine->step();
+    for (auto _ : state) stage.frame();
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_FrameOfSprites)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
@@ -60,7 +66,7 @@ void BM_FrameOfTiledLine(benchmark::State& state) {
     for (int i = 0; i < state.range(0); ++i)
         l->positions.push_back({-8.0f + 16.0f * static_cast<float>(i) / static_cast<float>(state.range(0)),
                                 static_cast<float>(i % 2) * 0.3f, 0});
-    for (auto _ : state) stage.engine->step();
+    for (auto _ : state) stage.frame();
 }
 BENCHMARK(BM_FrameOfTiledLine)->Arg(200)->Unit(benchmark::kMillisecond);
 
@@ -91,7 +97,7 @@ void BM_FrameOfWaterMesh(benchmark::State& state) {
         auto& p = water->mesh->positions;
         for (size_t i = 1; i < p.size(); i += 2)
             p[i].y = -0.5f + 0.1f * std::sin(0.3f * static_cast<float>(i) + 0.1f * static_cast<float>(frame));
-        stage.engine->step();
+        stage.frame();
     }
 }
 BENCHMARK(BM_FrameOfWaterMesh)->Arg(93)->Unit(benchmark::kMillisecond);
@@ -104,7 +110,7 @@ void BM_FrameOfDimBackdrop(benchmark::State& state) {
     r->sprite = dt::Sprite::fromTexture(dt::Texture::fromPixels(16, 16, px.data(), "white"), {0.5f, 0.5f}, 1);
     r->color = {0, 0, 0, 0.5f};
     r->gameObject()->transform().setLocalScale({30, 16, 1});
-    for (auto _ : state) stage.engine->step();
+    for (auto _ : state) stage.frame();
 }
 BENCHMARK(BM_FrameOfDimBackdrop)->Unit(benchmark::kMillisecond);
 
@@ -123,7 +129,7 @@ void BM_FrameOfTurningSprite(benchmark::State& state) {
         degrees += 0.25f;
         if (degrees > 20) degrees = -20;
         r->gameObject()->transform().setLocalEulerAngles({0, 0, degrees});
-        stage.engine->step();
+        stage.frame();
     }
 }
 BENCHMARK(BM_FrameOfTurningSprite)->Unit(benchmark::kMillisecond);

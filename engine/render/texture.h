@@ -125,9 +125,10 @@ public:
 
     // Backend: the part `src` (raster pixels) of a raster of this texture, stretched to outW x
     // outH, mirrored left to right when `mirror` is set and then turned `degrees` (whole degrees,
-    // clockwise on screen) about its centre, for a copy at 1:1. Made on first need and kept; all
-    // turned rasters of the process together stay within kTurnedBytes, the least recently used
-    // dropped first. Empty when it cannot be made.
+    // clockwise on screen) about its centre, for a copy at 1:1. Made on first need and kept; one
+    // kept for a degree either way serves (but for quarter turns), so a new one is made when the
+    // angle has moved by more than a degree. All turned rasters of the process together stay
+    // within kTurnedBytes, the least recently used dropped first. Empty when it cannot be made.
     static constexpr size_t kTurnedBytes = size_t{8} << 20;
     Raster turned(SDL_Renderer* r, const Raster& upright, const SDL_Rect& src, int outW, int outH, int degrees,
                   bool mirror) const;

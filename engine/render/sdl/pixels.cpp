@@ -327,13 +327,149 @@ void fillSpan(uint32_t* row, int64_t y, int64_t a, int64_t b, SDL_Color c, const
     }
 }
 
-// The triangles of a one-colour mesh filled as the shape they make together: only the edges on
+// A row's pixels a..b that a mesh covers.
+struct Span {
+    int64_t y, a, b;
+};
+
+// The colour of a triangle's vertices at a pixel centre, weighted by the edge opposite each vertex.
+uint32_t colourAt(const SDL_Color (&c)[3], const Edge (&e)[3], int64_t twice, int64_t x, int64_t y) {
+    const int64_t px = x * kSub + kSub / 2, py = y * kSub + kSub / 2;
+    auto edgeAt = [&](const Edge& g) { return static_cast<double>(g.dx * (py - g.ay) + g.dy * (px - g.ax)); };
+    const double w0 = edgeAt(e[1]) / static_cast<double>(twice), w1 = edgeAt(e[2]) / static_cast<double>(twice),
+                 w2 = 1 - w0 - w1;
+    auto mix = [&](uint8_t m0, uint8_t m1, uint8_t m2) {
+        return static_cast<uint32_t>(std::clamp(w0 * m0 + w1 * m1 + w2 * m2 + 0.5, 0.0, 255.0));
+    };
+    return mix(c[0].r, c[1].r, c[2].r) | mix(c[0].g, c[1].g, c[2].g) << 8 | mix(c[0].b, c[1].b, c[2].b) << 16 |
+           mix(c[0].a, c[1].a, c[2].a) << 24;
+}
+
+// The spans of a mesh whose colours vary over it, in the colour each block of pixels has at its
+// centre: the triangles are followed only at those centres' rows. Blocks are as large as the
+// gradient allows for at most about two levels off (8 x 8 pixels for a gentle one such as a water
+// body darkening to its bottom). False, having drawn nothing, when the gradient is too steep for
+// blocks, or a block has no centre the mesh covers near it (a mesh thinner than the blocks).
+bool shadeOutline(SDL_Surface* dst, const SDL_Rect& area, const SDL_Vertex* v, const int* idx, size_t indexCount,
+                  const Region& region, const Span* spans, size_t spanCount) {
+    // The steepest change of a channel, in levels a pixel, over the triangles.
+    double steepest = 0;
+    for (size_t t = 0; t + 2 < indexCount; t += 3) {
+        Point p[3];
+        for (int i = 0; i < 3; ++i) p[i] = {fixedOf(v[idx[t + i]].position.x), fixedOf(v[idx[t + i]].position.y)};
+        const int64_t twice = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x);
+        if (twice == 0) continue;
+        // Each vertex's weight changes by (the opposite edge's step) / twice a pixel.
+        const SDL_Color* c[3] = {&v[idx[t]].color, &v[idx[t + 1]].color, &v[idx[t + 2]].color};
+        double gx[4] = {0, 0, 0, 0}, gy[4] = {0, 0, 0, 0};
+        for (int i = 0; i < 3; ++i) {
+            const Point& a = p[(i + 1) % 3];
+            const Point& b = p[(i + 2) % 3];
+            const double wx = static_cast<double>((a.y - b.y) * kSub) / static_cast<double>(twice),
+                         wy = static_cast<double>((b.x - a.x) * kSub) / static_cast<double>(twice);
+            const uint8_t ch[4] = {c[i]->r, c[i]->g, c[i]->b, c[i]->a};
+            for (int k = 0; k < 4; ++k) gx[k] += wx * ch[k], gy[k] += wy * ch[k];
+        }
+        for (int k = 0; k < 4; ++k) steepest = std::max(steepest, std::fabs(gx[k]) + std::fabs(gy[k]));
+    }
+    int64_t kShade = 8;
+    while (kShade > 2 && steepest * static_cast<double>(kShade) > 4) kShade /= 2;
+    if (steepest * static_cast<double>(kShade) > 4) return false;
+    static std::vector<uint32_t> shades;  // per block, its colour, where `shaded` says it has one
+    static std::vector<uint8_t> shaded;
+    const int64_t cols = (area.w + kShade - 1) / kShade, rows = (area.h + kShade - 1) / kShade;
+    shades.assign(static_cast<size_t>(cols * rows), 0);
+    shaded.assign(static_cast<size_t>(cols * rows), 0);
+    for (size_t t = 0; t + 2 < indexCount; t += 3) {
+        Point p[3];
+        SDL_Color c[3];
+        for (int i = 0; i < 3; ++i) {
+            p[i] = {fixedOf(v[idx[t + i]].position.x), fixedOf(v[idx[t + i]].position.y)};
+            c[i] = v[idx[t + i]].color;
+        }
+        int64_t twice = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x);
+        if (twice == 0) continue;
+        if (twice < 0) {
+            std::swap(p[1], p[2]);
+            std::swap(c[1], c[2]);
+            twice = -twice;
+        }
+        Edge e[3];
+        for (int i = 0; i < 3; ++i) e[i].set(p[i], p[(i + 1) % 3]);
+        const int64_t top = std::min({p[0].y, p[1].y, p[2].y}), bottom = std::max({p[0].y, p[1].y, p[2].y});
+        const int64_t firstBlock = std::max<int64_t>(0, (ceilDiv(top - kSub / 2, kSub) - area.y) / kShade);
+        const int64_t lastBlock = std::min<int64_t>(rows - 1, (floorDiv(bottom - kSub / 2, kSub) - area.y) / kShade);
+        for (int64_t by = firstBlock; by <= lastBlock; ++by) {
+            // The block row's centre row, and the triangle's columns in it.
+            const int64_t y = area.y + by * kShade + kShade / 2, py = y * kSub + kSub / 2;
+            int64_t xl = area.x, xr = int64_t{area.x} + area.w - 1;
+            for (const Edge& g : e) {
+                const int64_t k = g.k(), need = g.bias - g.c(py);
+                if (k > 0)
+                    xl = std::max(xl, ceilDiv(need, k));
+                else if (k < 0)
+                    xr = std::min(xr, floorDiv(need, k));
+                else if (g.c(py) < g.bias)
+                    xr = xl - 1;
+            }
+            for (int64_t bx = std::max<int64_t>(0, (xl - area.x + kShade / 2) / kShade);
+                 bx < cols && area.x + bx * kShade + kShade / 2 <= xr; ++bx) {
+                const int64_t x = area.x + bx * kShade + kShade / 2;
+                if (x < xl) continue;
+                const size_t at = static_cast<size_t>(by * cols + bx);
+                shades[at] = colourAt(c, e, twice, x, y);
+                shaded[at] = 1;
+            }
+        }
+    }
+    // A block the mesh covers only off its centre takes a neighbour's colour.
+    auto colourOf = [&](int64_t bx, int64_t by, uint32_t& out) {
+        for (int64_t d = 0; d <= 2; ++d)
+            for (int64_t dy = -d; dy <= d; ++dy)
+                for (int64_t dx = -d; dx <= d; ++dx) {
+                    if (std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy) != d) continue;
+                    const int64_t x = bx + dx, y = by + dy;
+                    if (x < 0 || y < 0 || x >= cols || y >= rows) continue;
+                    const size_t at = static_cast<size_t>(y * cols + x);
+                    if (shaded[at]) {
+                        out = shades[at];
+                        return true;
+                    }
+                }
+        return false;
+    };
+    for (size_t i = 0; i < spanCount; ++i) {
+        const Span& sp = spans[i];
+        for (int64_t x = sp.a; x <= sp.b;) {
+            uint32_t colour;
+            if (!colourOf((x - area.x) / kShade, (sp.y - area.y) / kShade, colour)) return false;
+            x += kShade - (x - area.x) % kShade;
+        }
+    }
+    auto* pixels = static_cast<uint8_t*>(dst->pixels);
+    for (size_t i = 0; i < spanCount; ++i) {
+        const Span& sp = spans[i];
+        auto* row = reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(sp.y) * dst->pitch);
+        for (int64_t x = sp.a; x <= sp.b;) {
+            const int64_t end = std::min(sp.b, x + kShade - 1 - (x - area.x) % kShade);
+            uint32_t colour = 0;
+            colourOf((x - area.x) / kShade, (sp.y - area.y) / kShade, colour);
+            const SDL_Color k{static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8),
+                              static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 24)};
+            if (k.a != 0) fillSpan(row, sp.y, x, end, k, blendOf(k.r, k.g, k.b, k.a), colour, region);
+            x = end + 1;
+        }
+    }
+    return true;
+}
+
+// The triangles of a mesh filled as the shape they make together: only the edges on
 // its outline are followed (an edge two triangles share cancels), so a strip of hundreds of
 // tall thin triangles (a water surface, ground under a path) costs a few crossings a row. Its
 // pixels are exactly those of the triangles one by one (the outline edges decide them with the
-// same rules) as long as no two triangles overlap; false, having drawn nothing, when the mesh is
-// not one colour, shares few sides, turns its triangles different ways, or (translucent)
-// overlaps itself.
+// same rules) as long as no two triangles overlap, in their one colour or in a gradient's
+// (shadeOutline); false, having drawn nothing, when the mesh shares few sides, turns its
+// triangles different ways, or (translucent) overlaps itself.
 bool fillOutline(SDL_Surface* dst, const SDL_Rect& area, const SDL_Vertex* v, const int* idx, size_t indexCount,
                  const Region& region) {
     struct Side {
@@ -349,21 +485,23 @@ bool fillOutline(SDL_Surface* dst, const SDL_Rect& area, const SDL_Vertex* v, co
         int64_t x;
         int delta;
     };
-    struct Span {
-        int64_t y, a, b;
-    };
     // Kept from call to call: a steady frame allocates nothing.
     static std::vector<Side> sides;
     static std::vector<Outline> outline;
     static std::vector<size_t> active;
     static std::vector<Crossing> crossings;
     static std::vector<Span> spans;
+    // One colour, or colours that vary over the triangles (a gradient).
     const SDL_Color c = v[idx[0]].color;
-    for (size_t i = 1; i < indexCount; ++i) {
+    bool graded = false;
+    uint8_t lowest = 255;
+    for (size_t i = 0; i < indexCount; ++i) {
         const SDL_Color o = v[idx[i]].color;
-        if (o.r != c.r || o.g != c.g || o.b != c.b || o.a != c.a) return false;
+        graded = graded || o.r != c.r || o.g != c.g || o.b != c.b || o.a != c.a;
+        lowest = std::min(lowest, o.a);
     }
-    if (c.a == 0) return true;
+    if (!graded && c.a == 0) return true;
+    const bool translucent = lowest != 255;
     sides.clear();
     int turn = 0;
     for (size_t t = 0; t + 2 < indexCount; t += 3) {
@@ -390,8 +528,8 @@ bool fillOutline(SDL_Surface* dst, const SDL_Rect& area, const SDL_Vertex* v, co
         const uint64_t key = sides[i].key;
         int count = 0;
         for (; i < sides.size() && sides[i].key == key; ++i) count += sides[i].count;
-        if (count == 0) continue;                                   // inside the shape
-        if (count != 1 && count != -1 && c.a != 255) return false;  // triangles stacked on one side
+        if (count == 0) continue;                                    // inside the shape
+        if (count != 1 && count != -1 && translucent) return false;  // triangles stacked on one side
         // The side as the triangles run it, turned so that the inside lies where its edge is >= 0.
         auto lo = static_cast<int>(key >> 32), hi = static_cast<int>(key & 0xFFFFFFFFu);
         int from = count > 0 ? lo : hi, to = count > 0 ? hi : lo;
@@ -441,16 +579,17 @@ bool fillOutline(SDL_Surface* dst, const SDL_Rect& area, const SDL_Vertex* v, co
         for (size_t k = 0; k < crossings.size();) {
             const int64_t x = crossings[k].x;
             for (; k < crossings.size() && crossings[k].x == x; ++k) winding += crossings[k].delta;
-            if (winding > 1 && c.a != 255) return false;  // overlapping triangles blend twice one by one
+            if (winding > 1 && translucent) return false;  // overlapping triangles blend twice one by one
             if (winding == 0 || k == crossings.size()) continue;
             const int64_t a = std::max<int64_t>(x, area.x),
                           b = std::min<int64_t>(crossings[k].x - 1, area.x + area.w - 1);
             if (a <= b) spans.push_back({y, a, b});
         }
     }
+    auto* pixels = static_cast<uint8_t*>(dst->pixels);
+    if (graded) return shadeOutline(dst, area, v, idx, indexCount, region, spans.data(), spans.size());
     const Blend blend = blendOf(c.r, c.g, c.b, c.a);
     const uint32_t solid = packed(c.r, c.g, c.b, c.a);
-    auto* pixels = static_cast<uint8_t*>(dst->pixels);
     for (const Span& sp : spans)
         fillSpan(reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(sp.y) * dst->pitch), sp.y, sp.a, sp.b, c,
                  blend, solid, region);
@@ -524,15 +663,18 @@ void fillTriangles(SDL_Surface* dst, const SDL_Rect& clip, const SDL_Vertex* v, 
     const SDL_Rect whole{0, 0, dst->w, dst->h};
     SDL_Rect area;
     if (!SDL_IntersectRect(&clip, &whole, &area)) return;
-    // Runs of triangles in one colour (a mesh) are filled by their outline, the rest one by one.
+    // Runs of triangles in one colour (a mesh), or each in colours of its own (a mesh of a
+    // gradient), are filled by their outline; the rest, and runs the outline refuses, one by one.
     auto same = [](SDL_Color a, SDL_Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; };
+    auto oneColour = [&](size_t t) {
+        return same(v[idx[t]].color, v[idx[t + 1]].color) && same(v[idx[t]].color, v[idx[t + 2]].color);
+    };
     for (size_t t = 0; t + 2 < indexCount;) {
         const SDL_Color c = v[idx[t]].color;
-        size_t end = t;
-        while (end + 2 < indexCount && same(v[idx[end]].color, c) && same(v[idx[end + 1]].color, c) &&
-               same(v[idx[end + 2]].color, c))
+        const bool graded = !oneColour(t);
+        size_t end = t + 3;
+        while (end + 2 < indexCount && (graded ? !oneColour(end) : oneColour(end) && same(v[idx[end]].color, c)))
             end += 3;
-        if (end == t) end = t + 3;  // a triangle of several colours
         if (end - t < 6 || !fillOutline(dst, area, v, idx + t, end - t, region))
             fillEach(dst, area, v, idx + t, end - t, region);
         t = end;
@@ -556,17 +698,27 @@ void fillEach(SDL_Surface* dst, const SDL_Rect& area, const SDL_Vertex* v, const
             twice = -twice;
         }
         const int64_t top = std::min({p[0].y, p[1].y, p[2].y}), bottom = std::max({p[0].y, p[1].y, p[2].y});
-        const int64_t y0 = std::max<int64_t>(area.y, ceilDiv(top - kSub / 2, kSub));
-        const int64_t y1 = std::min<int64_t>(area.y + area.h - 1, floorDiv(bottom - kSub / 2, kSub));
-        if (y0 > y1) continue;
+        int64_t y0 = std::max<int64_t>(area.y, ceilDiv(top - kSub / 2, kSub));
+        int64_t y1 = std::min<int64_t>(area.y + area.h - 1, floorDiv(bottom - kSub / 2, kSub));
         Edge e[3];  // edge i runs from vertex i to vertex i + 1; vertex (i + 2) % 3 lies opposite
-        Bound bound[3];
+        for (int i = 0; i < 3; ++i) e[i].set(p[i], p[(i + 1) % 3]);
+        // A level edge leaves out the row it lies on when that row's centres are on it and it is
+        // not a top edge; the rows past it are outside the vertices' rows already.
+        for (int i = 0; i < 3; ++i)
+            if (e[i].k() == 0)
+                for (int64_t* row : {&y0, &y1})
+                    if (*row * kSub + kSub / 2 == e[i].ay && e[i].bias == 1) *row += row == &y0 ? 1 : -1;
+        if (y0 > y1) continue;
+        // The edges that bound a row on the left (first column inside) and on the right.
+        Bound left[2], right[2];
+        int lefts = 0, rights = 0;
         int64_t cs[3];  // the edges at the start of the row being filled
         const int64_t firstPy = y0 * kSub + kSub / 2;
         for (int i = 0; i < 3; ++i) {
-            e[i].set(p[i], p[(i + 1) % 3]);
             cs[i] = e[i].c(firstPy);
-            bound[i].start(e[i].k(), e[i].bias - cs[i], -e[i].dx * kSub);
+            if (e[i].k() == 0) continue;
+            Bound& o = e[i].k() > 0 ? left[lefts++] : right[rights++];
+            o.start(e[i].k(), e[i].bias - cs[i], -e[i].dx * kSub);
         }
         const SDL_Color c0 = q[0]->color, c1 = q[1]->color, c2 = q[2]->color;
         const bool uniform = c0.r == c1.r && c0.g == c1.g && c0.b == c1.b && c0.a == c1.a && c1.r == c2.r &&
@@ -574,50 +726,53 @@ void fillEach(SDL_Surface* dst, const SDL_Rect& area, const SDL_Vertex* v, const
         if (uniform && c0.a == 0) continue;
         const Blend blend = blendOf(c0.r, c0.g, c0.b, c0.a);
         const uint32_t solid = packed(c0.r, c0.g, c0.b, c0.a);
-        // Pixels a..b of a row in colours weighted by the edge opposite each vertex.
+        // Pixels a..b of a row in colours weighted by the edge opposite each vertex: a colour a
+        // few pixels at a time (a gradient changes by well under a level in that many), so that
+        // the run is blended as blocks of one colour.
+        const double inv = 1.0 / static_cast<double>(twice);
+        const double d0 = static_cast<double>(e[1].k()) * inv, d1 = static_cast<double>(e[2].k()) * inv;
         auto shade = [&](uint32_t* row, int64_t a, int64_t b) {
-            for (int64_t x = a; x <= b; ++x) {
-                const double w0 = static_cast<double>(e[1].k() * x + cs[1]) / static_cast<double>(twice),
-                             w1 = static_cast<double>(e[2].k() * x + cs[2]) / static_cast<double>(twice),
-                             w2 = 1 - w0 - w1;
+            constexpr int64_t kBlock = 8;
+            for (int64_t x = a; x <= b; x += kBlock) {
+                const int64_t n = std::min(kBlock, b - x + 1);
+                const double mid = static_cast<double>(x) + static_cast<double>(n - 1) * 0.5;
+                const double w0 = static_cast<double>(cs[1]) * inv + d0 * mid,
+                             w1 = static_cast<double>(cs[2]) * inv + d1 * mid, w2 = 1 - w0 - w1;
                 auto mix = [&](uint8_t m0, uint8_t m1, uint8_t m2) {
                     return static_cast<uint8_t>(std::clamp(w0 * m0 + w1 * m1 + w2 * m2 + 0.5, 0.0, 255.0));
                 };
                 const uint8_t al = mix(c0.a, c1.a, c2.a);
                 const uint8_t r = mix(c0.r, c1.r, c2.r), g = mix(c0.g, c1.g, c2.g), bl = mix(c0.b, c1.b, c2.b);
-                row[x] = al == 255 ? packed(r, g, bl, al) : blendPixel(row[x], blendOf(r, g, bl, al));
+                if (al == 255)
+                    fillRun(row + x, n, packed(r, g, bl, al));
+                else if (al != 0)
+                    blendRun(row + x, n, blendOf(r, g, bl, al), r, g, bl, al);
             }
         };
+        const bool plain = region.withinCount == 0 && region.hiddenCount == 0;
+        const int64_t areaLeft = area.x, areaRight = int64_t{area.x} + area.w - 1;
         for (int64_t y = y0; y <= y1; ++y) {
-            if (y > y0)
-                for (int i = 0; i < 3; ++i) {
-                    bound[i].next();
-                    cs[i] += e[i].dx * kSub;
-                }
-            int64_t xl = area.x, xr = area.x + area.w - 1;
-            for (int i = 0; i < 3; ++i) {
-                const Bound& o = bound[i];
-                if (o.kind > 0)
-                    xl = std::max(xl, o.q);
-                else if (o.kind < 0)
-                    xr = std::min(xr, o.q);
-                else if (cs[i] < e[i].bias)
-                    xr = xl - 1;  // a level edge with the row outside it
+            if (y > y0) {
+                for (int i = 0; i < lefts; ++i) left[i].next();
+                for (int i = 0; i < rights; ++i) right[i].next();
+                if (!uniform)
+                    for (int i = 0; i < 3; ++i) cs[i] += e[i].dx * kSub;
             }
+            int64_t xl = areaLeft, xr = areaRight;
+            for (int i = 0; i < lefts; ++i) xl = std::max(xl, left[i].q);
+            for (int i = 0; i < rights; ++i) xr = std::min(xr, right[i].q);
             if (xl > xr) continue;
             auto* row = reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(y) * dst->pitch);
             int64_t runs[2 * kMaxRuns];
-            const int count = visibleRuns(y, xl, xr, region, runs);
+            const int count = plain ? (runs[0] = xl, runs[1] = xr, 1) : visibleRuns(y, xl, xr, region, runs);
             for (int i = 0; i < count; ++i) {
                 const int64_t a = runs[2 * i], b = runs[2 * i + 1];
-                if (uniform) {
-                    if (c0.a == 255)
-                        fillRun(row + a, b - a + 1, solid);
-                    else
-                        blendRun(row + a, b - a + 1, blend, c0.r, c0.g, c0.b, c0.a);
-                    continue;
-                }
-                shade(row, a, b);
+                if (!uniform)
+                    shade(row, a, b);
+                else if (c0.a == 255)
+                    fillRun(row + a, b - a + 1, solid);
+                else
+                    blendRun(row + a, b - a + 1, blend, c0.r, c0.g, c0.b, c0.a);
             }
         }
     }

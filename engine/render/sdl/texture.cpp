@@ -252,48 +252,70 @@ SDL_Surface* turnPixels(const SDL_Surface* src, int sx, int sy, int sw, int sh, 
     auto texel = [&](int x, int y) {
         x = std::clamp(x, 0, sw - 1);
         y = std::clamp(y, 0, sh - 1);
-        return base + static_cast<size_t>(sy + y) * src->pitch + static_cast<size_t>(sx + x) * 4;
+        return reinterpret_cast<const uint32_t*>(base + static_cast<size_t>(sy + y) * src->pitch)[sx + x];
     };
     const double m = mirror ? -1 : 1, kx = static_cast<double>(sw) / ow, ky = static_cast<double>(sh) / oh;
+    // The part's texel coordinates of an output pixel's centre move by a fixed step along a row.
+    const double stepX = m * c * kx, stepY = -s * ky;
     for (int Y = 0; Y < out->h; ++Y) {
-        auto* row = static_cast<uint8_t*>(out->pixels) + static_cast<size_t>(Y) * out->pitch;
-        const double dy = Y + 0.5 - out->h * 0.5;
-        for (int X = 0; X < out->w; ++X) {
-            // The pixel's centre turned back, mirrored back and unstretched: part texels, from its
-            // top-left corner.
-            const double dx = X + 0.5 - out->w * 0.5;
-            const double ux = sw * 0.5 + m * (c * dx + s * dy) * kx, uy = sh * 0.5 + (c * dy - s * dx) * ky;
-            uint8_t* o = row + static_cast<size_t>(X) * 4;
-            if (ux < 0 || uy < 0 || ux >= sw || uy >= sh) {
-                std::memset(o, 0, 4);
-                continue;
+        auto* row =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) + static_cast<size_t>(Y) * out->pitch);
+        std::memset(row, 0, static_cast<size_t>(out->w) * 4);
+        const double dy = Y + 0.5 - out->h * 0.5, dx0 = 0.5 - out->w * 0.5;
+        // The pixel's centre turned back, mirrored back and unstretched: part texels, from its
+        // top-left corner.
+        const double ux0 = sw * 0.5 + m * (c * dx0 + s * dy) * kx, uy0 = sh * 0.5 + (c * dy - s * dx0) * ky;
+        // The columns whose centres fall on the part: where 0 <= u < size along both axes.
+        double lo = 0, hi = out->w;
+        auto within = [&](double u0, double du, double size) {
+            if (du == 0) {
+                if (u0 < 0 || u0 >= size) hi = lo;
+                return;
             }
+            double a0 = -u0 / du, a1 = (size - u0) / du;
+            if (a0 > a1) std::swap(a0, a1);
+            lo = std::max(lo, std::floor(a0) - 1);
+            hi = std::min(hi, std::ceil(a1) + 1);
+        };
+        within(ux0, stepX, sw);
+        within(uy0, stepY, sh);
+        for (int X = static_cast<int>(std::max(0.0, lo)); X < static_cast<int>(std::min<double>(out->w, hi)); ++X) {
+            const double ux = ux0 + X * stepX, uy = uy0 + X * stepY;
+            if (ux < 0 || uy < 0 || ux >= sw || uy >= sh) continue;
             if (exact) {
-                std::memcpy(o, texel(static_cast<int>(ux), static_cast<int>(uy)), 4);
+                row[X] = texel(static_cast<int>(ux), static_cast<int>(uy));
                 continue;
             }
-            const double fx = ux - 0.5, fy = uy - 0.5;
-            const double x0 = std::floor(fx), y0 = std::floor(fy);
-            const double tx = fx - x0, ty = fy - y0;
+            // Bilinear, with weights in 1/256ths.
+            const double fx = ux - 0.5, fy = uy - 0.5, x0 = std::floor(fx), y0 = std::floor(fy);
+            const auto tx = static_cast<uint32_t>((fx - x0) * 256), ty = static_cast<uint32_t>((fy - y0) * 256);
             const int ix = static_cast<int>(x0), iy = static_cast<int>(y0);
-            const uint8_t* q[4] = {texel(ix, iy), texel(ix + 1, iy), texel(ix, iy + 1), texel(ix + 1, iy + 1)};
-            const double w[4] = {(1 - tx) * (1 - ty), tx * (1 - ty), (1 - tx) * ty, tx * ty};
-            double a = 0, r = 0, g = 0, b = 0;
-            for (int k = 0; k < 4; ++k) {
-                const double wa = w[k] * q[k][3];
-                a += wa;
-                r += wa * q[k][0];
-                g += wa * q[k][1];
-                b += wa * q[k][2];
-            }
-            if (a < 0.5) {
-                std::memset(o, 0, 4);
+            const uint32_t q[4] = {texel(ix, iy), texel(ix + 1, iy), texel(ix, iy + 1), texel(ix + 1, iy + 1)};
+            const uint32_t w[4] = {(256 - tx) * (256 - ty), tx * (256 - ty), (256 - tx) * ty, tx * ty};
+            if ((q[0] & q[1] & q[2] & q[3]) >> 24 == 255) {
+                // All opaque: the colours mixed as they are.
+                uint32_t out4 = 0xFF000000u;
+                for (int ch = 0; ch < 3; ++ch) {
+                    uint32_t sum = 0;
+                    for (int k = 0; k < 4; ++k) sum += w[k] * ((q[k] >> (8 * ch)) & 0xFF);
+                    out4 |= ((sum + 32768) >> 16) << (8 * ch);
+                }
+                row[X] = out4;
                 continue;
             }
-            o[0] = static_cast<uint8_t>(std::min(255.0, r / a + 0.5));
-            o[1] = static_cast<uint8_t>(std::min(255.0, g / a + 0.5));
-            o[2] = static_cast<uint8_t>(std::min(255.0, b / a + 0.5));
-            o[3] = static_cast<uint8_t>(std::min(255.0, a + 0.5));
+            if (((q[0] | q[1] | q[2] | q[3]) >> 24) == 0) continue;  // all clear
+            // Mixed: in premultiplied alpha.
+            uint64_t a = 0, ch[3] = {0, 0, 0};
+            for (int k = 0; k < 4; ++k) {
+                const uint64_t wa = uint64_t{w[k]} * (q[k] >> 24);
+                a += wa;
+                for (int j = 0; j < 3; ++j) ch[j] += wa * ((q[k] >> (8 * j)) & 0xFF);
+            }
+            if (a < 32768) continue;
+            uint32_t out4 = static_cast<uint32_t>(std::min<uint64_t>(255, (a + 32768) >> 16)) << 24;
+            for (int j = 0; j < 3; ++j)
+                out4 |= static_cast<uint32_t>(std::min<uint64_t>(255, (ch[j] + a / 2) / a)) << (8 * j);
+            row[X] = out4;
         }
     }
     return out;
@@ -687,13 +709,24 @@ Texture::Raster Texture::turned(SDL_Renderer* r, const Raster& up, const SDL_Rec
     degrees = ((degrees % 360) + 360) % 360;
     if (!up.pixels || src.w <= 0 || src.h <= 0 || outW <= 0 || outH <= 0 || !rasterRefusal(outW, outH).empty())
         return {};
-    if (TurnedRaster* t = findTurned(up, src, outW, outH, degrees, mirror)) {
-        if ((t->device || t->pixels) && t->owner == r) {
-            t->used = ++g_turnedUse;
-            return {t->device, t->width, t->height, false, {t->core[0], t->core[1]}, t->pixels};
+    TurnedRaster* kept = findTurned(up, src, outW, outH, degrees, mirror);
+    if ((!kept || !(kept->device || kept->pixels) || kept->owner != r) && degrees % 90 != 0) {
+        // One turned a degree either way serves: a tilt rocking about a half degree does not
+        // make a raster at every rock.
+        for (int near : {degrees - 1, degrees + 1})
+            if (TurnedRaster* n = findTurned(up, src, outW, outH, (near + 360) % 360, mirror);
+                n && (n->device || n->pixels) && n->owner == r) {
+                kept = n;
+                break;
+            }
+    }
+    if (kept) {
+        if ((kept->device || kept->pixels) && kept->owner == r) {
+            kept->used = ++g_turnedUse;
+            return {kept->device, kept->width, kept->height, false, {kept->core[0], kept->core[1]}, kept->pixels};
         }
-        dropTurned(*t);
-        turned_.erase(turned_.begin() + (t - turned_.data()));
+        dropTurned(*kept);
+        turned_.erase(turned_.begin() + (kept - turned_.data()));
     }
     SDL_Surface* s = turnPixels(up.pixels, src.x, src.y, src.w, src.h, outW, outH, degrees, mirror);
     if (!s) return {};

@@ -140,6 +140,39 @@ TEST_F(Gathered, ATranslucentStripBlendsEachPixelOnceAndOverlapsTwice) {
     EXPECT_TRUE(near(pixel(25, 55), over({1, 0, 0, 0.5f}, over({1, 0, 0, 0.5f}, kBlue)), 3.0f / 255));
 }
 
+// A translucent strip whose colour runs from its bottom to its top (a water body darker below),
+// gently (drawn by blocks of one colour) or steeply (pixel by pixel): each pixel blended once, in
+// the colour of its height.
+TEST_F(Gathered, AGradedStripShowsItsGradientBlendedOnce) {
+    addCamera()->backgroundColor = kBlue;
+    const float bottom = -2.45f, top = 2.45f;
+    const struct {
+        const char* name;
+        Color below, above;
+    } cases[] = {{"gentle", {0.5f, 0.6f, 0.5f, 0.6f}, {0.6f, 0.7f, 0.6f, 0.5f}},
+                 {"steep", {1, 0, 0, 0.5f}, {0, 1, 0, 0.5f}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeshRenderer* strip = addStrip("water", Color::white(), {-2.95f, -1.95f, -0.95f, 0.05f, 1.05f, 2.05f, 3.05f},
+                                       std::vector<float>(7, top), bottom);
+        for (size_t i = 0; i < strip->mesh->positions.size(); ++i)
+            strip->mesh->colors.push_back(strip->mesh->positions[i].y > 0 ? c.above : c.below);
+        step();
+        int inside = 0, wrong = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const float wx = (static_cast<float>(x) + 0.5f) / 10 - 4, wy = (static_cast<float>(y) + 0.5f) / 10 - 3;
+                if (wx < -2.9f || wx > 3 || wy < bottom + 0.05f || wy > top - 0.05f) continue;
+                ++inside;
+                const Color at = Color::lerp(c.below, c.above, (wy - bottom) / (top - bottom));
+                if (!near(pixel(x, y), over(at, kBlue), 4.0f / 255)) ++wrong;
+            }
+        EXPECT_GT(inside, 2000);
+        EXPECT_EQ(wrong, 0);
+        destroyImmediate(strip->gameObject());
+    }
+}
+
 // The off-screen picture is redrawn only where the frame's drawing changed: after every kind of
 // change it equals the same frame drawn whole.
 TEST_F(Gathered, AFrameRedrawnWhereItChangedEqualsItDrawnWhole) {
