@@ -243,7 +243,9 @@ int main(int argc, char** argv) {
     const double frameTime = 1.0 / 60.0;
     dt::RealClock wall;
     double next = wall.now();
-    for (long f = 0; (o.frames < 0 || f < o.frames) && !engine->quitRequested() && !g_stop; ++f) {
+    // A stop signal ends the run between frames, after the first: a screenshot asked for at exit
+    // has a picture even when the signal comes while the first scene starts.
+    for (long f = 0; (o.frames < 0 || f < o.frames) && !engine->quitRequested() && (f == 0 || !g_stop); ++f) {
         if (manual) engine->manualClock()->advance(frameTime);
         engine->frame();
         if (!manual) {

@@ -58,7 +58,7 @@ inline std::string startPlay(dt::Engine& engine, const ScenePlay& p) {
         case Play::ParentsPage: input.tap({w - 57, h - 57}, 0, 90); break;
         case Play::NumLock:
             input.tap({w - 57, h - 57}, 0, 90);
-            input.tap({390, 390}, 0, 140);
+            input.tap({433, 330}, 0, 140);
             break;
         case Play::LeaveLevel: input.keyPress(dt::KeyCode::Escape, 120); break;
     }

@@ -129,7 +129,7 @@ public:
     // kept for a degree either way serves (but for quarter turns), so a new one is made when the
     // angle has moved by more than a degree. All turned rasters of the process together stay
     // within kTurnedBytes, the least recently used dropped first. Empty when it cannot be made.
-    static constexpr size_t kTurnedBytes = size_t{8} << 20;
+    static constexpr size_t kTurnedBytes = size_t{16} << 20;
     Raster turned(SDL_Renderer* r, const Raster& upright, const SDL_Rect& src, int outW, int outH, int degrees,
                   bool mirror) const;
     // Backend: the part `src` of a pixel picture (`upright`: its nominal raster) stretched to

@@ -1,5 +1,9 @@
 #include "engine/render/sdl/pixels.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -74,6 +78,33 @@ void blendRun(uint32_t* p, int64_t n, const Blend& s, uint8_t r, uint8_t g, uint
                    pb = static_cast<uint16_t>(b * a), pa = static_cast<uint16_t>(255 * a);
     const Lanes8 src = {pr, pg, pb, pa, pr, pg, pb, pa};
     int64_t i = 0;
+#if defined(__SSE2__)
+    if ((r | g | b) == 0) {
+        // Black (a dim backdrop): each channel times keep / 255 by a high multiply, within a level
+        // (the alpha of an opaque picture exactly: a + 255 keep / 255 = 255), four at a time.
+        const __m128i times = _mm_set1_epi16(static_cast<short>(k * 257 + 1)), zero = _mm_setzero_si128(),
+                      alpha = _mm_set_epi16(a, 0, 0, 0, a, 0, 0, 0);
+        for (; i + 4 <= n; i += 4) {
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i lo = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(d, zero), times), alpha);
+            const __m128i hi = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpackhi_epi8(d, zero), times), alpha);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_packus_epi16(lo, hi));
+        }
+    }
+    // Four at a time in two registers of 16-bit lanes (the same arithmetic).
+    const __m128i keep = _mm_set1_epi16(static_cast<short>(k)), zero = _mm_setzero_si128(), half = _mm_set1_epi16(128),
+                  own = _mm_set_epi16(static_cast<short>(pa), static_cast<short>(pb), static_cast<short>(pg),
+                                      static_cast<short>(pr), static_cast<short>(pa), static_cast<short>(pb),
+                                      static_cast<short>(pg), static_cast<short>(pr));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), keep), own), half);
+        __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), keep), own), half);
+        lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
+        hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
     // Four at a time, then two.
     for (; i + 4 <= n; i += 4) {
         Bytes8 d0, d1;
@@ -332,17 +363,24 @@ struct Span {
     int64_t y, a, b;
 };
 
-// The colour of a triangle's vertices at a pixel centre, weighted by the edge opposite each vertex.
-uint32_t colourAt(const SDL_Color (&c)[3], const Edge (&e)[3], int64_t twice, int64_t x, int64_t y) {
-    const int64_t px = x * kSub + kSub / 2, py = y * kSub + kSub / 2;
-    auto edgeAt = [&](const Edge& g) { return static_cast<double>(g.dx * (py - g.ay) + g.dy * (px - g.ax)); };
-    const double w0 = edgeAt(e[1]) / static_cast<double>(twice), w1 = edgeAt(e[2]) / static_cast<double>(twice),
-                 w2 = 1 - w0 - w1;
+// The colour of a triangle's vertices where the edges opposite them measure e0, e1 and e2 out of
+// `twice` (their sum), rounded exactly: the same point on two triangles of one gradient gets the
+// same colour, so a gradient across many triangles shows no seams between them.
+uint32_t mixed(const SDL_Color (&c)[3], __int128 e0, __int128 e1, __int128 e2, __int128 twice) {
     auto mix = [&](uint8_t m0, uint8_t m1, uint8_t m2) {
-        return static_cast<uint32_t>(std::clamp(w0 * m0 + w1 * m1 + w2 * m2 + 0.5, 0.0, 255.0));
+        const __int128 n = 2 * (e0 * m0 + e1 * m1 + e2 * m2) + twice, d = 2 * twice;
+        const __int128 q = n >= 0 ? n / d : -((-n + d - 1) / d);
+        return static_cast<uint32_t>(q < 0 ? 0 : q > 255 ? 255 : q);
     };
     return mix(c[0].r, c[1].r, c[2].r) | mix(c[0].g, c[1].g, c[2].g) << 8 | mix(c[0].b, c[1].b, c[2].b) << 16 |
            mix(c[0].a, c[1].a, c[2].a) << 24;
+}
+
+// The colour of a triangle's vertices at a pixel centre, weighted by the edge opposite each vertex.
+uint32_t colourAt(const SDL_Color (&c)[3], const Edge (&e)[3], int64_t twice, int64_t x, int64_t y) {
+    const int64_t px = x * kSub + kSub / 2, py = y * kSub + kSub / 2;
+    auto edgeAt = [&](const Edge& g) { return __int128{g.dx} * (py - g.ay) + __int128{g.dy} * (px - g.ax); };
+    return mixed(c, edgeAt(e[1]), edgeAt(e[2]), edgeAt(e[0]), twice);
 }
 
 // The spans of a mesh whose colours vary over it, in the colour each block of pixels has at its
@@ -412,7 +450,7 @@ bool shadeOutline(SDL_Surface* dst, const SDL_Rect& area, const SDL_Vertex* v, c
                 else if (g.c(py) < g.bias)
                     xr = xl - 1;
             }
-            for (int64_t bx = std::max<int64_t>(0, (xl - area.x + kShade / 2) / kShade);
+            for (int64_t bx = std::max<int64_t>(0, ceilDiv(xl - area.x - kShade / 2, kShade));
                  bx < cols && area.x + bx * kShade + kShade / 2 <= xr; ++bx) {
                 const int64_t x = area.x + bx * kShade + kShade / 2;
                 if (x < xl) continue;
@@ -422,11 +460,13 @@ bool shadeOutline(SDL_Surface* dst, const SDL_Rect& area, const SDL_Vertex* v, c
             }
         }
     }
-    // A block the mesh covers only off its centre takes a neighbour's colour.
+    // A block the mesh covers only off its centre takes a neighbour's colour, the nearest first and
+    // of those the ones in its own row of blocks (a band across the mesh stays one colour).
     auto colourOf = [&](int64_t bx, int64_t by, uint32_t& out) {
         for (int64_t d = 0; d <= 2; ++d)
-            for (int64_t dy = -d; dy <= d; ++dy)
+            for (int64_t step = 0; step <= 2 * d; ++step)
                 for (int64_t dx = -d; dx <= d; ++dx) {
+                    const int64_t dy = step % 2 ? -(step + 1) / 2 : step / 2;
                     if (std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy) != d) continue;
                     const int64_t x = bx + dx, y = by + dy;
                     if (x < 0 || y < 0 || x >= cols || y >= rows) continue;
@@ -450,10 +490,14 @@ bool shadeOutline(SDL_Surface* dst, const SDL_Rect& area, const SDL_Vertex* v, c
     for (size_t i = 0; i < spanCount; ++i) {
         const Span& sp = spans[i];
         auto* row = reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(sp.y) * dst->pitch);
+        // Blocks of the same colour next to each other are filled together.
         for (int64_t x = sp.a; x <= sp.b;) {
-            const int64_t end = std::min(sp.b, x + kShade - 1 - (x - area.x) % kShade);
-            uint32_t colour = 0;
+            uint32_t colour = 0, next = 0;
             colourOf((x - area.x) / kShade, (sp.y - area.y) / kShade, colour);
+            int64_t end = std::min(sp.b, x + kShade - 1 - (x - area.x) % kShade);
+            while (end < sp.b && colourOf((end + 1 - area.x) / kShade, (sp.y - area.y) / kShade, next) &&
+                   next == colour)
+                end = std::min(sp.b, end + kShade);
             const SDL_Color k{static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8),
                               static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 24)};
             if (k.a != 0) fillSpan(row, sp.y, x, end, k, blendOf(k.r, k.g, k.b, k.a), colour, region);
@@ -522,7 +566,7 @@ bool fillOutline(SDL_Surface* dst, const SDL_Rect& area, const SDL_Vertex* v, co
     // Worth it only when most sides are shared (a strip or a fan); separate quads are not.
     size_t shared = 0;
     for (size_t i = 1; i < sides.size(); ++i) shared += sides[i].key == sides[i - 1].key;
-    if (sides.size() > 12 && 4 * shared < sides.size()) return false;
+    if (translucent && sides.size() > 12 && 4 * shared < sides.size()) return false;
     outline.clear();
     for (size_t i = 0; i < sides.size();) {
         const uint64_t key = sides[i].key;
@@ -729,20 +773,16 @@ void fillEach(SDL_Surface* dst, const SDL_Rect& area, const SDL_Vertex* v, const
         // Pixels a..b of a row in colours weighted by the edge opposite each vertex: a colour a
         // few pixels at a time (a gradient changes by well under a level in that many), so that
         // the run is blended as blocks of one colour.
-        const double inv = 1.0 / static_cast<double>(twice);
-        const double d0 = static_cast<double>(e[1].k()) * inv, d1 = static_cast<double>(e[2].k()) * inv;
+        const SDL_Color cs3[3] = {c0, c1, c2};
         auto shade = [&](uint32_t* row, int64_t a, int64_t b) {
             constexpr int64_t kBlock = 8;
             for (int64_t x = a; x <= b; x += kBlock) {
                 const int64_t n = std::min(kBlock, b - x + 1);
-                const double mid = static_cast<double>(x) + static_cast<double>(n - 1) * 0.5;
-                const double w0 = static_cast<double>(cs[1]) * inv + d0 * mid,
-                             w1 = static_cast<double>(cs[2]) * inv + d1 * mid, w2 = 1 - w0 - w1;
-                auto mix = [&](uint8_t m0, uint8_t m1, uint8_t m2) {
-                    return static_cast<uint8_t>(std::clamp(w0 * m0 + w1 * m1 + w2 * m2 + 0.5, 0.0, 255.0));
-                };
-                const uint8_t al = mix(c0.a, c1.a, c2.a);
-                const uint8_t r = mix(c0.r, c1.r, c2.r), g = mix(c0.g, c1.g, c2.g), bl = mix(c0.b, c1.b, c2.b);
+                // The edges at the block's middle, doubled so that it may fall between two pixels.
+                auto at = [&](int i) { return 2 * __int128{cs[i]} + __int128{e[i].k()} * (2 * x + n - 1); };
+                const uint32_t colour = mixed(cs3, at(1), at(2), at(0), 2 * __int128{twice});
+                const auto r = static_cast<uint8_t>(colour), g = static_cast<uint8_t>(colour >> 8),
+                           bl = static_cast<uint8_t>(colour >> 16), al = static_cast<uint8_t>(colour >> 24);
                 if (al == 255)
                     fillRun(row + x, n, packed(r, g, bl, al));
                 else if (al != 0)

@@ -353,7 +353,7 @@ bool changedPlaces(RenderBatch& b, std::vector<SDL_Rect>& out) {
             area += int64_t{place.w} * place.h;
             if (out.size() > kMostPlaces) return false;
         }
-    return 2 * area < int64_t{W} * H;
+    return 8 * area < 7 * int64_t{W} * H;
 }
 
 // A rectangle filled with one colour, partly transparent (a pop-up's dim backdrop): its rectangle

@@ -129,11 +129,11 @@ TEST_F(Pictures, TurnedRastersArePerDegreeAndTheirMemoryIsBounded) {
     EXPECT_TRUE(near(pixel(48, 26), Color::white()));
     EXPECT_GT(turnedTo(11.6f), at10);  // past it: a raster of its own
 
-    // A sprite of 160 x 160 pixels: its turned rasters are 100-odd kilobytes each, so a full turn
-    // of them would need several times the bound.
+    // A sprite of 200 x 200 pixels: its turned rasters are up to 320 kilobytes each, so a full
+    // turn of them in steps of 4 degrees would need half as much again as the bound.
     std::vector<uint8_t> px;
     for (int i = 0; i < 64 * 64; ++i) px.insert(px.end(), {uint8_t(i % 64 * 4), uint8_t(i / 64 * 4), 90, 255});
-    s->sprite = Sprite::fromTexture(Texture::fromPixels(64, 64, px.data(), "big"), {0.5f, 0.5f}, 4);
+    s->sprite = Sprite::fromTexture(Texture::fromPixels(64, 64, px.data(), "big"), {0.5f, 0.5f}, 3.2f);
     s->transform().setLocalScale({1, 1, 1});
     size_t most = 0;
     for (int d = 0; d < 360; d += 4) most = std::max(most, turnedTo(static_cast<float>(d) + 0.3f));
