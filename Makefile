@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 # WERROR=ON makes every compiler warning an error (CI builds that way).
 WERROR ?= OFF
 
-.PHONY: deps play build test bench soak clean
+.PHONY: deps play build test test-clang bench soak clean
 
 deps:
 	@bash scripts/install-deps
@@ -19,6 +19,13 @@ test: deps
 	cmake --preset asan -DDT_WERROR=$(WERROR) >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+
+# The tests built by clang as well (warnings are errors, no sanitizers): a second compiler's
+# warnings and its reading of the code.
+test-clang: deps
+	cmake --preset clang >/dev/null
+	cmake --build --preset clang -j $(JOBS)
+	ctest --preset clang -j $(JOBS)
 
 bench: deps
 	cmake --preset release >/dev/null

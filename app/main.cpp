@@ -17,6 +17,7 @@
 #include "engine/core/scene.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
+#include "engine/render/debug_draw.h"
 #include "engine/render/render.h"
 #include "game/core/app.h"
 #include "game/core/mgr_bundle.h"
@@ -228,7 +229,10 @@ int main(int argc, char** argv) {
     auto engine = std::make_unique<dt::Engine>(std::move(cfg));
     RegisterGame();
     InstallModules(*engine, o.runtime);
-    if (o.physicsDebug) dt::Physics2D::setDebugDraw(true);
+    if (o.physicsDebug) {
+        dt::Physics2D::setDebugDraw(true);
+        dt::DebugDraw::setEnabled(true);
+    }
 
     if (!engine->scenes().sceneExists(o.scene)) {
         dt::Log::setEnabled(true);

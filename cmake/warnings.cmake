@@ -21,7 +21,9 @@ function(dt_apply_warnings)
   foreach(t IN LISTS DT_CLEAN_FOR_SHADOW)
     target_compile_options(${t} PRIVATE -Wshadow)
   endforeach()
+  # gcc's -Wconversion leaves sign changes to -Wsign-conversion (off for C++); clang's takes them
+  # in. Both compilers check the same set: clang's sign-change half is turned back off.
   foreach(t IN LISTS DT_CLEAN_FOR_CONVERSION)
-    target_compile_options(${t} PRIVATE -Wconversion)
+    target_compile_options(${t} PRIVATE -Wconversion $<$<CXX_COMPILER_ID:Clang>:-Wno-sign-conversion>)
   endforeach()
 endfunction()

@@ -8,6 +8,7 @@
 #include "engine/input/input.h"
 #include "engine/net/web.h"
 #include "engine/physics/physics.h"
+#include "engine/render/debug_draw.h"
 #include "engine/render/render.h"
 #include "engine/terrain/terrain.h"
 #include "engine/tween/tween.h"
@@ -20,6 +21,23 @@
 #include "game/core/core.h"
 #include "game/menus/menus.h"
 #include "game/play/play.h"
+
+namespace {
+// Hands the physics layer's outlines to the renderer's debug lines at each render while its
+// debug drawing is switched on. Added after the physics module, so it is gone first at shutdown.
+class PhysicsDebugLines final : public dt::EngineModule {
+public:
+    explicit PhysicsDebugLines(dt::Physics2D& physics)
+        : source_(dt::DebugDraw::addSource([this, &physics] {
+              if (dt::Physics2D::debugDraw()) physics.drawShapes(lines_);
+          })) {}
+    ~PhysicsDebugLines() override { dt::DebugDraw::removeSource(source_); }
+
+private:
+    dt::DebugDrawLines lines_;
+    int source_;
+};
+}  // namespace
 
 void InstallModules(dt::Engine& engine, const RuntimeOptions& options) {
     dt::RenderOptions render;
@@ -48,7 +66,8 @@ void InstallModules(dt::Engine& engine, const RuntimeOptions& options) {
     dt::AudioConfig audio;
     if (options.headless) audio.output = dt::AudioOutput::Null;
     engine.addModule(std::make_unique<dt::AudioSystem>(audio));
-    engine.addModule(std::make_unique<dt::Physics2D>());
+    auto* physics = engine.addModule(std::make_unique<dt::Physics2D>());
+    engine.addModule(std::make_unique<PhysicsDebugLines>(*physics));
     // The event cameras' shared state; phones and tablets take touches only.
     dt::UICameraConfig events;
     events.touchOnly = App::CurrentPlatform == App::Platform::Android || App::CurrentPlatform == App::Platform::IPhone;

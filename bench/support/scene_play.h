@@ -12,7 +12,7 @@
 #include "game/core/quit_app.h"
 #include "game/menus/num_lock_view.h"
 #include "game/menus/parent_interface.h"
-#include "game/play/dino.h"
+#include "game/play/dino/dino.h"
 #include "game/runtime.h"
 
 namespace dtbench {

@@ -6,6 +6,7 @@
 // the call that obtained them. Main thread only.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <string>
 
@@ -44,6 +45,8 @@ private:
 };
 
 // Weak handle to an Object subclass. Empty when default-made, or once the object is freed.
+// get(), operator bool and alive() ask whether the object is still there; -> and * are for a
+// handle known to be live, and assert on one that is not (a read that would go through null).
 template <class T> class Weak {
 public:
     Weak() = default;
@@ -62,8 +65,16 @@ public:
         Object* o = Object::resolve(slot_, gen_);
         return o ? static_cast<T*>(o) : nullptr;
     }
-    T* operator->() const { return get(); }
-    T& operator*() const { return *get(); }
+    T* operator->() const {
+        T* p = get();
+        assert(p && "Weak<T>: -> on an empty handle or one whose object is gone; ask get() or bool first");
+        return p;
+    }
+    T& operator*() const {
+        T* p = get();
+        assert(p && "Weak<T>: * on an empty handle or one whose object is gone; ask get() or bool first");
+        return *p;
+    }
     explicit operator bool() const { return get() != nullptr; }
     // Alive and not already marked for destruction.
     bool alive() const {

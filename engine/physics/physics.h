@@ -21,6 +21,15 @@
 // Disabling or destroying a collider (or its object, or turning its body's simulation off) ends
 // each of its pairs at once with one Exit to both sides; the other side receives the collider
 // that is going, still alive during that call. Nothing is sent while a scene is torn down.
+// Only the contacts of listened colliders are tracked: those whose object, or whose body's
+// object, has a component answering one of the six messages. A listener that comes hears its
+// collider's pairs from the next step on (added by a handler, also the messages of the running
+// dispatch still to be sent): a pair beginning in that step with Enter, one already touching
+// with Stay (an overlap of two non-dynamic bodies, which the layer tests itself, with Enter),
+// each then with Exit when it ends. So every Enter a listener hears is followed by its Exit,
+// unless the listener goes first. A listener that goes hears nothing more; a pair no one listens
+// to any more is dropped at the next step without a message, so a listener coming later never
+// hears the Exit of a contact that ended before it came.
 // Handlers may change body types, create, disable or destroy bodies and colliders (use destroy(),
 // not destroyImmediate, on the object whose message is running).
 //
@@ -39,6 +48,7 @@
 #include "engine/core/loader.h"
 #include "engine/core/math.h"
 #include "engine/core/type_builder.h"
+#include "engine/physics/debug_draw.h"
 
 namespace dt {
 
@@ -138,13 +148,14 @@ public:
     // Moves bodies to their objects' poses now (the step does this by itself).
     static void syncTransforms();
 
-    // Outlines of every collider (solid green, triggers yellow) through the render module's
-    // debug drawing, which this switches on. Off by default.
+    // Whether the outlines of every collider are to be shown (off by default). The physics layer
+    // only keeps the switch; whoever shows them asks it and calls drawShapes (the game's runtime
+    // hands them to the render module's debug lines, see engine/physics/debug_draw.h).
     static void setDebugDraw(bool on);
     static bool debugDraw();
-    // Hands each outline segment of every collider to fn (world points); for the debug drawing
-    // and for tests.
-    void drawShapes(const std::function<void(Vec2, Vec2, Color)>& fn) const;
+    // Hands each outline segment of every collider to `out` (world points; solid green,
+    // triggers yellow), whether or not the switch is on.
+    void drawShapes(PhysicsDebugDraw& out) const;
 
     // Counts for tests and dumps.
     size_t bodyCount() const;
@@ -158,7 +169,6 @@ public:
 
 private:
     std::unique_ptr<physics_detail::World> world_;
-    int debugSource_ = -1;
 };
 
 // A body on its object. Fields a scene file may set: "bodyType" ("Dynamic", "Kinematic",
@@ -356,7 +366,9 @@ private:
     uint8_t mask_ = 0;  // contact messages its objects answer, as of maskVersion_ and maskBody_
     uint64_t maskVersion_ = 0;
     const Rigidbody2D* maskBody_ = nullptr;
-    uint32_t pairs_ = 0;  // contact pairs on file with this collider
+    uint32_t pairs_ = 0;       // contact pairs on file with this collider
+    bool listened_ = false;    // in the world's list of listened colliders
+    bool warnedPose_ = false;  // a pose beyond what the simulation holds was logged
 
     bool trigger_ = false;
     Vec2 offset_;

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "engine/core/math.h"
+#include "engine/physics/debug_draw.h"
 
 namespace dt {
 
@@ -32,6 +33,12 @@ public:
     static void flush(const std::function<void(Vec2, Vec2, Color)>& drawLine);
     // Lines queued now (for tests).
     static size_t queued();
+};
+
+// The physics layer's outlines as debug lines of the next render.
+class DebugDrawLines final : public PhysicsDebugDraw {
+public:
+    void segment(Vec2 a, Vec2 b, Color c) override { DebugDraw::line(a, b, c); }
 };
 
 }  // namespace dt

@@ -132,7 +132,7 @@ void UICamera::start() {
 }
 
 void UICamera::update() {
-    if (UICameraSystem* s = system()) s->update(*this);
+    if (UICameraSystem* s = system()) s->updateCamera(*this);
 }
 
 void UICamera::lateUpdate() {

@@ -331,7 +331,7 @@ private:
     void onEnable(UICamera& cam);
     void onDisable(UICamera& cam);
     void start(UICamera& cam);
-    void update(UICamera& cam);
+    void updateCamera(UICamera& cam);
     void lateUpdate(UICamera& cam);
     void drawHitDebug(const UICamera& cam) const;
 

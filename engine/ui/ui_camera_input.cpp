@@ -496,7 +496,7 @@ void UICameraSystem::ProcessKeysAndController(UICamera& cam) {
     currentKey = KeyCode::None;
 }
 
-void UICameraSystem::update(UICamera& cam) {
+void UICameraSystem::updateCamera(UICamera& cam) {
     if (GetEventHandler() != &cam) return;
     current = &cam;
     // The fall-through object went with its scene: find it again from the handler.

@@ -9,7 +9,7 @@
 #include "game/menus/scene_scripts.h"
 #include "game/menus/select_intro.h"
 #include "game/menus/start_screen.h"
-#include "game/play/dino.h"
+#include "game/play/dino/dino.h"
 
 void RegisterMenus() {
     dt::ComponentRegistry::addTypes<NumLockView, ParentButton, ParentInterface>();

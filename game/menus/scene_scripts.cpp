@@ -9,7 +9,7 @@
 #include "engine/ui/tweens.h"
 #include "game/ads/mgr_activities.h"
 #include "game/core/managers.h"
-#include "game/play/camera_follow.h"
+#include "game/play/level/camera_follow.h"
 
 DT_DEFINE_COMPONENT(SplashScreen)
 DT_DEFINE_COMPONENT(MS_Logo)

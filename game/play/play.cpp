@@ -1,36 +1,51 @@
 #include "game/play/play.h"
 
 #include "engine/core/component_type.h"
-#include "game/play/apply_custom_shader.h"
-#include "game/play/camera_follow.h"
-#include "game/play/car.h"
-#include "game/play/collider2d_event.h"
-#include "game/play/dino.h"
-#include "game/play/double_door.h"
-#include "game/play/drag.h"
-#include "game/play/drag_object.h"
-#include "game/play/floating_object.h"
-#include "game/play/food.h"
-#include "game/play/home.h"
-#include "game/play/mechanisms.h"
-#include "game/play/meet.h"
-#include "game/play/particle_depth.h"
-#include "game/play/player_control.h"
-#include "game/play/pointer_drag.h"
-#include "game/play/rope_control.h"
-#include "game/play/rope_cutter.h"
-#include "game/play/runtime_rope.h"
-#include "game/play/spring_bridge.h"
-#include "game/play/stone_and_wood.h"
-#include "game/play/stone_fall.h"
-#include "game/play/tortoise.h"
-#include "game/play/up_water.h"
-#include "game/play/use_line_renderer.h"
-#include "game/play/visible_event.h"
-#include "game/play/visible_range.h"
-#include "game/play/water.h"
+#include "engine/core/find.h"
+#include "game/play/dino/dino.h"
+#include "game/play/dino/pointer_drag.h"
+#include "game/play/hills/car.h"
+#include "game/play/hills/double_door.h"
+#include "game/play/hills/spring_bridge.h"
+#include "game/play/hills/stone_and_wood.h"
+#include "game/play/hills/stone_fall.h"
+#include "game/play/items/drag_object.h"
+#include "game/play/items/food.h"
+#include "game/play/level/apply_custom_shader.h"
+#include "game/play/level/camera_follow.h"
+#include "game/play/level/collider2d_event.h"
+#include "game/play/level/home.h"
+#include "game/play/level/meet.h"
+#include "game/play/level/particle_depth.h"
+#include "game/play/level/visible_event.h"
+#include "game/play/level/visible_range.h"
+#include "game/play/mechanisms/mechanisms.h"
+#include "game/play/ropes/drag.h"
+#include "game/play/ropes/player_control.h"
+#include "game/play/ropes/rope_control.h"
+#include "game/play/ropes/rope_cutter.h"
+#include "game/play/ropes/runtime_rope.h"
+#include "game/play/ropes/use_line_renderer.h"
+#include "game/play/water/floating_object.h"
+#include "game/play/water/tortoise.h"
+#include "game/play/water/up_water.h"
+#include "game/play/water/water.h"
 
 void RegisterPlay() {
+    // The tortoise ferries the Dino, which knows the tortoise; the tortoise knows it through these.
+    Tortoise::SetRiderCalls({
+        .find = []() -> dt::Component* {
+            Dino* d = Dino::Level();
+            if (!d) d = dt::findObjectOfType<Dino>();
+            return d;
+        },
+        .stand = [](dt::Component& rider) { static_cast<Dino&>(rider).SetState(Dino::State::Stop); },
+        .walkOn =
+            [](dt::Component& rider, const dt::Finger& finger) {
+                auto& d = static_cast<Dino&>(rider);
+                if (d.GetState() == Dino::State::Stop) d.OnFingerDown(finger);
+            },
+    });
     dt::ComponentRegistry::addTypes<CameraFollow, Collider2DEvent>();
     dt::ComponentRegistry::addTypes<Dino, PointerDrag, DragObject, Food, GuanMu, Apple>();
     dt::ComponentRegistry::addTypes<Water, WaterDetector, WaterParticleDepth, FloatingObject, Tortoise, UpWater>();

@@ -7,7 +7,7 @@
 #include "engine/core/engine.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
-#include "game/play/camera_follow.h"
+#include "game/play/level/camera_follow.h"
 #include "game/runtime.h"
 
 namespace dt::test {

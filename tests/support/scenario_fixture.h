@@ -9,7 +9,7 @@
 #include "engine/core/find.h"
 #include "engine/core/game_object.h"
 #include "engine/input/input.h"
-#include "game/play/dino.h"
+#include "game/play/dino/dino.h"
 #include "tests/support/game_fixture.h"
 
 namespace dt::test {

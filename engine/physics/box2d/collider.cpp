@@ -64,6 +64,7 @@ void Collider2D::attach() {
     inWorld_ = true;
     layer_ = gameObject()->layer();
     w->colliders.push_back(this);
+    w->listenedStale = true;
     buildFixtures();
     syncedVersion_ = relativeVersion();
     if (body_) body_->updateMass();
@@ -85,6 +86,9 @@ void Collider2D::detach(bool endPairs) {
         ownBody_ = nullptr;
     }
     std::erase(w->colliders, this);
+    if (listened_) std::erase(w->listened, this);
+    listened_ = false;
+    w->listenedStale = true;
     inWorld_ = false;
 }
 

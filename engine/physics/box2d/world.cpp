@@ -1,12 +1,14 @@
 #include "engine/physics/box2d/world.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <unordered_map>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
-#include "engine/render/debug_draw.h"
+#include "engine/physics/debug_draw.h"
 
 namespace dt::physics_detail {
 namespace {
@@ -63,6 +65,7 @@ World::~World() {
         c->body_ = nullptr;
         c->inWorld_ = false;
         c->pairs_ = 0;
+        c->listened_ = false;
     }
     for (Rigidbody2D* rb : bodies) {
         rb->body_ = nullptr;
@@ -108,10 +111,12 @@ void World::BeginContact(b2Contact* c) {
     Collider2D* a = colliderOf(fa);
     Collider2D* b = colliderOf(fb);
     if (!a || !b) return;
+    uint8_t ma = listenMask(a), mb = listenMask(b);
+    if (!(ma | mb)) return;  // nobody listens: the pair is never filed
     PairKey key = keyOf(a, b);
     began.push_back(key);
     if (fa->IsSensor() || fb->IsSensor()) return;
-    if (!((wants(a, false) | wants(b, false)) & 1u)) return;  // nobody answers the enter
+    if (!((ma | mb) & 1u)) return;  // nobody answers the collision enter
     if (impacts.count(key)) return;
     ImpactMap::iterator it;
     if (impactPool.empty()) {
@@ -163,6 +168,24 @@ void wakeAround(b2World& w, b2Body* moved) {
 }  // namespace
 
 void World::sync() {
+    // A fixed collider's pose moved by code: clamped into +-kMaxCoordinate, or refused (false)
+    // when not finite; one log line per collider.
+    auto holdablePose = [](Pose& p, Collider2D& c) {
+        const bool finite = std::isfinite(p.position.x) && std::isfinite(p.position.y) && std::isfinite(p.angle);
+        const bool within =
+            finite && std::fabs(p.position.x) <= kMaxCoordinate && std::fabs(p.position.y) <= kMaxCoordinate;
+        if (within) return true;
+        if (!c.warnedPose_) {
+            c.warnedPose_ = true;
+            Log::error(c.componentType().name() + " on \"" + detail::objectPath(c.gameObject()) + "\": position (" +
+                       std::to_string(p.position.x) + ", " + std::to_string(p.position.y) + ") " +
+                       (finite ? "is beyond the world's edge; clamped" : "is not finite; ignored"));
+        }
+        if (!finite) return false;
+        p.position.x = std::clamp(p.position.x, -kMaxCoordinate, kMaxCoordinate);
+        p.position.y = std::clamp(p.position.y, -kMaxCoordinate, kMaxCoordinate);
+        return true;
+    };
     for (Rigidbody2D* rb : bodies) {
         GameObject* g = rb->gameObject();
         uint64_t v = g->transform().chainVersion();
@@ -175,6 +198,12 @@ void World::sync() {
         rb->syncedVersion_ = v;
         Pose p = poseOf(*g);
         b2Body* b = b2of(rb->body_);
+        // An object moved by code where the simulation cannot hold it keeps its body where it is
+        // (non-finite) or at the edge of the world (beyond kMaxCoordinate), with one log line.
+        if (!rb->holdable(p.position, kMaxCoordinate, "position") || !std::isfinite(p.angle)) {
+            p.position = fromB2(b->GetPosition());
+            p.angle = b->GetAngle();
+        }
         if (b->GetPosition() != toB2(p.position) || b->GetAngle() != p.angle) {
             b->SetTransform(toB2(p.position), p.angle);
             if (b->GetType() != b2_staticBody)
@@ -214,6 +243,7 @@ void World::sync() {
         if (c->ownBody_) {
             c->syncedVersion_ = v;
             Pose p = poseOf(*g);
+            if (!holdablePose(p, *c)) continue;
             b2of(c->ownBody_)->SetTransform(toB2(p.position), p.angle);
             if (!(c->builtScale_ == c->transform().lossyScale())) c->buildFixtures();
             wakeAround(b2, b2of(c->ownBody_));
@@ -230,12 +260,16 @@ void World::sync() {
 }
 
 void World::writeBack() {
-    // Roots first, in creation order, then the others by depth.
+    // The bodies the step moved: roots first, in creation order, then the others by depth.
     order.clear();
     deep.clear();
     for (Rigidbody2D* rb : bodies) {
         b2Body* b = b2of(rb->body_);
         if (b->GetType() == b2_staticBody || !b->IsEnabled()) continue;
+        // A body the step did not move leaves its object alone (it may be riding on a parent
+        // that was just written; it follows at the next step).
+        b2Vec2 p = b->GetPosition();
+        if (p.x == rb->fromX_ && p.y == rb->fromY_ && b->GetAngle() == rb->fromAngle_) continue;
         int depth = 0;
         for (GameObject* g = rb->gameObject()->parent(); g; g = g->parent()) ++depth;
         (depth == 0 ? order : deep).emplace_back(depth, rb);
@@ -250,9 +284,6 @@ void World::writeBack() {
         b2Body* b = b2of(rb->body_);
         b2Vec2 p = b->GetPosition();
         float a = b->GetAngle();
-        // A body the step did not move leaves its object alone (it may be riding on a parent
-        // that was just written; it follows at the next step).
-        if (p.x == rb->fromX_ && p.y == rb->fromY_ && a == rb->fromAngle_) continue;
         Transform& t = rb->transform();
         Pose now = poseOf(*rb->gameObject());
         if (std::fabs(now.position.x - p.x) > 1e-6f || std::fabs(now.position.y - p.y) > 1e-6f)
@@ -334,8 +365,9 @@ void World::scanKinematicTriggers() {
     // The simulation makes no contacts between two non-dynamic bodies; trigger overlaps of a
     // kinematic body with static or kinematic ones are tested here.
     for (Rigidbody2D* rb : bodies) {
+        if (rb->type_ != RigidbodyType2D::Kinematic) continue;
         b2Body* body = b2of(rb->body_);
-        if (body->GetType() != b2_kinematicBody || !body->IsEnabled()) continue;
+        if (!body->IsEnabled()) continue;
         for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
             Collider2D* a = colliderOf(f);
             struct Query : b2QueryCallback {
@@ -386,7 +418,7 @@ uint8_t World::messageMask(GameObject* g) {
     return mask;
 }
 
-uint8_t World::wants(Collider2D* c, bool trigger) {
+uint8_t World::listenMask(Collider2D* c) {
     uint64_t v = GameObject::componentSetVersion();
     if (c->maskVersion_ != v || c->maskBody_ != c->body_) {  // again only when components changed
         GameObject* g = c->gameObject();
@@ -395,7 +427,38 @@ uint8_t World::wants(Collider2D* c, bool trigger) {
         c->maskVersion_ = v;
         c->maskBody_ = rb;
     }
-    return (c->mask_ >> (trigger ? 3 : 0)) & 7u;
+    return c->mask_;
+}
+
+uint8_t World::wants(Collider2D* c, bool trigger) { return (listenMask(c) >> (trigger ? 3 : 0)) & 7u; }
+
+void World::refreshListened() {
+    uint64_t v = GameObject::componentSetVersion();
+    if (!listenedStale && listenedVersion == v) return;
+    for (Collider2D* c : listened) c->listened_ = false;
+    listened.clear();
+    for (Collider2D* c : colliders)
+        if (listenMask(c)) {
+            c->listened_ = true;
+            listened.push_back(c);
+        }
+    listenedVersion = v;
+    listenedStale = false;
+}
+
+void World::markContactsOf(Collider2D* c) {
+    if (c->fixtures_.empty()) return;
+    b2Body* body = b2of(c->fixtures_[0])->GetBody();
+    for (b2ContactEdge* e = body->GetContactList(); e; e = e->next) {
+        b2Contact* contact = e->contact;
+        Collider2D* a = colliderOf(contact->GetFixtureA());
+        Collider2D* b = colliderOf(contact->GetFixtureB());
+        if (a != c && b != c) continue;  // another collider of the same body
+        // A contact between two listened colliders is taken once, from the side of fixture A.
+        if (a != c && a && a->listened_) continue;
+        if (!a || !b || !contact->IsTouching() || !contact->IsEnabled()) continue;
+        mark(a, b, contact);
+    }
 }
 
 bool World::answers(Collider2D* c, int kind, bool trigger) { return wants(c, trigger) >> kind & 1u; }
@@ -412,13 +475,11 @@ void World::updateContacts() {
     ++stamp;
     changed.clear();
     std::sort(began.begin(), began.end());
-    for (b2Contact* c = b2.GetContactList(); c; c = c->GetNext()) {
-        if (!c->IsTouching() || !c->IsEnabled()) continue;
-        Collider2D* a = colliderOf(c->GetFixtureA());
-        Collider2D* b = colliderOf(c->GetFixtureB());
-        if (a && b) mark(a, b, c);
-    }
-    scanKinematicTriggers();
+    // Only the contacts of colliders someone listens to are looked at; a filed pair that is not
+    // seen now (it stopped touching, or no one listens any more) ends below.
+    refreshListened();
+    for (Collider2D* c : listened) markContactsOf(c);
+    if (!listened.empty()) scanKinematicTriggers();
     while (!impacts.empty()) impactPool.push_back(impacts.extract(impacts.begin()));
     began.clear();
 
@@ -568,47 +629,108 @@ std::vector<std::vector<Vec2>> convexPieces(const std::vector<Vec2>& outline) {
     std::vector<std::vector<Vec2>> out;
     if (v.size() < 3) return out;
     if (area2(v) < 0) std::reverse(v.begin(), v.end());
+    const int n = static_cast<int>(v.size());
     std::vector<int> all(v.size());
-    for (size_t i = 0; i < v.size(); ++i) all[i] = static_cast<int>(i);
-    if (v.size() <= 8 && convexIdx(all, v)) {
+    for (int i = 0; i < n; ++i) all[i] = i;
+    if (n <= 8 && convexIdx(all, v)) {
         out.push_back(v);
         return out;
     }
-    // Ear clipping into triangles of vertex indices.
-    std::vector<std::vector<int>> polys;
-    std::vector<int> ring = all;
-    int guard = static_cast<int>(ring.size() * ring.size()) + 8;
-    while (ring.size() > 3 && guard-- > 0) {
-        bool clipped = false;
-        size_t n = ring.size();
-        for (size_t i = 0; i < n; ++i) {
-            int ia = ring[(i + n - 1) % n], ib = ring[i], ic = ring[(i + 1) % n];
-            Vec2 a = v[ia], b = v[ib], c = v[ic];
-            if (Vec2::cross(b - a, c - b) <= 1e-9f) continue;
-            // No reflex corner of the rest may touch the ear (one on its diagonal would let the
-            // ear reach across a notch).
-            bool inside = false;
-            for (size_t k = 0; k < n && !inside; ++k) {
-                int ik = ring[k];
-                if (ik == ia || ik == ib || ik == ic) continue;
-                Vec2 kp = v[ring[(k + n - 1) % n]], kn = v[ring[(k + 1) % n]];
-                bool reflex = Vec2::cross(v[ik] - kp, kn - v[ik]) < 0;
-                if (reflex && inTriangle(v[ik], a, b, c)) inside = true;
-            }
-            if (inside) continue;
-            polys.push_back({ia, ib, ic});
-            ring.erase(ring.begin() + static_cast<long>(i));
-            clipped = true;
-            break;
-        }
-        if (!clipped) break;  // degenerate or self-crossing rest: dropped
+    // Ear clipping into triangles of vertex indices: each time the first ear in outline order is
+    // cut. A cut changes only the two corners beside it, and can only make them less reflex, so
+    // ears are worked out again only for those two and, when one of them stops being reflex, for
+    // the corners it may have kept from being ears (level outlines have a few hundred points).
+    std::vector<int> prev(v.size()), next(v.size());
+    for (int i = 0; i < n; ++i) {
+        prev[i] = (i + n - 1) % n;
+        next[i] = (i + 1) % n;
     }
-    if (ring.size() == 3) polys.push_back(ring);
-    // Merge neighbours across shared edges while the result stays convex and small enough.
-    for (bool merged = true; merged;) {
-        merged = false;
-        for (size_t i = 0; i < polys.size() && !merged; ++i)
-            for (size_t j = i + 1; j < polys.size() && !merged; ++j) {
+    std::vector<char> gone(v.size(), 0), reflex(v.size()), ear(v.size());
+    auto turn = [&](int i) { return Vec2::cross(v[i] - v[prev[i]], v[next[i]] - v[i]); };
+    auto isEar = [&](int ib) {
+        int ia = prev[ib], ic = next[ib];
+        if (turn(ib) <= 1e-9f) return false;
+        // No reflex corner of the rest may touch the ear (one on its diagonal would let the ear
+        // reach across a notch).
+        for (int k = next[ic]; k != ia; k = next[k])
+            if (reflex[k] && inTriangle(v[k], v[ia], v[ib], v[ic])) return false;
+        return true;
+    };
+    for (int i = 0; i < n; ++i) reflex[i] = turn(i) < 0;
+    for (int i = 0; i < n; ++i) ear[i] = isEar(i);
+    std::vector<std::vector<int>> polys;
+    int left = n;
+    while (left > 3) {
+        int ib = 0;
+        while (ib < n && (gone[ib] || !ear[ib])) ++ib;
+        if (ib == n) break;  // degenerate or self-crossing rest: dropped
+        int ia = prev[ib], ic = next[ib];
+        polys.push_back({ia, ib, ic});
+        gone[ib] = 1;
+        next[ia] = ic;
+        prev[ic] = ia;
+        --left;
+        bool unblocked = false;
+        for (int k : {ia, ic}) {
+            bool was = reflex[k];
+            reflex[k] = turn(k) < 0;
+            unblocked = unblocked || (was && !reflex[k]);
+        }
+        ear[ia] = isEar(ia);
+        ear[ic] = isEar(ic);
+        if (unblocked)
+            for (int k = next[ic]; k != ia; k = next[k])
+                if (!ear[k]) ear[k] = isEar(k);
+    }
+    if (left == 3) {
+        int first = 0;
+        while (gone[first]) ++first;
+        polys.push_back({first, next[first], next[next[first]]});
+    }
+
+    // Merge neighbours across shared edges while the result stays convex and small enough: each
+    // time the first mergeable pair in the order the pieces were made. A merge changes only the
+    // merged piece, so the search goes on from it or from its first neighbour before it.
+    auto edgeKey = [](int x, int y) { return static_cast<uint64_t>(x) << 32 | static_cast<uint32_t>(y); };
+    std::unordered_multimap<uint64_t, int> pieceOfEdge;  // directed edges of the pieces
+    auto fileEdges = [&](int p, bool add) {
+        const std::vector<int>& P = polys[p];
+        for (size_t k = 0; k < P.size(); ++k) {
+            uint64_t key = edgeKey(P[k], P[(k + 1) % P.size()]);
+            if (add) {
+                pieceOfEdge.emplace(key, p);
+                continue;
+            }
+            auto [from, to] = pieceOfEdge.equal_range(key);
+            for (auto it = from; it != to; ++it)
+                if (it->second == p) {
+                    pieceOfEdge.erase(it);
+                    break;
+                }
+        }
+    };
+    // Pieces sharing an edge with p, in the order they were made.
+    std::vector<int> around;
+    auto neighbours = [&](int p) {
+        around.clear();
+        const std::vector<int>& P = polys[p];
+        for (size_t k = 0; k < P.size(); ++k) {
+            auto [from, to] = pieceOfEdge.equal_range(edgeKey(P[(k + 1) % P.size()], P[k]));
+            for (auto it = from; it != to; ++it)
+                if (it->second != p) around.push_back(it->second);
+        }
+        std::sort(around.begin(), around.end());
+        around.erase(std::unique(around.begin(), around.end()), around.end());
+    };
+    const int pieces = static_cast<int>(polys.size());
+    for (int p = 0; p < pieces; ++p) fileEdges(p, true);
+    std::vector<char> alive(polys.size(), 1);
+    for (int i = 0; i < pieces;) {
+        bool merged = false;
+        if (alive[i]) {
+            neighbours(i);
+            for (int j : around) {
+                if (j < i) continue;
                 auto& A = polys[i];
                 auto& B = polys[j];
                 if (A.size() + B.size() - 2 > 8) continue;
@@ -620,15 +742,29 @@ std::vector<std::vector<Vec2>> convexPieces(const std::vector<Vec2>& outline) {
                         for (size_t k = 0; k < na; ++k) m.push_back(A[(x + 1 + k) % na]);
                         for (size_t k = 2; k < nb; ++k) m.push_back(B[(y + k) % nb]);
                         if (!convexIdx(m, v)) continue;
+                        fileEdges(i, false);
+                        fileEdges(j, false);
                         A = std::move(m);
-                        polys.erase(polys.begin() + static_cast<long>(j));
+                        B.clear();
+                        alive[j] = 0;
+                        fileEdges(i, true);
                         merged = true;
                     }
+                if (merged) break;
             }
+        }
+        if (!merged) {
+            ++i;
+            continue;
+        }
+        // Pairs before (i, j) that did not merge still do not, but for those with the new piece.
+        neighbours(i);
+        if (!around.empty() && around.front() < i) i = around.front();
     }
-    for (auto& p : polys) {
+    for (int p = 0; p < pieces; ++p) {
+        if (!alive[p]) continue;
         std::vector<Vec2> pts;
-        for (int k : p) pts.push_back(v[k]);
+        for (int k : polys[p]) pts.push_back(v[k]);
         out.push_back(std::move(pts));
     }
     return out;
@@ -645,13 +781,9 @@ namespace {
 World* W() { return currentWorld(); }
 }  // namespace
 
-Physics2D::Physics2D() : world_(std::make_unique<World>()) {
-    debugSource_ = DebugDraw::addSource([this] {
-        if (world_->debugDraw) drawShapes(DebugDraw::line);
-    });
-}
+Physics2D::Physics2D() : world_(std::make_unique<World>()) {}
 
-Physics2D::~Physics2D() { DebugDraw::removeSource(debugSource_); }
+Physics2D::~Physics2D() = default;
 
 Physics2D* Physics2D::current() {
     if (!Engine::exists()) return nullptr;
@@ -852,7 +984,6 @@ void Physics2D::setDebugDraw(bool on) {
     World* w = W();
     if (!w) return;
     w->debugDraw = on;
-    if (on) DebugDraw::setEnabled(true);  // other sources may still want it when this goes off
 }
 bool Physics2D::debugDraw() { return W() && W()->debugDraw; }
 
@@ -870,7 +1001,7 @@ void Physics2D::afterFixedStep() { world_->updateContacts(); }
 
 void Physics2D::sceneUnloading(Scene&) {}
 
-void Physics2D::drawShapes(const std::function<void(Vec2, Vec2, Color)>& fn) const {
+void Physics2D::drawShapes(PhysicsDebugDraw& out) const {
     for (Collider2D* c : world_->colliders) {
         Color col = c->isTrigger() ? Color{0.9f, 0.8f, 0.2f, 1} : Color{0.3f, 0.9f, 0.4f, 1};
         for (b2Fixture* f : b2of(c->fixtures())) {
@@ -879,8 +1010,8 @@ void Physics2D::drawShapes(const std::function<void(Vec2, Vec2, Color)>& fn) con
             if (s->GetType() == b2Shape::e_polygon) {
                 auto* p = static_cast<const b2PolygonShape*>(s);
                 for (int i = 0; i < p->m_count; ++i)
-                    fn(fromB2(b2Mul(xf, p->m_vertices[i])), fromB2(b2Mul(xf, p->m_vertices[(i + 1) % p->m_count])),
-                       col);
+                    out.segment(fromB2(b2Mul(xf, p->m_vertices[i])),
+                                fromB2(b2Mul(xf, p->m_vertices[(i + 1) % p->m_count])), col);
             } else if (s->GetType() == b2Shape::e_circle) {
                 auto* p = static_cast<const b2CircleShape*>(s);
                 Vec2 ctr = fromB2(b2Mul(xf, p->m_p));
@@ -888,16 +1019,16 @@ void Physics2D::drawShapes(const std::function<void(Vec2, Vec2, Color)>& fn) con
                 for (int i = 0; i < n; ++i) {
                     float a0 = 2 * kPi * static_cast<float>(i) / static_cast<float>(n),
                           a1 = 2 * kPi * static_cast<float>(i + 1) / static_cast<float>(n);
-                    fn(ctr + Vec2{std::cos(a0), std::sin(a0)} * p->m_radius,
-                       ctr + Vec2{std::cos(a1), std::sin(a1)} * p->m_radius, col);
+                    out.segment(ctr + Vec2{std::cos(a0), std::sin(a0)} * p->m_radius,
+                                ctr + Vec2{std::cos(a1), std::sin(a1)} * p->m_radius, col);
                 }
             } else if (s->GetType() == b2Shape::e_edge) {
                 auto* p = static_cast<const b2EdgeShape*>(s);
-                fn(fromB2(b2Mul(xf, p->m_vertex1)), fromB2(b2Mul(xf, p->m_vertex2)), col);
+                out.segment(fromB2(b2Mul(xf, p->m_vertex1)), fromB2(b2Mul(xf, p->m_vertex2)), col);
             } else if (s->GetType() == b2Shape::e_chain) {
                 auto* p = static_cast<const b2ChainShape*>(s);
                 for (int i = 0; i + 1 < p->m_count; ++i)
-                    fn(fromB2(b2Mul(xf, p->m_vertices[i])), fromB2(b2Mul(xf, p->m_vertices[i + 1])), col);
+                    out.segment(fromB2(b2Mul(xf, p->m_vertices[i])), fromB2(b2Mul(xf, p->m_vertices[i + 1])), col);
             }
         }
     }

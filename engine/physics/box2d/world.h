@@ -7,7 +7,6 @@
 #include <array>
 #include <map>
 #include <memory>
-#include <ranges>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -26,10 +25,22 @@ inline SimFixture* handleOf(b2Fixture* f) { return reinterpret_cast<SimFixture*>
 inline b2Fixture* b2of(SimFixture* f) { return reinterpret_cast<b2Fixture*>(f); }
 inline SimJoint* handleOf(b2Joint* j) { return reinterpret_cast<SimJoint*>(j); }
 inline b2Joint* b2of(SimJoint* j) { return reinterpret_cast<b2Joint*>(j); }
-// A collider's fixtures, as Box2D's.
-inline auto b2of(const std::vector<SimFixture*>& fixtures) {
-    return fixtures | std::views::transform([](SimFixture* f) { return b2of(f); });
-}
+// A collider's fixtures, as Box2D's: a range over the list that casts each handle as it is read.
+struct B2Fixtures {
+    struct Iter {
+        std::vector<SimFixture*>::const_iterator at;
+        b2Fixture* operator*() const { return b2of(*at); }
+        Iter& operator++() {
+            ++at;
+            return *this;
+        }
+        bool operator!=(const Iter& o) const { return at != o.at; }
+    };
+    const std::vector<SimFixture*>& list;
+    Iter begin() const { return {list.begin()}; }
+    Iter end() const { return {list.end()}; }
+};
+inline B2Fixtures b2of(const std::vector<SimFixture*>& fixtures) { return {fixtures}; }
 
 inline b2Vec2 toB2(Vec2 v) { return {v.x, v.y}; }
 inline Vec2 fromB2(b2Vec2 v) { return {v.x, v.y}; }
@@ -142,11 +153,23 @@ struct World final : b2ContactListener, b2ContactFilter, b2DestructionListener {
     // Contact messages of that kind (trigger or collision) some component of c's object, or of
     // its body's object, answers: bits 0-2 enter/stay/exit.
     uint8_t wants(Collider2D* c, bool trigger);
+    // All six: bits 0-2 collision enter/stay/exit, 3-5 trigger enter/stay/exit. Non-zero: c is
+    // listened to, and its contacts are tracked.
+    uint8_t listenMask(Collider2D* c);
+
+    // Colliders in the world that someone listens to, worked out again when components or the
+    // world's colliders changed (stale). Their contacts are the only ones updateContacts reads.
+    std::vector<Collider2D*> listened;
+    uint64_t listenedVersion = 0;
+    bool listenedStale = true;
+    void refreshListened();
 
 private:
     // Files the touching pair for this step. A pair nobody answers is filed only when already on
     // file (its answerer may have gone: it still ends with an Exit).
     void mark(Collider2D* a, Collider2D* b, b2Contact* contact);
+    // Files the touching contacts of c's shapes (each contact once, also when both sides listen).
+    void markContactsOf(Collider2D* c);
     void scanKinematicTriggers();
     // Bits of the six contact messages (collision enter/stay/exit, trigger enter/stay/exit)
     // that some component of g answers, by component type.

@@ -40,6 +40,29 @@ TEST_F(Objects, HandlesReadEmptyOnceTheObjectIsGone) {
     destroyImmediate(h);
 }
 
+// Reading through a handle with nothing behind it is a programmer error: -> and * stop the game
+// with a message that names the way to ask, where get() and bool read as empty.
+TEST(WeakDeathTest, ArrowAndStarOnAnEmptyOrGoneHandleAssertNamingTheWayToAsk) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "asserts are compiled out";
+#endif
+    struct Thing : Object {
+        int n = 7;
+    };
+    Weak<Thing> gone, empty;
+    {
+        Thing t;
+        gone = &t;
+        EXPECT_EQ(gone->n, 7);
+        EXPECT_EQ((*gone).n, 7);
+    }
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(gone.get(), nullptr);
+    EXPECT_DEATH((void)gone->n, "-> on an empty handle or one whose object is gone; ask get\\(\\) or bool first");
+    EXPECT_DEATH((void)(*gone).n, "\\* on an empty handle or one whose object is gone; ask get\\(\\) or bool first");
+    EXPECT_DEATH((void)empty->n, "-> on an empty handle");
+}
+
 TEST_F(Objects, LifeCycleOrder) {
     GameObject* g = GameObject::create("a");
     auto* r = g->addComponent<Recorder>();

@@ -2,15 +2,24 @@
 // object's scale and outline.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
-#include "engine/render/debug_draw.h"
 #include "tests/engine/physics/physics_fixture.h"
 
 using namespace dt;
 
 class Bodies : public dt::test::PhysicsTest {};
+
+namespace {
+// The physics layer's outline segments, each handed to a function.
+struct Segments final : PhysicsDebugDraw {
+    explicit Segments(std::function<void(Vec2, Vec2, Color)> f) : fn(std::move(f)) {}
+    void segment(Vec2 a, Vec2 b, Color c) override { fn(a, b, c); }
+    std::function<void(Vec2, Vec2, Color)> fn;
+};
+}  // namespace
 
 TEST_F(Bodies, DynamicBodiesWriteTheirPoseAndCodeMovesTeleportThem) {
     GameObject* g = box("crate", {0, 5}, {1, 1}, RigidbodyType2D::Dynamic);
@@ -77,6 +86,55 @@ TEST_F(Bodies, ChildCollidersJoinTheNearestBodyAbove) {
     steps();
     EXPECT_EQ(zc->attachedRigidbody(), nullptr);
     EXPECT_TRUE(zc->overlapPoint(zone->transform().position().xy()));
+}
+
+TEST_F(Bodies, LongConcaveOutlinesAreTiledByTheirPieces) {
+    // A strip of level ground: a flat bottom, a wavy top of 160 points with a pit in the middle.
+    std::vector<Vec2> outline = {{0, -3}, {32, -3}};
+    for (int i = 160; i >= 0; --i) {
+        float x = 0.2f * static_cast<float>(i);
+        float y = 0.8f * std::sin(x) + 0.1f * std::sin(7.0f * x);
+        if (x > 14 && x < 18) y = -2;  // the pit
+        outline.push_back({x, y});
+    }
+    GameObject* g = GameObject::create("ground");
+    auto* poly = g->addComponent<PolygonCollider2D>();
+    poly->setPoints(outline);
+    ASSERT_GE(poly->fixtures().size(), 2u);
+
+    // The pieces cover the outline exactly once: their areas add up to its area (a piece left
+    // out, two overlapping or one not convex, which the simulation would take by its hull,
+    // would not), and a point is in a piece exactly when it is inside the outline.
+    float pieces = 0, whole = 0;
+    Segments areas([&](Vec2 a, Vec2 b, Color) { pieces += Vec2::cross(a, b) / 2; });
+    physics->drawShapes(areas);
+    for (size_t i = 0; i < outline.size(); ++i) whole += Vec2::cross(outline[i], outline[(i + 1) % outline.size()]) / 2;
+    EXPECT_NEAR(pieces, whole, 1e-5f * whole);
+    auto inside = [&](Vec2 p) {
+        bool in = false;
+        for (size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+            Vec2 a = outline[i], b = outline[j];
+            if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y)) in = !in;
+        }
+        return in;
+    };
+    auto nearOutline = [&](Vec2 p) {
+        for (size_t i = 0; i < outline.size(); ++i) {
+            Vec2 a = outline[i], d = outline[(i + 1) % outline.size()] - a;
+            float t = std::clamp(Vec2::dot(p - a, d) / Vec2::dot(d, d), 0.0f, 1.0f);
+            if ((a + d * t - p).length() < 0.02f) return true;
+        }
+        return false;
+    };
+    int tested = 0;
+    for (float x = 0.05f; x < 32; x += 0.3f)
+        for (float y = -2.95f; y < 1.2f; y += 0.13f) {
+            Vec2 p{x, y};
+            if (nearOutline(p)) continue;
+            ++tested;
+            EXPECT_EQ(poly->overlapPoint(p), inside(p)) << "at " << x << ", " << y;
+        }
+    EXPECT_GT(tested, 2500);
 }
 
 TEST_F(Bodies, ExplicitMassOverridesDensity) {
@@ -166,20 +224,14 @@ TEST_F(Bodies, LinesStopBodiesFromTheSidesTheyAreSolidOn) {
     }
 }
 
-TEST_F(Bodies, DebugDrawingOutlinesShapesOnlyWhenOn) {
-    box("crate", {0, 0}, {1, 1}, RigidbodyType2D::Static, true);
-    auto lines = [] {
-        int n = 0;
-        DebugDraw::flush([&](Vec2, Vec2, Color) { ++n; });
-        return n;
-    };
-    DebugDraw::setEnabled(true);
-    EXPECT_EQ(lines(), 0);
-    Physics2D::setDebugDraw(true);
-    EXPECT_EQ(lines(), 4);
-    Physics2D::setDebugDraw(false);
-    EXPECT_EQ(lines(), 0);
-    DebugDraw::setEnabled(false);
+TEST_F(Bodies, EveryOutlineSegmentGoesToTheDrawerInItsKindsColour) {
+    std::vector<Color> colours;
+    Segments out([&](Vec2, Vec2, Color c) { colours.push_back(c); });
+    box("crate", {0, 0}, {1, 1}, RigidbodyType2D::Static);
+    box("sensor", {3, 0}, {1, 1}, RigidbodyType2D::Static, true);
+    physics->drawShapes(out);
+    ASSERT_EQ(colours.size(), 8u);
+    EXPECT_NE(colours.front(), colours.back()) << "a trigger is told from a solid collider";
 }
 
 TEST_F(Bodies, ForcesAndImpulsesInWorldAndBodySpace) {

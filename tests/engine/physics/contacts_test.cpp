@@ -261,3 +261,123 @@ TEST_F(Contacts, PairsNobodyAnswersAreNotKeptAndALaterAnswererHearsStayThenExit)
         steps();
     }
 }
+
+TEST_F(Contacts, EachListenerHearsEveryContactOnceWhicheverSideListens) {
+    // The pair is tracked from whichever side listens (a circle is always the second shape of
+    // its contact with a box, the box the first), and counted once when both do: a box landing
+    // flat has two contact points, not four.
+    enum Listener { Both, CrateOnly, FloorOnly, BodyOfAChildCollider };
+    struct Case {
+        const char* name;
+        Listener who;
+        bool round;
+    };
+    const Case cases[] = {{"both sides", Both, false},
+                          {"the round crate only", CrateOnly, true},
+                          {"the floor only, under a round crate", FloorOnly, true},
+                          {"the body's object of a child collider", BodyOfAChildCollider, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* floor = ground();
+        GameObject* crate = GameObject::create("crate");
+        crate->transform().setPosition({0, 2, 0});
+        crate->addComponent<Rigidbody2D>();
+        GameObject* shape = c.who == BodyOfAChildCollider ? GameObject::create("shape", crate) : crate;
+        if (c.round)
+            shape->addComponent<CircleCollider2D>();
+        else
+            shape->addComponent<BoxCollider2D>();
+        if (c.who != FloorOnly) crate->addComponent<ContactLog>();
+        if (c.who != Both && c.who != FloorOnly) destroyImmediate(floor->getComponent<ContactLog>());
+        std::vector<ContactLog*> logs;
+        for (GameObject* g : {floor, crate})
+            if (auto* l = g->getComponent<ContactLog>()) logs.push_back(l);
+
+        for (int i = 0; i < 100 && logs[0]->got.empty(); ++i) steps();
+        steps(4);
+        for (ContactLog* l : logs) {
+            ASSERT_EQ(l->got.size(), 5u);
+            EXPECT_EQ(l->count("OnCollisionEnter2D"), 1);
+            EXPECT_EQ(l->count("OnCollisionStay2D"), 4);
+            for (const Collision2D& hit : l->collisions) EXPECT_EQ(hit.contacts.size(), c.round ? 1u : 2u);
+            l->clear();
+        }
+        EXPECT_EQ(physics->contactPairCount(), 1u);
+        crate->transform().setPosition({0, 10, 0});
+        steps(2);
+        for (ContactLog* l : logs)
+            EXPECT_EQ(l->got, (std::vector<std::string>{std::string("OnCollisionExit2D:") +
+                                                        (l->gameObject() == floor ? "crate" : "ground")}));
+        EXPECT_EQ(physics->contactPairCount(), 0u);
+        destroyImmediate(floor);
+        destroyImmediate(crate);
+    }
+}
+
+TEST_F(Contacts, AListenerHearsOnlyWhatHappensWhileItListens) {
+    // A listener that leaves hears nothing more; one that comes (back) during a contact hears it
+    // go on and end, never a begin it did not see, and never an end of a contact that ended
+    // while no one listened.
+    enum Case { GoneWhileItEnds, BackWhileTouching, SecondSideJoins };
+    const std::pair<const char*, Case> cases[] = {{"the contact ends while no one listens", GoneWhileItEnds},
+                                                  {"back while still touching", BackWhileTouching},
+                                                  {"the other side starts listening", SecondSideJoins}};
+    for (auto [name, how] : cases) {
+        SCOPED_TRACE(name);
+        GameObject* floor = ground();
+        destroyImmediate(floor->getComponent<ContactLog>());
+        GameObject* crate = box("crate", {0, 1.0f}, {1, 1}, RigidbodyType2D::Dynamic);
+        steps(3);
+        ASSERT_EQ(crate->getComponent<ContactLog>()->count("OnCollisionEnter2D"), 1);
+        const std::string stay = "OnCollisionStay2D:", exit = "OnCollisionExit2D:";
+        ContactLog* late = nullptr;
+        if (how == SecondSideJoins) {
+            late = floor->addComponent<ContactLog>();
+            steps(2);
+            EXPECT_EQ(late->got, (std::vector<std::string>{stay + "crate", stay + "crate"}));
+        } else {
+            destroyImmediate(crate->getComponent<ContactLog>());
+            steps(2);
+            if (how == GoneWhileItEnds) {
+                crate->transform().setPosition({0, 10, 0});
+                steps();
+            }
+            late = crate->addComponent<ContactLog>();
+            steps(2);
+            if (how == GoneWhileItEnds) {
+                EXPECT_TRUE(late->got.empty());
+                for (int i = 0; i < 100 && late->got.empty(); ++i) steps();
+                EXPECT_EQ(late->got, (std::vector<std::string>{"OnCollisionEnter2D:ground"}));  // it landed again
+            } else {
+                EXPECT_EQ(late->got, (std::vector<std::string>{stay + "ground", stay + "ground"}));
+            }
+        }
+        late->clear();
+        crate->transform().setPosition({0, 10, 0});
+        steps();
+        EXPECT_EQ(late->got, (std::vector<std::string>{exit + (late->gameObject() == floor ? "crate" : "ground")}));
+        destroyImmediate(floor);
+        destroyImmediate(crate);
+        steps();
+    }
+}
+
+TEST_F(Contacts, AHandlerMayDestroyAnotherListeningBodyAtOnce) {
+    GameObject* zone = box("zone", {0, 0}, {4, 4}, RigidbodyType2D::Static, true);
+    GameObject* first = box("first", {-1, 0}, {1, 1}, RigidbodyType2D::Dynamic);
+    GameObject* second = box("second", {1, 0}, {1, 1}, RigidbodyType2D::Dynamic);
+    for (GameObject* g : {first, second}) g->getComponent<Rigidbody2D>()->setGravityScale(0);
+    auto* zl = zone->getComponent<ContactLog>();
+    zl->react = [&](const std::string& msg, GameObject* other) {
+        if (msg == "OnTriggerEnter2D" && other && other->name() == "first") destroyImmediate(other);
+    };
+    steps();
+    // The pair of the body that went ends at once, inside the handler; the other goes on.
+    EXPECT_EQ(zl->got,
+              (std::vector<std::string>{"OnTriggerEnter2D:first", "OnTriggerExit2D:first", "OnTriggerEnter2D:second"}));
+    EXPECT_EQ(second->getComponent<ContactLog>()->got, (std::vector<std::string>{"OnTriggerEnter2D:zone"}));
+    zl->clear();
+    steps(3);
+    EXPECT_EQ(zl->got, (std::vector<std::string>(3, "OnTriggerStay2D:second")));
+    EXPECT_EQ(physics->contactPairCount(), 1u);
+}

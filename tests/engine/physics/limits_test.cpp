@@ -99,3 +99,32 @@ TEST_F(Limits, ValuesMadeAtRunTimeAreClampedOrDropped) {
     steps(5);
     EXPECT_TRUE(std::isfinite(ballBody->velocity().x) && std::isfinite(ballBody->velocity().y));
 }
+
+// Objects moved by code between steps (a tween, a script setting the position): the step that
+// teleports their bodies never takes a pose the simulation cannot hold.
+TEST_F(Limits, ATeleportBeyondTheWorldIsClampedOrRefused) {
+    ground();
+    GameObject* crate = box("crate", {0, 2}, {1, 1}, RigidbodyType2D::Dynamic);
+    GameObject* post = GameObject::create("post");  // a fixed collider, with no body of its own
+    post->transform().setPosition({5, 0, 0});
+    post->addComponent<BoxCollider2D>();
+    steps();
+    log->clear();
+
+    crate->transform().setPosition({1e30f, 0, 0});
+    post->transform().setPosition({0, 1e30f, 0});
+    steps(3);
+    auto* rb = crate->getComponent<Rigidbody2D>();
+    EXPECT_LE(rb->position().x, kMaxCoordinate);
+    auto errors = log->texts(LogLevel::Error);
+    ASSERT_EQ(errors.size(), 2u) << "one line per object, not one per step";
+    EXPECT_NE(errors[0].find("Rigidbody2D on \"crate\": position"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("BoxCollider2D on \"post\": position"), std::string::npos) << errors[1];
+
+    log->clear();
+    crate->transform().setPosition({std::nanf(""), 0, 0});
+    post->transform().setPosition({std::nanf(""), 0, 0});
+    steps(3);
+    EXPECT_TRUE(std::isfinite(rb->position().x)) << "a non-finite move leaves the body where it was";
+    EXPECT_TRUE(std::isfinite(rb->velocity().x) && std::isfinite(rb->velocity().y));
+}

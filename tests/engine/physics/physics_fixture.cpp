@@ -28,7 +28,7 @@ void ContactLog::trigger(const std::string& msg, Collider2D* other) {
 
 void ContactLog::collision(const std::string& msg, const Collision2D& c) {
     got.push_back(msg + ":" + (c.gameObject ? c.gameObject->name() : "?"));
-    if (msg == "OnCollisionEnter2D") collisions.push_back(c);
+    collisions.push_back(c);
     if (react) react(msg, c.gameObject);
 }
 

@@ -19,7 +19,7 @@ class ContactLog : public Component {
 public:
     static void describe(TypeBuilder<ContactLog>& b);
     std::vector<std::string> got;
-    std::vector<Collision2D> collisions;  // enter messages, as received
+    std::vector<Collision2D> collisions;  // every collision message, as received
     std::function<void(const std::string& msg, GameObject* other)> react;
 
     int count(const std::string& msg) const;

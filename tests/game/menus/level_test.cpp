@@ -6,9 +6,9 @@
 #include "game/core/app.h"
 #include "game/core/managers.h"
 #include "game/core/quit_app.h"
-#include "game/play/dino.h"
-#include "game/play/home.h"
-#include "game/play/meet.h"
+#include "game/play/dino/dino.h"
+#include "game/play/level/home.h"
+#include "game/play/level/meet.h"
 #include "tests/support/menus_fixture.h"
 
 using namespace dt;

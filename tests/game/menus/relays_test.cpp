@@ -5,9 +5,9 @@
 #include "engine/render/camera.h"
 #include "engine/render/renderers.h"
 #include "engine/render/texture.h"
-#include "game/play/particle_depth.h"
-#include "game/play/visible_event.h"
-#include "game/play/visible_range.h"
+#include "game/play/level/particle_depth.h"
+#include "game/play/level/visible_event.h"
+#include "game/play/level/visible_range.h"
 #include "tests/support/menus_fixture.h"
 
 using namespace dt;

@@ -18,8 +18,8 @@
 #include "game/core/managers.h"
 #include "game/core/quit_app.h"
 #include "game/menus/scene_scripts.h"
-#include "game/play/dino.h"
-#include "game/play/meet.h"
+#include "game/play/dino/dino.h"
+#include "game/play/level/meet.h"
 #include "tests/support/menus_fixture.h"
 
 using namespace dt;

@@ -15,7 +15,7 @@
 #include "game/menus/parent_interface.h"
 #include "game/menus/privacy.h"
 #include "game/menus/rate.h"
-#include "game/play/home.h"
+#include "game/play/level/home.h"
 #include "tests/support/menus_fixture.h"
 
 using namespace dt;

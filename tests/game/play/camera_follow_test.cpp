@@ -4,7 +4,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/render/camera.h"
-#include "game/play/camera_follow.h"
+#include "game/play/level/camera_follow.h"
 #include "tests/support/game_fixture.h"
 
 using namespace dt;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/physics/physics.h"
-#include "game/play/collider2d_event.h"
+#include "game/play/level/collider2d_event.h"
 #include "tests/support/game_fixture.h"
 
 using namespace dt;

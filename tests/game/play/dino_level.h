@@ -2,7 +2,7 @@
 // file, scripted fingers at screen pixels and the manual clock (1/60 s frames).
 #pragma once
 
-#include "game/play/food.h"
+#include "game/play/items/food.h"
 #include "tests/support/scenario_fixture.h"
 
 class DinoLevelTest : public dt::test::ScenarioTest {

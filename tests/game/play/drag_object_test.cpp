@@ -5,7 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/physics/physics.h"
 #include "engine/render/renderers.h"
-#include "game/play/drag_object.h"
+#include "game/play/items/drag_object.h"
 #include "tests/game/play/dino_level.h"
 
 using namespace dt;

@@ -8,9 +8,9 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "engine/render/renderers.h"
-#include "game/play/double_door.h"
-#include "game/play/stone_and_wood.h"
-#include "game/play/stone_fall.h"
+#include "game/play/hills/double_door.h"
+#include "game/play/hills/stone_and_wood.h"
+#include "game/play/hills/stone_fall.h"
 #include "tests/support/mechanism_fixture.h"
 
 using namespace dt;

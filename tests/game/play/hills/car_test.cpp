@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/physics/physics.h"
-#include "game/play/car.h"
+#include "game/play/hills/car.h"
 #include "tests/support/mechanism_fixture.h"
 
 using namespace dt;

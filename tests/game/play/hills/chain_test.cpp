@@ -11,8 +11,8 @@
 #include "engine/physics/joints.h"
 #include "engine/physics/physics.h"
 #include "engine/render/renderers.h"
-#include "game/play/chain_builder.h"
-#include "game/play/use_line_renderer.h"
+#include "game/play/ropes/chain_builder.h"
+#include "game/play/ropes/use_line_renderer.h"
 #include "tests/support/mechanism_fixture.h"
 
 using namespace dt;

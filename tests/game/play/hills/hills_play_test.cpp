@@ -12,11 +12,11 @@
 #include "engine/core/math.h"
 #include "engine/physics/physics.h"
 #include "engine/render/renderers.h"
-#include "game/play/car.h"
-#include "game/play/double_door.h"
-#include "game/play/meet.h"
-#include "game/play/stones.h"
-#include "game/play/use_line_renderer.h"
+#include "game/play/hills/car.h"
+#include "game/play/hills/double_door.h"
+#include "game/play/level/meet.h"
+#include "game/play/mechanisms/stones.h"
+#include "game/play/ropes/use_line_renderer.h"
 #include "tests/support/menus_fixture.h"
 
 using namespace dt;

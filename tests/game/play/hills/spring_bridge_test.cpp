@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "engine/physics/physics.h"
-#include "game/play/spring_bridge.h"
+#include "game/play/hills/spring_bridge.h"
 #include "tests/support/mechanism_fixture.h"
 
 using namespace dt;

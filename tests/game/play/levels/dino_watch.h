@@ -1,6 +1,9 @@
-// Watches the Dino while a level is played: once it has settled it stands within 20 degrees of
-// upright, and its centre never leaves the main camera's view. Call sample() after every frame;
-// the first fault of each kind is kept with the frame and place where it happened.
+// Watches the Dino while a level is played: once it has settled it stands within `maxTilt`
+// degrees of upright, and its centre never leaves the main camera's view. Call sample() after
+// every frame; the first fault of each kind is kept with the frame and place where it happened.
+//
+// Settled: kSettleFrames frames in a row neither held, falling, jumping, sliding nor thrown up by
+// a fountain, nor going down faster than `fallSpeed` (off a ledge, off a ride onto a slope).
 #pragma once
 
 #include <cmath>
@@ -9,16 +12,27 @@
 
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
-#include "game/play/dino.h"
+#include "game/play/dino/dino.h"
 
 struct DinoWatch {
     static constexpr float kMaxTilt = 20;     // degrees either way, once settled
     static constexpr int kSettleFrames = 60;  // after a fall, a jump or a hand: 1 s to settle
 
+    float maxTilt = kMaxTilt;  // degrees either way, once settled
+    float fallSpeed = 4;       // units per second downward
+
     int frame = 0;
     int settledFrom = kSettleFrames;  // the level's first drop onto the ground settles too
     float worstTilt = 0;
     std::string tiltFault, viewFault;
+
+    bool ok() const { return tiltFault.empty() && viewFault.empty(); }
+    // The faults seen so far, one a line; empty while there is none.
+    std::string faults() const {
+        std::string s = tiltFault.empty() ? "" : "tilted, " + tiltFault;
+        if (!viewFault.empty()) s += (s.empty() ? "" : "\n") + ("out of view, " + viewFault);
+        return s;
+    }
 
     void sample(const Dino& d) {
         ++frame;
@@ -29,7 +43,7 @@ struct DinoWatch {
         if (a > 180) a -= 360;
         if (frame >= settledFrom && std::fabs(a) > std::fabs(worstTilt)) {
             worstTilt = a;
-            if (std::fabs(a) > kMaxTilt && tiltFault.empty()) tiltFault = describe(d, p, a);
+            if (std::fabs(a) > maxTilt && tiltFault.empty()) tiltFault = describe(d, p, a);
         }
         if (const dt::Camera* cam = dt::Camera::main(); cam && viewFault.empty()) {
             const dt::Vec3 c = cam->transform().position();
@@ -40,7 +54,7 @@ struct DinoWatch {
     }
 
 private:
-    static bool settled(const Dino& d) {
+    bool settled(const Dino& d) const {
         using S = Dino::State;
         switch (d.GetState()) {
             case S::Drag:
@@ -52,7 +66,7 @@ private:
             default: break;
         }
         const auto* rb = d.getComponent<dt::Rigidbody2D>();
-        return !rb || rb->velocity().y > -4;  // dropping off a ledge is a fall too
+        return !rb || rb->velocity().y > -fallSpeed;
     }
     std::string describe(const Dino& d, dt::Vec3 p, float a) const {
         std::ostringstream s;

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "engine/render/renderers.h"
-#include "game/play/food.h"
-#include "game/play/meet.h"
-#include "game/play/stones.h"
-#include "game/play/up_down_bridge.h"
+#include "game/play/items/food.h"
+#include "game/play/level/meet.h"
+#include "game/play/mechanisms/stones.h"
+#include "game/play/mechanisms/up_down_bridge.h"
 #include "tests/game/play/levels/level_play.h"
 
 using namespace dt;

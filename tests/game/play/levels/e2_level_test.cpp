@@ -1,8 +1,7 @@
 // The river level "e_2" as a child plays it: the real scene through the menu scenarios' fixture
 // (off-screen at 320 x 180, the level's own 16:9 layout at a quarter of the pixels; scripted
-// fingers; 1/60 s frames), from the level's own start. At every tenth of a second of play the
-// Dino must lie inside the camera's view and, once settled (a second after it was last held,
-// thrown up or falling), stand within 20 degrees of upright.
+// fingers; 1/60 s frames), from the level's own start. After every frame of play the Dino must
+// lie inside the camera's view and, once settled, stand within 20 degrees of upright (DinoWatch).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,14 +9,13 @@
 #include <sstream>
 #include <string>
 
-#include "engine/physics/physics.h"
-#include "engine/render/camera.h"
-#include "game/play/creatures.h"
-#include "game/play/dino.h"
-#include "game/play/food.h"
-#include "game/play/meet.h"
-#include "game/play/tortoise.h"
-#include "game/play/up_water.h"
+#include "game/play/dino/dino.h"
+#include "game/play/items/food.h"
+#include "game/play/level/meet.h"
+#include "game/play/mechanisms/creatures.h"
+#include "game/play/water/tortoise.h"
+#include "game/play/water/up_water.h"
+#include "tests/game/play/levels/dino_watch.h"
 #include "tests/support/menus_fixture.h"
 
 using namespace dt;
@@ -40,46 +38,27 @@ protected:
         meet = findObjectOfType<Meet>();
         tortoise = findObjectOfType<Tortoise>();
         ASSERT_TRUE(meet && tortoise && dino);
-        step(60);  // the Dino settles where the level puts it
+        step(60);             // the Dino settles where the level puts it
+        watch.fallSpeed = 2;  // put ashore, it slides down the far bank's foot into the shallows
     }
     Vec3 dinoAt() const { return dino->transform().position(); }
 
-    // Steps until cond holds, at most `seconds`, checking the Dino every 6 frames; false (with a
-    // failure naming what went wrong) when the Dino tilts, leaves the view or cond never holds.
+    // Steps until cond holds, at most `seconds`, watching the Dino after every frame; false (with
+    // a failure naming what went wrong) when the Dino tilts, leaves the view or cond never holds.
     bool play(const std::function<bool()>& cond, double seconds, const char* what) {
-        watchFailed = false;
         if (runUntil(cond, seconds)) return true;
-        if (!watchFailed)
+        if (watch.ok())
             ADD_FAILURE() << what << " did not happen within " << seconds << " s; the Dino is at " << where();
         return false;
     }
+    // The first fault ends the play and is told at once, with the tortoise's part in it.
     void afterFrame() override {
-        ++frame;
-        if (frame % 6 == 0 && !check()) watchFailed = true;
-    }
-    bool goOn() override { return !watchFailed && MenusTest::goOn(); }
-    bool check() {
         Dino* d = dino.get();
-        if (!d || !d->gameObject()->activeInHierarchy()) return true;  // gone at the flag
-        const Dino::State s = d->GetState();
-        const bool falling = d->getComponent<Rigidbody2D>()->velocity().y < -2;
-        if (s == Dino::State::Drag || s == Dino::State::FallDown || s == Dino::State::UpWater || falling)
-            freeSince = frame;
-        const Camera* cam = Camera::main();
-        const Vec3 c = cam->transform().position(), p = dinoAt();
-        const float halfH = cam->orthographicSize, halfW = halfH * cam->aspect();
-        if (std::fabs(p.x - c.x) > halfW || std::fabs(p.y - c.y) > halfH) {
-            ADD_FAILURE() << "frame " << frame << ": the Dino is out of view at " << where();
-            return false;
-        }
-        float tilt = d->transform().angle();
-        if (tilt > 180) tilt -= 360;
-        if (frame - freeSince > 60 && std::fabs(tilt) > maxTilt) {
-            ADD_FAILURE() << "frame " << frame << ": the Dino is tilted " << tilt << " degrees at " << where();
-            return false;
-        }
-        return true;
+        if (!d || !watch.ok()) return;
+        watch.sample(*d);
+        if (!watch.ok()) ADD_FAILURE() << watch.faults() << "; the Dino is at " << where();
     }
+    bool goOn() override { return watch.ok() && MenusTest::goOn(); }
     std::string where() const {
         std::ostringstream o;
         if (Dino* d = dino.get())
@@ -91,7 +70,7 @@ protected:
     void lift() {
         fingers().touchUp();
         step();
-        ++frame;
+        afterFrame();
     }
     // A finger put down on the thing and moved at a child's pace (at most 4 pixels a frame) the
     // way the thing still has to go to reach the world point `to` (the camera may follow the
@@ -106,8 +85,8 @@ protected:
             finger += d.length() > 4 ? d * (4 / d.length()) : d;
             fingers().touchMove(finger);
             step();
-            ++frame;
-            ASSERT_TRUE(check());
+            afterFrame();
+            ASSERT_TRUE(watch.ok());
         }
         EXPECT_TRUE(there()) << "the drag never got there";
         lift();
@@ -119,9 +98,7 @@ protected:
 
     Meet* meet = nullptr;
     Tortoise* tortoise = nullptr;
-    int frame = 0, freeSince = -1000;
-    bool watchFailed = false;  // a check failed in the current play()
-    float maxTilt = 20;        // degrees either way, once settled
+    DinoWatch watch;
     bool rode = false;
 };
 
@@ -222,7 +199,7 @@ TEST_F(RiverLevelTest, ATapOnTheMelonUnderTheWalkingCrabFeedsTheDino) {
 // Put ashore in the far bank's shallows, the Dino is walked out by a child's uneven walking:
 // right for 2 s, left for 1 s, again and again.
 TEST_F(RiverLevelTest, PutAshoreInTheShallowsAnUnevenWalkGetsTheDinoOutOfTheRiver) {
-    maxTilt = 30;  // turning about at a run on the bank's slope rocks it a little further
+    watch.maxTilt = 30;  // turning about at a run on the bank's slope rocks it a little further
     hold(kRight);
     ASSERT_TRUE(play([&] { return rideEnded(); }, 40, "the ride to the far bank"));
     lift();
@@ -239,7 +216,7 @@ TEST_F(RiverLevelTest, PutAshoreInTheShallowsAnUnevenWalkGetsTheDinoOutOfTheRive
         lift();
     }
     EXPECT_TRUE(out()) << "still in the river after " << cycles << " rounds; the Dino is at " << where();
-    EXPECT_FALSE(watchFailed);
+    EXPECT_TRUE(watch.ok());
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // (640 x 360 off-screen, scripted fingers, 1/60 s frames). From the level's start a held finger
 // walks the Dino toward the cart; the child carries it into the cart and lets go there, keeps a
 // finger down through the ride, and the Dino walks on through the barrier, over the spring
-// bridge, over the chain bridge and through the doors to the destination.
+// bridge, over the chain bridge and through the doors to the destination. After every frame the
+// Dino lies inside the camera's view and, once settled, stands within 20 degrees of upright
+// (DinoWatch).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,16 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/physics/physics.h"
-#include "engine/render/camera.h"
 #include "engine/render/render.h"
 #include "engine/render/renderers.h"
-#include "game/play/car.h"
-#include "game/play/dino.h"
-#include "game/play/double_door.h"
-#include "game/play/meet.h"
-#include "game/play/stone_and_wood.h"
-#include "game/play/use_line_renderer.h"
+#include "game/play/dino/dino.h"
+#include "game/play/hills/car.h"
+#include "game/play/hills/double_door.h"
+#include "game/play/hills/stone_and_wood.h"
+#include "game/play/level/meet.h"
+#include "game/play/ropes/use_line_renderer.h"
+#include "tests/game/play/levels/dino_watch.h"
 #include "tests/support/menus_fixture.h"
 
 using namespace dt;
@@ -41,41 +42,19 @@ protected:
     // Top right of the screen: sky wherever the camera is, right of the Dino.
     static constexpr Vec2 kSkyRight{630, 340};
 
-    // Degrees from upright, -180 to 180.
-    float tilt() const {
-        const float a = dino->transform().angle();
-        return a > 180 ? a - 360 : a;
-    }
     Vec2 dinoOnScreen() const { return screenOf(dinoAt()); }
-    // Every 15 frames: a Dino that walks or stands on its own and has settled (half a second
-    // since it was last thrown, dropped or carried) stands within 20 degrees of upright; and
-    // wherever it is, the camera shows it.
-    void check() {
-        const Dino::State s = dino->GetState();
-        const bool own = (s == Dino::State::Walk || s == Dino::State::Stop || s == Dino::State::FadeToStop) &&
-                         !dino->gameObject()->parent();
-        const bool flying = std::fabs(dino->getComponent<Rigidbody2D>()->velocity().y) > 3;
-        settled = own && !flying ? settled + 1 : 0;
-        if (frames % 15) return;
-        if (settled >= 30 && std::fabs(tilt()) > 20 && ++tilted < 3)  // a few lines are enough to see it
-            ADD_FAILURE() << "tilted " << tilt() << " degrees at x " << dinoAt().x << ", frame " << frames;
-        const Vec2 p = dinoOnScreen();
-        if ((p.x < 0 || p.x > 640 || p.y < 0 || p.y > 360) && ++outOfView < 3)
-            ADD_FAILURE() << "out of view at screen " << p.x << ", " << p.y << ", frame " << frames;
-    }
-    // Steps until cond holds, at most `seconds`, checking the Dino after every frame.
+    // Steps until cond holds, at most `seconds`, watching the Dino after every frame.
     bool play(const std::function<bool()>& cond, double seconds) { return runUntil(cond, seconds); }
     void afterFrame() override {
         if (!dino) return;  // stepUntil fails the test
-        ++frames;
-        check();
+        watch.sample(*dino);
         shoot();
     }
     // Development aid: with DT_E3_SHOTS set to a folder, a picture every two seconds of play.
     void shoot() const {
         static const char* dir = std::getenv("DT_E3_SHOTS");
-        if (!dir || frames % 120) return;
-        RenderSystem::get()->screenshot(std::string(dir) + "/e3_" + std::to_string(frames / 120) + ".png");
+        if (!dir || watch.frame % 120) return;
+        RenderSystem::get()->screenshot(std::string(dir) + "/e3_" + std::to_string(watch.frame / 120) + ".png");
     }
     // A finger goes down at the first point, moves evenly from point to point, `legFrames` frames
     // for each leg, and lifts at the last.
@@ -92,7 +71,7 @@ protected:
         return "x " + std::to_string(dinoAt().x) + ", y " + std::to_string(dinoAt().y) + ", state " +
                std::to_string(int(dino->GetState()));
     }
-    int frames = 0, settled = 0, tilted = 0, outOfView = 0;
+    DinoWatch watch;
 };
 
 TEST_F(HillsLevelTest, DroppedInTheCartItRidesDownAndAHeldFingerWalksItOverEveryMechanismToTheEnd) {
@@ -148,7 +127,9 @@ TEST_F(HillsLevelTest, DroppedInTheCartItRidesDownAndAHeldFingerWalksItOverEvery
     EXPECT_TRUE(doorsOpened);
     EXPECT_GT(lowestOnChain, chainY - 1.2f) << "the chain bridge carried it";
     EXPECT_EQ(obj("new part"), nullptr) << "the chain bridge was never cut";
-    EXPECT_LT(frames, 60 * 75) << "the walk takes a little over a minute at most";
+    EXPECT_EQ(watch.tiltFault, "") << "worst settled tilt " << watch.worstTilt;
+    EXPECT_EQ(watch.viewFault, "");
+    EXPECT_LT(watch.frame, 60 * 75) << "the walk takes a little over a minute at most";
 }
 
 }  // namespace

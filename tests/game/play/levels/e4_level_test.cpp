@@ -3,12 +3,12 @@
 
 #include "engine/anim/animator.h"
 #include "engine/render/renderers.h"
-#include "game/play/dan_gao.h"
-#include "game/play/food.h"
-#include "game/play/meet.h"
-#include "game/play/props.h"
-#include "game/play/sheng_dan.h"
-#include "game/play/water.h"
+#include "game/play/items/food.h"
+#include "game/play/level/meet.h"
+#include "game/play/mechanisms/dan_gao.h"
+#include "game/play/mechanisms/props.h"
+#include "game/play/mechanisms/sheng_dan.h"
+#include "game/play/water/water.h"
 #include "tests/game/play/levels/level_play.h"
 
 using namespace dt;

@@ -10,7 +10,7 @@
 
 #include "engine/core/find.h"
 #include "engine/render/camera.h"
-#include "game/play/dino.h"
+#include "game/play/dino/dino.h"
 #include "tests/game/play/levels/dino_watch.h"
 #include "tests/support/menus_fixture.h"
 

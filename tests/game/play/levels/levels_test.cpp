@@ -17,12 +17,12 @@
 #include "engine/render/renderers.h"
 #include "game/core/app.h"
 #include "game/core/mgr_audio.h"
-#include "game/play/creatures.h"
-#include "game/play/dan_gao.h"
-#include "game/play/dino.h"
-#include "game/play/food.h"
-#include "game/play/meet.h"
-#include "game/play/stone_fall.h"
+#include "game/play/dino/dino.h"
+#include "game/play/hills/stone_fall.h"
+#include "game/play/items/food.h"
+#include "game/play/level/meet.h"
+#include "game/play/mechanisms/creatures.h"
+#include "game/play/mechanisms/dan_gao.h"
 #include "tests/support/menus_fixture.h"
 
 using namespace dt;
@@ -43,7 +43,6 @@ protected:
     }
     // Screen x of the right edge, well right of the Dino wherever the camera follows it.
     static constexpr Vec2 kRight{620, 180};
-    static constexpr Vec2 kLeft{20, 180};
 
     static bool heard(const char* clip) {
         AudioSource* s = App::GetMgrAudio()->FindAudio(clip);

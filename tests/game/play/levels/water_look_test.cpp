@@ -11,7 +11,7 @@
 #include "engine/render/render.h"
 #include "engine/render/renderers.h"
 #include "engine/terrain/terrain.h"
-#include "game/play/dino.h"
+#include "game/play/dino/dino.h"
 #include "tests/support/menus_fixture.h"
 
 using namespace dt;

@@ -12,7 +12,7 @@
 #include "engine/ui/tweens.h"
 #include "game/core/app.h"
 #include "game/core/mgr_audio.h"
-#include "game/play/creatures.h"
+#include "game/play/mechanisms/creatures.h"
 #include "tests/support/mechanism_fixture.h"
 #include "tests/support/test_assets.h"
 

@@ -4,8 +4,8 @@
 
 #include "engine/render/renderers.h"
 #include "engine/ui/event_listener.h"
-#include "game/play/dan_gao.h"
-#include "game/play/food.h"
+#include "game/play/items/food.h"
+#include "game/play/mechanisms/dan_gao.h"
 #include "tests/support/mechanism_fixture.h"
 
 using namespace dt;

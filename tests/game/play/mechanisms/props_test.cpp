@@ -10,8 +10,8 @@
 #include "engine/ui/tweens.h"
 #include "game/core/app.h"
 #include "game/core/mgr_audio.h"
-#include "game/play/collider2d_event.h"
-#include "game/play/props.h"
+#include "game/play/level/collider2d_event.h"
+#include "game/play/mechanisms/props.h"
 #include "tests/support/mechanism_fixture.h"
 
 using namespace dt;

@@ -7,7 +7,7 @@
 #include "engine/anim/animator.h"
 #include "engine/physics/physics.h"
 #include "engine/render/renderers.h"
-#include "game/play/sheng_dan.h"
+#include "game/play/mechanisms/sheng_dan.h"
 #include "tests/support/mechanism_fixture.h"
 
 using namespace dt;

@@ -8,8 +8,8 @@
 #include "engine/physics/physics.h"
 #include "engine/ui/event_listener.h"
 #include "engine/ui/tweens.h"
-#include "game/play/food.h"
-#include "game/play/stones.h"
+#include "game/play/items/food.h"
+#include "game/play/mechanisms/stones.h"
 #include "tests/support/mechanism_fixture.h"
 
 using namespace dt;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/physics/physics.h"
-#include "game/play/up_down_bridge.h"
+#include "game/play/mechanisms/up_down_bridge.h"
 #include "tests/support/mechanism_fixture.h"
 
 using namespace dt;

@@ -9,8 +9,8 @@
 #include "engine/core/time.h"
 #include "engine/physics/joints.h"
 #include "engine/physics/physics.h"
-#include "game/play/player_control.h"
-#include "game/play/rope_control.h"
+#include "game/play/ropes/player_control.h"
+#include "game/play/ropes/rope_control.h"
 #include "tests/game/play/ropes/ropes_fixture.h"
 
 using namespace dt;

@@ -7,8 +7,8 @@
 #include "engine/physics/joints.h"
 #include "engine/physics/physics.h"
 #include "engine/render/renderers.h"
-#include "game/play/rope_cutter.h"
-#include "game/play/use_line_renderer.h"
+#include "game/play/ropes/rope_cutter.h"
+#include "game/play/ropes/use_line_renderer.h"
 #include "tests/game/play/ropes/ropes_fixture.h"
 
 using namespace dt;

@@ -7,7 +7,7 @@
 
 #include "engine/physics/joints.h"
 #include "engine/physics/physics.h"
-#include "game/play/drag.h"
+#include "game/play/ropes/drag.h"
 #include "tests/game/play/ropes/ropes_fixture.h"
 
 using namespace dt;

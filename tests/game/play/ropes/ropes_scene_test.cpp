@@ -13,8 +13,8 @@
 #include "engine/render/camera.h"
 #include "engine/render/render.h"
 #include "game/core/debug_tools.h"
-#include "game/play/rope_control.h"
-#include "game/play/runtime_rope.h"
+#include "game/play/ropes/rope_control.h"
+#include "game/play/ropes/runtime_rope.h"
 #include "tests/game/play/ropes/ropes_fixture.h"
 
 using namespace dt;

@@ -5,8 +5,8 @@
 #include "engine/core/resources.h"
 #include "engine/physics/joints.h"
 #include "engine/physics/physics.h"
-#include "game/play/rope_control.h"
-#include "game/play/runtime_rope.h"
+#include "game/play/ropes/rope_control.h"
+#include "game/play/ropes/runtime_rope.h"
 #include "tests/game/play/ropes/ropes_fixture.h"
 
 using namespace dt;

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "engine/physics/physics.h"
-#include "game/play/floating_object.h"
-#include "game/play/water.h"
+#include "game/play/water/floating_object.h"
+#include "game/play/water/water.h"
 #include "tests/game/play/water/water_fixture.h"
 
 using namespace dt;

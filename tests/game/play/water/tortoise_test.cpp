@@ -3,7 +3,7 @@
 
 #include "engine/core/layers.h"
 #include "engine/physics/physics.h"
-#include "game/play/tortoise.h"
+#include "game/play/water/tortoise.h"
 #include "tests/game/play/water/water_fixture.h"
 
 using namespace dt;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/anim/animator.h"
-#include "game/play/up_water.h"
+#include "game/play/water/up_water.h"
 #include "tests/game/play/water/water_fixture.h"
 
 using namespace dt;

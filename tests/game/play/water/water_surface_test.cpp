@@ -11,7 +11,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/render.h"
 #include "engine/render/renderers.h"
-#include "game/play/water.h"
+#include "game/play/water/water.h"
 #include "tests/game/play/water/water_fixture.h"
 
 using namespace dt;

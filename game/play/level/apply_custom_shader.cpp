@@ -1,0 +1,3 @@
+#include "game/play/level/apply_custom_shader.h"
+
+DT_DEFINE_COMPONENT(ApplyCustomShader)
