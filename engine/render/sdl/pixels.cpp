@@ -252,6 +252,40 @@ int visibleRuns(int64_t y, int64_t xl, int64_t xr, const Region& region, int64_t
     return count;
 }
 
+// The runs of a row as visibleRuns gives them, kept for the rows after it that the same
+// rectangles cross (a fill or a copy asks row by row for the same columns).
+struct RowRuns {
+    int64_t xl = 1, xr = 0, from = 0, until = 0;  // the columns and rows they hold for
+    int count = 0;
+    int64_t runs[2 * kMaxRuns];
+
+    const int64_t* of(int64_t y, int64_t a, int64_t b, const Region& region, int& n) {
+        if (region.withinCount == 0 && region.hiddenCount == 0) {
+            runs[0] = a, runs[1] = b, n = 1;
+            xl = 1, xr = 0;
+            return runs;
+        }
+        if (a != xl || b != xr || y < from || y >= until) {
+            count = visibleRuns(y, a, b, region, runs);
+            xl = a, xr = b, from = y, until = INT64_MAX;
+            // Up to the next row where one of the rectangles starts or ends.
+            auto bound = [&](const SDL_Rect* r, size_t k) {
+                for (size_t i = 0; i < k; ++i) {
+                    const int64_t top = r[i].y, bottom = int64_t{r[i].y} + r[i].h;
+                    if (top > y)
+                        until = std::min(until, top);
+                    else if (bottom > y)
+                        until = std::min(until, bottom);
+                }
+            };
+            bound(region.within, region.withinCount);
+            bound(region.hidden, region.hiddenCount);
+        }
+        n = count;
+        return runs;
+    }
+};
+
 // Pixels of a copy: two at a time in 16-bit lanes, the alpha lanes at 3 and 7.
 const Lanes8 kFull = {255, 255, 255, 255, 255, 255, 255, 255};
 
@@ -345,10 +379,13 @@ int64_t fixedOf(float f) {
 
 // Fills the spans of one row in one colour, less the hidden rectangles.
 void fillSpan(uint32_t* row, int64_t y, int64_t a, int64_t b, SDL_Color c, const Blend& blend, uint32_t solid,
-              const Region& region) {
-    int64_t runs[2 * kMaxRuns];
-    const int count =
-        region.withinCount || region.hiddenCount ? visibleRuns(y, a, b, region, runs) : (runs[0] = a, runs[1] = b, 1);
+              const Region& region, RowRuns* kept = nullptr) {
+    int64_t own[2 * kMaxRuns];
+    int count = 0;
+    const int64_t* runs = kept ? kept->of(y, a, b, region, count) : own;
+    if (!kept)
+        count =
+            region.withinCount || region.hiddenCount ? visibleRuns(y, a, b, region, own) : (own[0] = a, own[1] = b, 1);
     for (int i = 0; i < count; ++i) {
         const int64_t x0 = runs[2 * i], n = runs[2 * i + 1] - x0 + 1;
         if (c.a == 255)
@@ -365,22 +402,23 @@ struct Span {
 
 // The colour of a triangle's vertices where the edges opposite them measure e0, e1 and e2 out of
 // `twice` (their sum), rounded exactly: the same point on two triangles of one gradient gets the
-// same colour, so a gradient across many triangles shows no seams between them.
-uint32_t mixed(const SDL_Color (&c)[3], __int128 e0, __int128 e1, __int128 e2, __int128 twice) {
+// same colour, so a gradient across many triangles shows no seams between them. Worked in floating
+// point, and exactly only when that lands too near a level's edge to be sure of the rounding.
+uint32_t mixed(const SDL_Color (&c)[3], int64_t e0, int64_t e1, int64_t e2, int64_t twice) {
+    const double f0 = static_cast<double>(e0), f1 = static_cast<double>(e1), f2 = static_cast<double>(e2),
+                 inv = 1.0 / static_cast<double>(twice);
     auto mix = [&](uint8_t m0, uint8_t m1, uint8_t m2) {
-        const __int128 n = 2 * (e0 * m0 + e1 * m1 + e2 * m2) + twice, d = 2 * twice;
-        const __int128 q = n >= 0 ? n / d : -((-n + d - 1) / d);
-        return static_cast<uint32_t>(q < 0 ? 0 : q > 255 ? 255 : q);
+        const double v = (f0 * m0 + f1 * m1 + f2 * m2) * inv + 0.5, whole = std::floor(v);
+        int64_t q = static_cast<int64_t>(whole);
+        if (v - whole < 1e-6 || v - whole > 1 - 1e-6) {
+            const __int128 n = 2 * (__int128{e0} * m0 + __int128{e1} * m1 + __int128{e2} * m2) + twice,
+                           d = 2 * __int128{twice};
+            q = static_cast<int64_t>(n >= 0 ? n / d : -((-n + d - 1) / d));
+        }
+        return static_cast<uint32_t>(std::clamp<int64_t>(q, 0, 255));
     };
     return mix(c[0].r, c[1].r, c[2].r) | mix(c[0].g, c[1].g, c[2].g) << 8 | mix(c[0].b, c[1].b, c[2].b) << 16 |
            mix(c[0].a, c[1].a, c[2].a) << 24;
-}
-
-// The colour of a triangle's vertices at a pixel centre, weighted by the edge opposite each vertex.
-uint32_t colourAt(const SDL_Color (&c)[3], const Edge (&e)[3], int64_t twice, int64_t x, int64_t y) {
-    const int64_t px = x * kSub + kSub / 2, py = y * kSub + kSub / 2;
-    auto edgeAt = [&](const Edge& g) { return __int128{g.dx} * (py - g.ay) + __int128{g.dy} * (px - g.ax); };
-    return mixed(c, edgeAt(e[1]), edgeAt(e[2]), edgeAt(e[0]), twice);
 }
 
 // The spans of a mesh whose colours vary over it, in the colour each block of pixels has at its
@@ -435,28 +473,25 @@ bool shadeOutline(SDL_Surface* dst, const SDL_Rect& area, const SDL_Vertex* v, c
         Edge e[3];
         for (int i = 0; i < 3; ++i) e[i].set(p[i], p[(i + 1) % 3]);
         const int64_t top = std::min({p[0].y, p[1].y, p[2].y}), bottom = std::max({p[0].y, p[1].y, p[2].y});
-        const int64_t firstBlock = std::max<int64_t>(0, (ceilDiv(top - kSub / 2, kSub) - area.y) / kShade);
-        const int64_t lastBlock = std::min<int64_t>(rows - 1, (floorDiv(bottom - kSub / 2, kSub) - area.y) / kShade);
-        for (int64_t by = firstBlock; by <= lastBlock; ++by) {
-            // The block row's centre row, and the triangle's columns in it.
+        const int64_t left = std::min({p[0].x, p[1].x, p[2].x}), right = std::max({p[0].x, p[1].x, p[2].x});
+        // The block centres inside the triangle's box, each tested by the edges (no division).
+        auto firstCentre = [&](int64_t from, int64_t origin) {
+            return std::max<int64_t>(0, ceilDiv(ceilDiv(from - kSub / 2, kSub) - origin - kShade / 2, kShade));
+        };
+        const int64_t firstRow = firstCentre(top, area.y), firstCol = firstCentre(left, area.x);
+        for (int64_t by = firstRow; by < rows; ++by) {
             const int64_t y = area.y + by * kShade + kShade / 2, py = y * kSub + kSub / 2;
-            int64_t xl = area.x, xr = int64_t{area.x} + area.w - 1;
-            for (const Edge& g : e) {
-                const int64_t k = g.k(), need = g.bias - g.c(py);
-                if (k > 0)
-                    xl = std::max(xl, ceilDiv(need, k));
-                else if (k < 0)
-                    xr = std::min(xr, floorDiv(need, k));
-                else if (g.c(py) < g.bias)
-                    xr = xl - 1;
-            }
-            for (int64_t bx = std::max<int64_t>(0, ceilDiv(xl - area.x - kShade / 2, kShade));
-                 bx < cols && area.x + bx * kShade + kShade / 2 <= xr; ++bx) {
-                const int64_t x = area.x + bx * kShade + kShade / 2;
-                if (x < xl) continue;
-                const size_t at = static_cast<size_t>(by * cols + bx);
-                shades[at] = colourAt(c, e, twice, x, y);
-                shaded[at] = 1;
+            if (py > bottom) break;
+            int64_t x = area.x + firstCol * kShade + kShade / 2;
+            int64_t at[3];
+            for (int i = 0; i < 3; ++i) at[i] = e[i].c(py) + e[i].k() * x;
+            for (int64_t bx = firstCol; bx < cols && x * kSub + kSub / 2 <= right; ++bx, x += kShade) {
+                if (at[0] >= e[0].bias && at[1] >= e[1].bias && at[2] >= e[2].bias) {
+                    const size_t cell = static_cast<size_t>(by * cols + bx);
+                    shades[cell] = mixed(c, at[1], at[2], at[0], twice);
+                    shaded[cell] = 1;
+                }
+                for (int i = 0; i < 3; ++i) at[i] += e[i].k() * kShade;
             }
         }
     }
@@ -478,29 +513,43 @@ bool shadeOutline(SDL_Surface* dst, const SDL_Rect& area, const SDL_Vertex* v, c
                 }
         return false;
     };
+    // Each block a span reaches, its colour found once: `known` 1 when found, 2 when there is none.
+    static std::vector<uint8_t> known;
+    known.assign(shaded.size(), 0);
     for (size_t i = 0; i < spanCount; ++i) {
         const Span& sp = spans[i];
-        for (int64_t x = sp.a; x <= sp.b;) {
-            uint32_t colour;
-            if (!colourOf((x - area.x) / kShade, (sp.y - area.y) / kShade, colour)) return false;
-            x += kShade - (x - area.x) % kShade;
+        const int64_t by = (sp.y - area.y) / kShade;
+        for (int64_t bx = (sp.a - area.x) / kShade; bx <= (sp.b - area.x) / kShade; ++bx) {
+            const size_t at = static_cast<size_t>(by * cols + bx);
+            if (!known[at]) {
+                uint32_t colour = 0;
+                known[at] = colourOf(bx, by, colour) ? 1 : 2;
+                // Kept in place: the neighbours' search reads only blocks with their own colour.
+                if (known[at] == 1 && !shaded[at]) shades[at] = colour;
+            }
+            if (known[at] == 2) return false;
         }
     }
     auto* pixels = static_cast<uint8_t*>(dst->pixels);
+    const bool plain = region.withinCount == 0 && region.hiddenCount == 0;
     for (size_t i = 0; i < spanCount; ++i) {
         const Span& sp = spans[i];
         auto* row = reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(sp.y) * dst->pitch);
+        const uint32_t* line = shades.data() + static_cast<size_t>((sp.y - area.y) / kShade * cols);
         // Blocks of the same colour next to each other are filled together.
         for (int64_t x = sp.a; x <= sp.b;) {
-            uint32_t colour = 0, next = 0;
-            colourOf((x - area.x) / kShade, (sp.y - area.y) / kShade, colour);
-            int64_t end = std::min(sp.b, x + kShade - 1 - (x - area.x) % kShade);
-            while (end < sp.b && colourOf((end + 1 - area.x) / kShade, (sp.y - area.y) / kShade, next) &&
-                   next == colour)
-                end = std::min(sp.b, end + kShade);
-            const SDL_Color k{static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8),
-                              static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 24)};
-            if (k.a != 0) fillSpan(row, sp.y, x, end, k, blendOf(k.r, k.g, k.b, k.a), colour, region);
+            int64_t bx = (x - area.x) / kShade;
+            const uint32_t colour = line[bx];
+            while (area.x + (bx + 1) * kShade <= sp.b && line[bx + 1] == colour) ++bx;
+            const int64_t end = std::min(sp.b, area.x + (bx + 1) * kShade - 1);
+            const auto alpha = static_cast<uint8_t>(colour >> 24);
+            if (alpha == 255 && plain) {
+                fillRun(row + x, end - x + 1, colour);
+            } else if (alpha != 0) {
+                const SDL_Color k{static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8),
+                                  static_cast<uint8_t>(colour >> 16), alpha};
+                fillSpan(row, sp.y, x, end, k, blendOf(k.r, k.g, k.b, k.a), colour, region);
+            }
             x = end + 1;
         }
     }
@@ -516,24 +565,29 @@ bool shadeOutline(SDL_Surface* dst, const SDL_Rect& area, const SDL_Vertex* v, c
 // triangles different ways, or (translucent) overlaps itself.
 bool fillOutline(SDL_Surface* dst, const SDL_Rect& area, const SDL_Vertex* v, const int* idx, size_t indexCount,
                  const Region& region) {
+    // A side by its two ends (their fixed-point positions, so that triangles meeting at equal
+    // positions share sides whether or not they share vertices).
     struct Side {
-        uint64_t key;
-        int count;  // +1 for each triangle running it from the lower index, -1 for the other way
+        uint64_t lo, hi;
+        int count;  // +1 for each triangle running it from the lower end, -1 for the other way
+        bool operator<(const Side& o) const { return lo != o.lo ? lo < o.lo : hi < o.hi; }
+        bool same(const Side& o) const { return lo == o.lo && hi == o.hi; }
+    };
+    auto pack = [](const Point& p) { return uint64_t{static_cast<uint32_t>(p.x)} << 32 | static_cast<uint32_t>(p.y); };
+    auto unpack = [](uint64_t k) {
+        return Point{static_cast<int32_t>(static_cast<uint32_t>(k >> 32)),
+                     static_cast<int32_t>(static_cast<uint32_t>(k))};
     };
     struct Outline {
         int64_t firstRow, lastRow;
         Bound bound;
         int delta;
-    };
-    struct Crossing {
-        int64_t x;
-        int delta;
+        int64_t x;  // the column it crosses the row being filled at
     };
     // Kept from call to call: a steady frame allocates nothing.
     static std::vector<Side> sides;
     static std::vector<Outline> outline;
-    static std::vector<size_t> active;
-    static std::vector<Crossing> crossings;
+    static std::vector<uint32_t> active;  // indices into `outline`, in the order of their columns
     static std::vector<Span> spans;
     // One colour, or colours that vary over the triangles (a gradient).
     const SDL_Color c = v[idx[0]].color;
@@ -557,29 +611,26 @@ bool fillOutline(SDL_Surface* dst, const SDL_Rect& area, const SDL_Vertex* v, co
         if (turn != 0 && way != turn) return false;
         turn = way;
         for (int i = 0; i < 3; ++i) {
-            const auto a = static_cast<uint32_t>(idx[t + i]), b = static_cast<uint32_t>(idx[t + (i + 1) % 3]);
-            sides.push_back({uint64_t{std::min(a, b)} << 32 | std::max(a, b), a < b ? 1 : -1});
+            const uint64_t a = pack(p[i]), b = pack(p[(i + 1) % 3]);
+            sides.push_back({std::min(a, b), std::max(a, b), a < b ? 1 : -1});
         }
     }
     if (turn == 0) return true;
-    std::sort(sides.begin(), sides.end(), [](const Side& x, const Side& y) { return x.key < y.key; });
+    std::sort(sides.begin(), sides.end());
     // Worth it only when most sides are shared (a strip or a fan); separate quads are not.
     size_t shared = 0;
-    for (size_t i = 1; i < sides.size(); ++i) shared += sides[i].key == sides[i - 1].key;
+    for (size_t i = 1; i < sides.size(); ++i) shared += sides[i].same(sides[i - 1]);
     if (translucent && sides.size() > 12 && 4 * shared < sides.size()) return false;
     outline.clear();
     for (size_t i = 0; i < sides.size();) {
-        const uint64_t key = sides[i].key;
+        const Side& side = sides[i];
         int count = 0;
-        for (; i < sides.size() && sides[i].key == key; ++i) count += sides[i].count;
+        for (; i < sides.size() && sides[i].same(side); ++i) count += sides[i].count;
         if (count == 0) continue;                                    // inside the shape
         if (count != 1 && count != -1 && translucent) return false;  // triangles stacked on one side
         // The side as the triangles run it, turned so that the inside lies where its edge is >= 0.
-        auto lo = static_cast<int>(key >> 32), hi = static_cast<int>(key & 0xFFFFFFFFu);
-        int from = count > 0 ? lo : hi, to = count > 0 ? hi : lo;
-        if (turn < 0) std::swap(from, to);
-        const Point a{fixedOf(v[from].position.x), fixedOf(v[from].position.y)},
-            b{fixedOf(v[to].position.x), fixedOf(v[to].position.y)};
+        Point a = unpack(count > 0 ? side.lo : side.hi), b = unpack(count > 0 ? side.hi : side.lo);
+        if (turn < 0) std::swap(a, b);
         if (a.y == b.y) continue;  // level: the sides it meets decide its rows
         // Rows whose centres lie in [top, bottom): each row at a corner counts one of its sides.
         const int64_t top = std::min(a.y, b.y), bottom = std::max(a.y, b.y);
@@ -588,7 +639,7 @@ bool fillOutline(SDL_Surface* dst, const SDL_Rect& area, const SDL_Vertex* v, co
         if (first > last) continue;
         Edge e;
         e.set(a, b);
-        Outline o{first, last, {}, (count > 0 ? count : -count) * (e.k() > 0 ? 1 : -1)};
+        Outline o{first, last, {}, (count > 0 ? count : -count) * (e.k() > 0 ? 1 : -1), 0};
         o.bound.start(e.k(), e.bias - e.c(first * kSub + kSub / 2), -e.dx * kSub);
         outline.push_back(o);
     }
@@ -599,44 +650,101 @@ bool fillOutline(SDL_Surface* dst, const SDL_Rect& area, const SDL_Vertex* v, co
     size_t next = 0;
     const int64_t lastRow = area.y + area.h - 1;
     for (int64_t y = outline.empty() ? lastRow + 1 : outline.front().firstRow; y <= lastRow; ++y) {
-        while (next < outline.size() && outline[next].firstRow == y) active.push_back(next++);
+        size_t arrived = 0;
+        while (next < outline.size() && outline[next].firstRow == y)
+            active.push_back(static_cast<uint32_t>(next++)), ++arrived;
         if (active.empty()) {
             if (next >= outline.size()) break;
             y = outline[next].firstRow - 1;
             continue;
         }
-        crossings.clear();
-        for (size_t k = 0; k < active.size();) {
-            Outline& o = outline[active[k]];
-            // A left side's inside starts at its column; a right side's ends after it.
-            crossings.push_back({o.delta > 0 ? o.bound.q : o.bound.q + 1, o.delta});
-            o.bound.next();
-            if (o.lastRow == y) {
-                active[k] = active.back();
-                active.pop_back();
-            } else {
-                ++k;
-            }
+        // The sides by the column they cross this row at (a left side's inside starts at its
+        // column; a right side's ends after it). They keep much the same order from row to row,
+        // so an insertion sort of the last row's order is quick unless many sides start here.
+        for (uint32_t i : active) {
+            Outline& o = outline[i];
+            o.x = o.delta > 0 ? o.bound.q : o.bound.q + 1;
         }
-        std::sort(crossings.begin(), crossings.end(), [](const Crossing& x, const Crossing& z) { return x.x < z.x; });
+        auto before = [&](uint32_t i, uint32_t j) { return outline[i].x < outline[j].x; };
+        if (arrived > 8) {
+            std::sort(active.begin(), active.end(), before);
+        } else {
+            for (size_t k = 1; k < active.size(); ++k)
+                for (size_t m = k; m > 0 && before(active[m], active[m - 1]); --m) std::swap(active[m], active[m - 1]);
+        }
         int winding = 0;
-        for (size_t k = 0; k < crossings.size();) {
-            const int64_t x = crossings[k].x;
-            for (; k < crossings.size() && crossings[k].x == x; ++k) winding += crossings[k].delta;
+        for (size_t k = 0; k < active.size();) {
+            const int64_t x = outline[active[k]].x;
+            for (; k < active.size() && outline[active[k]].x == x; ++k) winding += outline[active[k]].delta;
             if (winding > 1 && translucent) return false;  // overlapping triangles blend twice one by one
-            if (winding == 0 || k == crossings.size()) continue;
+            if (winding == 0 || k == active.size()) continue;
             const int64_t a = std::max<int64_t>(x, area.x),
-                          b = std::min<int64_t>(crossings[k].x - 1, area.x + area.w - 1);
+                          b = std::min<int64_t>(outline[active[k]].x - 1, area.x + area.w - 1);
             if (a <= b) spans.push_back({y, a, b});
         }
+        size_t kept = 0;
+        for (uint32_t i : active) {
+            outline[i].bound.next();
+            if (outline[i].lastRow != y) active[kept++] = i;
+        }
+        active.resize(kept);
     }
     auto* pixels = static_cast<uint8_t*>(dst->pixels);
     if (graded) return shadeOutline(dst, area, v, idx, indexCount, region, spans.data(), spans.size());
     const Blend blend = blendOf(c.r, c.g, c.b, c.a);
     const uint32_t solid = packed(c.r, c.g, c.b, c.a);
+    RowRuns kept;
     for (const Span& sp : spans)
         fillSpan(reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(sp.y) * dst->pitch), sp.y, sp.a, sp.b, c,
-                 blend, solid, region);
+                 blend, solid, region, &kept);
+    return true;
+}
+
+// Triangles of one colour that pair up into rectangles on whole pixels (fills), filled as those
+// rectangles one by one: the same pixels as their triangles. False, having drawn nothing, when
+// they are not such pairs.
+bool fillRects(SDL_Surface* dst, const SDL_Rect& area, const SDL_Vertex* v, const int* idx, size_t indexCount,
+               const Region& region) {
+    if (indexCount % 6 != 0) return false;
+    // Each pair: two triangles on three corners each of one rectangle, sharing a diagonal.
+    auto rectOf = [&](const int* q, SDL_Rect& r) {
+        float x0 = v[q[0]].position.x, x1 = x0, y0 = v[q[0]].position.y, y1 = y0;
+        for (int i = 1; i < 6; ++i) {
+            x0 = std::min(x0, v[q[i]].position.x), x1 = std::max(x1, v[q[i]].position.x);
+            y0 = std::min(y0, v[q[i]].position.y), y1 = std::max(y1, v[q[i]].position.y);
+        }
+        if (!(x0 < x1 && y0 < y1) || x0 != std::floor(x0) || x1 != std::floor(x1) || y0 != std::floor(y0) ||
+            y1 != std::floor(y1) || x0 < -kMaxCoord || x1 > kMaxCoord || y0 < -kMaxCoord || y1 > kMaxCoord)
+            return false;
+        int corners[2] = {0, 0};  // per triangle, the corners it has as bits
+        for (int i = 0; i < 6; ++i) {
+            const float x = v[q[i]].position.x, y = v[q[i]].position.y;
+            if ((x != x0 && x != x1) || (y != y0 && y != y1)) return false;
+            corners[i / 3] |= 1 << ((x == x1 ? 1 : 0) + (y == y1 ? 2 : 0));
+        }
+        // Three corners each, two in common, all four between them: the rectangle once.
+        auto bits = [](int m) { return __builtin_popcount(static_cast<unsigned>(m)); };
+        if (bits(corners[0]) != 3 || bits(corners[1]) != 3 || (corners[0] | corners[1]) != 15) return false;
+        r = {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
+        return true;
+    };
+    SDL_Rect r;
+    for (size_t t = 0; t < indexCount; t += 6)
+        if (!rectOf(idx + t, r)) return false;
+    const SDL_Color c = v[idx[0]].color;
+    if (c.a == 0) return true;
+    const Blend blend = blendOf(c.r, c.g, c.b, c.a);
+    const uint32_t solid = packed(c.r, c.g, c.b, c.a);
+    auto* pixels = static_cast<uint8_t*>(dst->pixels);
+    RowRuns kept;
+    for (size_t t = 0; t < indexCount; t += 6) {
+        rectOf(idx + t, r);
+        SDL_Rect in;
+        if (!SDL_IntersectRect(&r, &area, &in)) continue;
+        for (int64_t y = in.y; y < int64_t{in.y} + in.h; ++y)
+            fillSpan(reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(y) * dst->pitch), y, in.x,
+                     int64_t{in.x} + in.w - 1, c, blend, solid, region, &kept);
+    }
     return true;
 }
 
@@ -719,7 +827,8 @@ void fillTriangles(SDL_Surface* dst, const SDL_Rect& clip, const SDL_Vertex* v, 
         size_t end = t + 3;
         while (end + 2 < indexCount && (graded ? !oneColour(end) : oneColour(end) && same(v[idx[end]].color, c)))
             end += 3;
-        if (end - t < 6 || !fillOutline(dst, area, v, idx + t, end - t, region))
+        if ((graded || !fillRects(dst, area, v, idx + t, end - t, region)) &&
+            (end - t < 6 || !fillOutline(dst, area, v, idx + t, end - t, region)))
             fillEach(dst, area, v, idx + t, end - t, region);
         t = end;
     }
@@ -779,8 +888,8 @@ void fillEach(SDL_Surface* dst, const SDL_Rect& area, const SDL_Vertex* v, const
             for (int64_t x = a; x <= b; x += kBlock) {
                 const int64_t n = std::min(kBlock, b - x + 1);
                 // The edges at the block's middle, doubled so that it may fall between two pixels.
-                auto at = [&](int i) { return 2 * __int128{cs[i]} + __int128{e[i].k()} * (2 * x + n - 1); };
-                const uint32_t colour = mixed(cs3, at(1), at(2), at(0), 2 * __int128{twice});
+                auto at = [&](int i) { return 2 * cs[i] + e[i].k() * (2 * x + n - 1); };
+                const uint32_t colour = mixed(cs3, at(1), at(2), at(0), 2 * twice);
                 const auto r = static_cast<uint8_t>(colour), g = static_cast<uint8_t>(colour >> 8),
                            bl = static_cast<uint8_t>(colour >> 16), al = static_cast<uint8_t>(colour >> 24);
                 if (al == 255)
@@ -840,14 +949,15 @@ void copyPixels(SDL_Surface* dst, const SDL_Rect& clip, const SDL_Surface* src, 
     static std::vector<uint32_t> row;  // kept from call to call: a steady frame allocates nothing
     if (row.size() < static_cast<size_t>(x1 - x0)) row.resize(static_cast<size_t>(x1 - x0));
     auto* out = static_cast<uint8_t*>(dst->pixels);
-    int64_t runs[2 * kMaxRuns];
+    RowRuns kept;
     for (int64_t y = y0; y < y1; ++y) {
         const double v = part.y + (static_cast<double>(y) + 0.5 - to.y) * ky;
         const int64_t sy = std::clamp<int64_t>(static_cast<int64_t>(std::floor(v)), part.y, part.y + part.h - 1);
         const auto* srcRow = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(src->pixels) +
                                                                static_cast<size_t>(sy) * src->pitch);
         auto* d = reinterpret_cast<uint32_t*>(out + static_cast<size_t>(y) * dst->pitch);
-        const int count = visibleRuns(y, x0, x1 - 1, region, runs);
+        int count = 0;
+        const int64_t* runs = kept.of(y, x0, x1 - 1, region, count);
         for (int i = 0; i < count; ++i) {
             const int64_t a = runs[2 * i], n = runs[2 * i + 1] - a + 1;
             // The source pixels of the run: the picture's own row at 1:1, else gathered.

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include "engine/core/type_builder.h"
 #include "tests/engine/render/render_fixture.h"
@@ -90,21 +92,23 @@ TEST_F(Gathered, MeshesOfOneTextureGoInOneCallAndKeepTheirOrder) {
     EXPECT_TRUE(near(pixel(25, 35), over({0, 0, 1, 0.5f}, red)));
 }
 
-// A translucent strip of quads whose edges run through pixel centres (a water surface), its quads
-// sharing their vertices (drawn by the strip's outline) or each with its own (drawn triangle by
-// triangle): every pixel inside is blended once, none twice along an edge two triangles share,
-// none left out. Triangles of one mesh laid over each other blend twice where they overlap.
-TEST_F(Gathered, ATranslucentStripBlendsEachPixelOnceAndOverlapsTwice) {
+// A strip of quads whose edges run through pixel centres (a water surface), translucent or opaque,
+// its quads sharing their vertices or each with its own: every pixel inside is painted (blended)
+// once, none twice along an edge two triangles share, none left out. Triangles of one mesh laid
+// over each other blend twice where they overlap.
+TEST_F(Gathered, AStripPaintsEachPixelOnceAndOverlapsBlendTwice) {
     addCamera()->backgroundColor = kBlue;
-    const Color water{0, 1, 1, 0.5f}, once = over(water, kBlue);
     // Corners on pixel centres (10 pixels a unit), edges of whole slopes: every edge, the shared
     // diagonals and sides included, runs through pixel centres.
     const float x0 = -2.95f, bottom = -1.95f;
     const std::vector<float> rise = {2, 3, 1, 2, 3, 2, 1};
     std::vector<float> xs, tops;
     for (size_t i = 0; i < rise.size(); ++i) xs.push_back(x0 + static_cast<float>(i)), tops.push_back(bottom + rise[i]);
-    for (bool separate : {false, true}) {
-        SCOPED_TRACE(separate ? "quads of their own" : "a strip");
+    for (auto [water, separate] : {std::pair{Color{0, 1, 1, 0.5f}, false}, std::pair{Color{0, 1, 1, 0.5f}, true},
+                                   std::pair{Color{0, 1, 1, 1}, false}, std::pair{Color{0, 1, 1, 1}, true}}) {
+        SCOPED_TRACE(std::string(separate ? "quads of their own" : "a strip") +
+                     (water.a < 1 ? ", translucent" : ", opaque"));
+        const Color once = over(water, kBlue);
         MeshRenderer* strip = addStrip("water", water, xs, tops, bottom, 0, separate);
         step();
         int inside = 0, wrong = 0;
@@ -170,6 +174,49 @@ TEST_F(Gathered, AGradedStripShowsItsGradientBlendedOnce) {
         EXPECT_GT(inside, 2000);
         EXPECT_EQ(wrong, 0);
         destroyImmediate(strip->gameObject());
+    }
+}
+
+// What an opaque panel covers is left out under it and only there: a fill, a picture and a mesh
+// whose first rows lie under the panel show in full in the rows below it.
+TEST_F(Gathered, WhatAnOpaquePanelCoversIsLeftOutOnlyUnderIt) {
+    addCamera()->backgroundColor = kBlue;
+    // Across the whole frame, from its top down to 5 rows above its bottom.
+    addBox("panel", Color::white(), 0, 0.25f, 8, 5.5f)->orderInLayer = 1;
+    // Red on the left, green on the right.
+    const uint8_t two[] = {255, 0, 0, 255, 0, 255, 0, 255, 255, 0, 0, 255, 0, 255, 0, 255};
+    const struct {
+        const char* name;
+        std::function<GameObject*()> make;
+    } kinds[] = {
+        {"one colour", [&] { return addBox("thing", kGreen, 0, -2, 4, 2)->gameObject(); }},
+        {"a picture",
+         [&] {
+             SpriteRenderer* r = addBox("thing", Color::white(), 0, -2, 4, 2);
+             r->sprite = Sprite::fromTexture(Texture::fromPixels(2, 2, two, "two"), {0.5f, 0.5f}, 2);
+             return r->gameObject();
+         }},
+        {"a mesh",
+         [&] {
+             return addStrip("thing", kGreen, {-2, 0, 2}, {-1, -1.5f, -1}, -3)->gameObject();
+         }},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        GameObject* thing = kind.make();
+        step();
+        int wrong = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const bool picture = std::string(kind.name) == "a picture";
+                if (picture && x >= 30 && x < 50) continue;  // its two colours filtered into each other
+                const bool inside = x >= 20 && x < 60;
+                const Color colour = picture && x < 40 ? kRed : kGreen;
+                const Color want = y >= 5 ? Color::white() : inside ? colour : kBlue;
+                wrong += !near(pixel(x, y), want);
+            }
+        EXPECT_EQ(wrong, 0);
+        destroyImmediate(thing);
     }
 }
 
