@@ -769,7 +769,11 @@ void describeRows(SDL_Surface* s) {
     rows->first.reserve(static_cast<size_t>(s->h) + 1);
     // Runs shorter than this are blended with their neighbours (an edge's pixels).
     constexpr uint32_t kShortest = 8;
-    std::vector<std::pair<uint32_t, uint32_t>> row;  // (end, kind)
+    // Worked out in buffers kept from call to call, then copied at their size: a picture made in a
+    // steady frame (a turned raster) costs its own two vectors only.
+    static std::vector<std::pair<uint32_t, uint32_t>> row;  // (end, kind)
+    static std::vector<uint32_t> runs;
+    runs.clear();
     for (int y = 0; y < s->h; ++y) {
         const auto* px = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
                                                            static_cast<size_t>(y) * s->pitch);
@@ -786,15 +790,16 @@ void describeRows(SDL_Surface* s) {
             if (r.first - start < kShortest) r.second = kMixed;
             start = r.first;
         }
-        rows->first.push_back(static_cast<uint32_t>(rows->runs.size()));
+        rows->first.push_back(static_cast<uint32_t>(runs.size()));
         for (auto& r : row) {
-            if (!rows->runs.empty() && rows->runs.size() > rows->first.back() && (rows->runs.back() & 3) == r.second)
-                rows->runs.back() = r.first << 2 | r.second;
+            if (!runs.empty() && runs.size() > rows->first.back() && (runs.back() & 3) == r.second)
+                runs.back() = r.first << 2 | r.second;
             else
-                rows->runs.push_back(r.first << 2 | r.second);
+                runs.push_back(r.first << 2 | r.second);
         }
     }
-    rows->first.push_back(static_cast<uint32_t>(rows->runs.size()));
+    rows->first.push_back(static_cast<uint32_t>(runs.size()));
+    rows->runs.assign(runs.begin(), runs.end());
     rows->serial = ++g_pictures;
     s->userdata = rows;
 }
