@@ -9,6 +9,7 @@
 
 using namespace dt;
 using dt::test::near;
+using dt::test::quarters;
 
 namespace {
 const Color kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1}, kBlue{0, 0, 1, 1};
@@ -22,17 +23,6 @@ const char* kHalvesSvg =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20" viewBox="0 0 40 20">)"
     R"(<rect x="0" y="0" width="20" height="20" fill="#ff0000"/><rect x="20" y="0" width="20" height="20" fill="#00ff00"/></svg>)";
 
-// 8 x 4 texels: top-left quarter red, top-right green, bottom-left blue, bottom-right white.
-std::shared_ptr<Texture> quarters() {
-    std::vector<uint8_t> px;
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 8; ++x) {
-            bool top = y < 2, left = x < 4;
-            Color c = top ? (left ? kRed : kGreen) : (left ? kBlue : Color::white());
-            px.insert(px.end(), {uint8_t(c.r * 255), uint8_t(c.g * 255), uint8_t(c.b * 255), 255});
-        }
-    return Texture::fromPixels(8, 4, px.data(), "quarters");
-}
 }  // namespace
 
 class Pictures : public dt::test::RenderTest {};

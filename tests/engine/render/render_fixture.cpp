@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <vector>
 
 #include "engine/render/debug_draw.h"
 
@@ -69,6 +70,18 @@ Color RenderTest::pixelAfterFrame(int x, int y) {
     return ::testing::AssertionFailure() << "colour (" << got.r << ", " << got.g << ", " << got.b << ", " << got.a
                                          << ") is not (" << want.r << ", " << want.g << ", " << want.b << ", " << want.a
                                          << ")";
+}
+
+std::shared_ptr<Texture> quarters() {
+    const Color red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1};
+    std::vector<uint8_t> px;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) {
+            bool top = y < 2, left = x < 4;
+            Color c = top ? (left ? red : green) : (left ? blue : Color::white());
+            px.insert(px.end(), {uint8_t(c.r * 255), uint8_t(c.g * 255), uint8_t(c.b * 255), 255});
+        }
+    return Texture::fromPixels(8, 4, px.data(), "quarters");
 }
 
 }  // namespace dt::test
