@@ -255,9 +255,11 @@ bool FieldCodec<std::shared_ptr<Texture>>::read(const json& j, std::shared_ptr<T
         return false;
     }
     std::string path = j.get<std::string>();
-    bool exists = Resources::findResource(path, kPictureExts).has_value();
     v = Textures::load(path);
-    if (!v && !exists) Log::warning(ctx.source() + ": " + ctx.keyPath + ": no texture \"" + path + "\"");
+    // Looked up again only when it did not load (an object made from a template in play, such as
+    // a splash, reads its textures each time).
+    if (!v && !Resources::findResource(path, kPictureExts))
+        Log::warning(ctx.source() + ": " + ctx.keyPath + ": no texture \"" + path + "\"");
     return true;
 }
 

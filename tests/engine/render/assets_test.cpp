@@ -96,7 +96,10 @@ TEST_F(Assets_, SceneFieldsLoadSpritesAndNameWhatIsMissing) {
         {"type": "SpriteRenderer", "fields": {"sprite": {"sprite": "Sprites/halves", "pixelsPerUnit": 40, "pivot": [0, 0]},
                                                 "sortingLayer": "Front", "orderInLayer": 3, "color": "#00ff0080"}},
         {"type": "SpriteRenderer", "fields": {"sprite": "Sprites/missing"}},
-        {"type": "SpriteRenderer", "fields": {"sprite": "Sprites/broken"}}]}})",
+        {"type": "SpriteRenderer", "fields": {"sprite": "Sprites/broken"}},
+        {"type": "LineRenderer", "fields": {"texture": "Sprites/halves"}},
+        {"type": "LineRenderer", "fields": {"texture": "Sprites/absent"}},
+        {"type": "LineRenderer", "fields": {"texture": "Sprites/broken"}}]}})",
                                            "thing.json");
     ASSERT_TRUE(tpl);
     registerRenderComponents();
@@ -113,7 +116,16 @@ TEST_F(Assets_, SceneFieldsLoadSpritesAndNameWhatIsMissing) {
     EXPECT_FALSE(rs[1]->sprite);
     EXPECT_FALSE(rs[2]->sprite);
     EXPECT_EQ(log->count("Sprites/missing"), 1);
-    EXPECT_EQ(log->count("broken"), 1);
+    // Textures likewise: a missing one named once, a broken one by its own line only.
+    auto lines = g->getComponents<LineRenderer>();
+    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_TRUE(lines[0]->texture);
+    EXPECT_EQ(lines[0]->texture->width(), 40);
+    EXPECT_FALSE(lines[1]->texture);
+    EXPECT_FALSE(lines[2]->texture);
+    EXPECT_EQ(log->count("no texture \"Sprites/absent\""), 1);
+    EXPECT_EQ(log->count("no texture"), 1);
+    EXPECT_EQ(log->count("broken"), 2);
 
     json out;
     FieldCodec<std::shared_ptr<Sprite>>::write(rs[0]->sprite, out);
