@@ -205,6 +205,22 @@ TEST_F(Assets_, UnusedPicturesAreFreed) {
     Textures::unloadUnused();
     EXPECT_EQ(Texture::liveCount(), before);
     EXPECT_EQ(Textures::cached(), 0u);
+
+    // A texture asked for again by its path is the one loaded; once freed, the path is looked
+    // for again and finds what the file holds now.
+    {
+        auto t = Textures::load("Sprites/halves");
+        ASSERT_TRUE(t);
+        EXPECT_EQ(Textures::load("Sprites/halves"), t);
+        EXPECT_EQ(t->width(), 40);
+    }
+    Textures::unloadUnused();
+    EXPECT_EQ(Texture::liveCount(), before);
+    writeAsset("Sprites/halves.svg",
+               R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="8"><rect width="16" height="8"/></svg>)");
+    auto again = Textures::load("Sprites/halves");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->width(), 16);
 }
 
 TEST_F(Assets_, LabelsDrawChineseWithTheSystemFont) {
