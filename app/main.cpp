@@ -13,6 +13,7 @@
 #include "engine/core/loader.h"
 #include "engine/core/log.h"
 #include "engine/core/platform.h"
+#include "engine/core/random.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
 #include "engine/input/input.h"
@@ -41,6 +42,7 @@ struct Options {
     std::string dataDir;
     std::string assets;
     std::string language;
+    long seed = -1;  // -1: a fresh seed each start
     RuntimeOptions runtime;
 };
 
@@ -64,6 +66,8 @@ const char* kHelp =
     "  --dump-scene FILE     at exit, write every live object of the running scenes as JSON\n"
     "  --screenshot FILE     at exit, write the last frame as a PNG picture\n"
     "  --input FILE          play the taps, drags and keys of an input script (see README)\n"
+    "  --seed N              seed of the game's random draws (0 to 4294967295), so that a headless\n"
+    "                        run replays an input script frame for frame\n"
     "  --physics-debug       draw the outlines of every collider over the picture\n"
     "  --help                this text\n";
 
@@ -117,7 +121,13 @@ bool parse(int argc, char** argv, Options& o) {
             o.screenshot = need(i);
         else if (a == "--input")
             o.runtime.inputScript = need(i);
-        else if (a == "--data-dir")
+        else if (a == "--seed") {
+            const char* v = need(i);
+            if (!wholeNumber(v, 0, 4294967295L, o.seed)) {
+                std::fprintf(stderr, "dinotrek: --seed wants a whole number from 0 to 4294967295, not \"%s\"\n", v);
+                return false;
+            }
+        } else if (a == "--data-dir")
             o.dataDir = need(i);
         else if (a == "--assets")
             o.assets = need(i);
@@ -239,6 +249,7 @@ int main(int argc, char** argv) {
         dt::Log::error("dinotrek: no scene \"" + o.scene + "\"");
         return 1;
     }
+    if (o.seed >= 0) dt::Random::seed(static_cast<uint32_t>(o.seed));
     engine->scenes().loadScene(o.scene);
     // The first scene lands before the first frame, so that the first frame shown is its picture
     // (a switch otherwise lands at the end of the frame that asked for it).

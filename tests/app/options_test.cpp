@@ -33,9 +33,11 @@ GameRun runGame(const std::string& args) {
 
 TEST(Options, NumbersThatDoNotReadOrAreOutOfBoundsAreRefusedWithOneLine) {
     const std::vector<std::string> refused = {
-        "--frames abc",      "--frames -5",        "--frames 99999999999999999999", "--frames 12x", "--frames ''",
-        "--frames 10000001", "--size 99999x99999", "--size 1280x720junk",           "--size 10x10", "--size -1280x720",
-        "--size 1280",       "--size x",
+        "--frames abc",       "--frames -5",         "--frames 99999999999999999999",
+        "--frames 12x",       "--frames ''",         "--frames 10000001",
+        "--size 99999x99999", "--size 1280x720junk", "--size 10x10",
+        "--size -1280x720",   "--size 1280",         "--size x",
+        "--seed -1",          "--seed 4294967296",   "--seed 7a",
     };
     for (const std::string& args : refused) {
         SCOPED_TRACE(args);
@@ -46,6 +48,24 @@ TEST(Options, NumbersThatDoNotReadOrAreOutOfBoundsAreRefusedWithOneLine) {
         EXPECT_TRUE(r.err.starts_with("dinotrek: " + args.substr(0, args.find(' ')) + " wants ")) << r.err;
     }
     // Values at the bounds run.
-    const GameRun ok = runGame("--frames 0 --size 64x8192");
+    const GameRun ok = runGame("--frames 0 --size 64x8192 --seed 4294967295");
     EXPECT_EQ(ok.status, 0) << ok.err;
+}
+
+// A seed makes a headless run repeatable: the meadow's clouds drift at random speeds, and two
+// runs with one seed leave every object in the same place.
+TEST(Options, TwoRunsWithTheSameSeedEndTheSame) {
+    std::string dumps[2];
+    for (std::string& dump : dumps) {
+        const std::string file = (dt::test::freshDir("seed") / "scene.json").string();
+        const GameRun r = runGame("--scene e_1 --frames 120 --seed 7 --dump-scene '" + file + "'");
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::FILE* in = std::fopen(file.c_str(), "r");
+        ASSERT_TRUE(in);
+        char buf[4096];
+        while (size_t n = std::fread(buf, 1, sizeof buf, in)) dump.append(buf, n);
+        std::fclose(in);
+    }
+    EXPECT_GT(dumps[0].size(), 1000u);
+    EXPECT_TRUE(dumps[0] == dumps[1]) << "the two runs differ";
 }

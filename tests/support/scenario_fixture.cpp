@@ -44,6 +44,17 @@ void ScenarioTest::loadSceneText(const std::string& text, const std::string& nam
 
 ScriptedInput& ScenarioTest::fingers() { return InputSystem::get()->script(); }
 
+int ScenarioTest::fingerAlong(const std::vector<Vec2>& points, int legFrames, int finger) {
+    ScriptedInput& s = fingers();
+    s.touchDown(points.front(), finger);
+    int at = 0;
+    for (size_t k = 1; k < points.size(); ++k)
+        for (int i = 1; i <= legFrames; ++i)
+            s.touchMove(points[k - 1] + (points[k] - points[k - 1]) * (static_cast<float>(i) / legFrames), finger,
+                        ++at);
+    return at;
+}
+
 Vec2 ScenarioTest::screenOf(Vec3 world) const {
     Vec3 s = Camera::main()->worldToScreen(world);
     return {s.x, s.y};

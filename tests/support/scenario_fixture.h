@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/find.h"
 #include "engine/core/game_object.h"
@@ -33,6 +34,9 @@ protected:
     }
     // The scripted source of fingers, keys and the mouse.
     ScriptedInput& fingers();
+    // A finger goes down at the first point in the next frame and moves evenly from point to
+    // point, legFrames frames a leg, then stays down; returns the frames the moves take.
+    int fingerAlong(const std::vector<Vec2>& points, int legFrames, int finger = 0);
     // Screen pixel of a world point through the main camera as it stands now.
     Vec2 screenOf(Vec3 world) const;
     Vec2 screenOf(Vec2 world) const { return screenOf(Vec3{world.x, world.y, 0}); }

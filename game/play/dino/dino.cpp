@@ -196,8 +196,11 @@ void Dino::SetState(State s) {
     if (s == m_State) return;
     if (s == State::AutoWalk && (m_State == State::Eat || m_State == State::Jump)) return;
     if (s == State::FadeToStop && m_State != State::Walk) return;
+    const State from = m_State;
     enter(s);
     m_State = s;
+    // A finger put down while the Dino fell was refused; still held, it walks the Dino on.
+    if (from == State::FallDown && s == State::Stop) walkOnHeldFinger();
 }
 
 void Dino::enter(State s) {
@@ -263,6 +266,11 @@ void Dino::enter(State s) {
             break;
         case State::End: break;
         case State::UpWater:
+            // Thrown up while walking to food, eating, jumping or scared: the arrival or the
+            // AE_ResetState that would have ended the lock of that walk never comes now.
+            if (!m_Carried && (m_State == State::AutoWalk || m_State == State::Eat || m_State == State::Jump ||
+                               m_State == State::JumpFly || m_State == State::Slide || m_State == State::Scare))
+                UnlockControl();
             stopWalkLoop();
             m_Speed = 0;
             if (rb) rb->setVelocity({0, 0});
@@ -322,11 +330,14 @@ void Dino::SetMoveMode(MoveMode mode) {
     // in a landing that sets the gait of the ground).
     if (m_MoveMode == MoveMode::Swim) stopSound("water_splash_loop2");
     if (m_State != State::Drag) {
-        MgrAudio* audio = App::GetMgrAudio();
         if (mode == MoveMode::WalkSlow) oneShot("water_dirty");
         if (mode == MoveMode::Swim) playSound("into_water", false, 0.2f);
-        if (audio) m_WalkLoop = audio->PlayAudio(walkLoopName(mode), true, 1.0f, 1.0f, {}, false);
     }
+    // The new ground's walk loop only while the Dino goes along it: standing, eating, being
+    // held, falling or riding makes no steps.
+    if (m_State == State::Walk || m_State == State::AutoWalk || m_State == State::FadeToStop)
+        if (MgrAudio* audio = App::GetMgrAudio())
+            m_WalkLoop = audio->PlayAudio(walkLoopName(mode), true, 1.0f, 1.0f, {}, false);
     if (Animator* a = m_Animator.get()) a->setInteger("WalkState", static_cast<int>(mode));
     m_MoveMode = mode;
 }
@@ -452,17 +463,25 @@ void Dino::lock(bool fadeWalk) {
         endDrag();
 }
 
-void Dino::LockControl() { lock(true); }
+void Dino::LockControl() {
+    m_Carried = true;
+    lock(true);
+}
 
 void Dino::UnlockControl() {
+    m_Carried = false;
     m_ControlLocked = false;
     PointerDrag* d = m_Drag.get();
     if (!d) d = getComponent<PointerDrag>();
     m_Drag = d;
     if (d) d->setEnabled(true);
-    // A finger held through a ride (or a walk to food) walks the Dino on from where it stands
-    // now, as if it had just gone down there; one that went down on a thing (an item dragged
-    // to the mouth, the Dino itself) never walks it.
+    // A finger held through a ride (or a walk to food) walks the Dino on.
+    walkOnHeldFinger();
+}
+
+void Dino::walkOnHeldFinger() {
+    // From where the Dino stands now, as if the finger had just gone down there; one that went
+    // down on a thing (an item dragged to the mouth, the Dino itself) never walks it.
     for (const HeldFinger& h : m_HeldFingers) {
         if (h.onThing) continue;
         Finger held = h.finger;
@@ -648,6 +667,10 @@ void Dino::OnCollisionStay2D(const Collision2D& c) {
         } else if (m_MoveMode == MoveMode::Swim && m_WaterCount == 0 && m_State != State::Drag) {
             SetMoveMode(MoveMode::WalkFast);  // walked out of the water onto the bank
         }
+    } else if ((tag == "Stone" || tag == "Tortoise") && m_State == State::FallDown) {
+        // Let go while touching it already (held down onto it): no contact begins, and the fall
+        // must end all the same.
+        OnCollisionEnter2D(c);
     } else if (tag == "Border") {
         transform().setRotation(Quat{});
     }
@@ -772,5 +795,7 @@ void Dino::AE_Slide() {
 
 void Dino::AE_ResetState() {
     SetState(State::Stop);
-    UnlockControl();
+    // The end of a meal, a jump or a fright ends the lock of the walk that led to it, not the one
+    // of a cart or bridge that carries the Dino meanwhile.
+    if (!m_Carried) UnlockControl();
 }

@@ -141,6 +141,7 @@ private:
     void cache();
     void enter(State s);
     void lock(bool fadeWalk);
+    void walkOnHeldFinger();
     void endDrag();
     void stopWalkLoop();
     void startModeLoop();
@@ -175,6 +176,7 @@ private:
     int m_WaterCount = 0;  // water triggers the Dino is in now
     dt::Weak<dt::AudioSource> m_WalkLoop;
     bool m_ControlLocked = false;
+    bool m_Carried = false;  // the lock is a carrier's (cart, lift bridge), given back only by it
 
     dt::Weak<dt::Rigidbody2D> m_Body;
     dt::Weak<dt::SpriteRenderer> m_Renderer;

@@ -10,8 +10,13 @@ using namespace dt;
 DT_DEFINE_COMPONENT(StoneAndWood)
 
 void StoneAndWood::describe(TypeBuilder<StoneAndWood>& b) {
-    b.message("OnTriggerEnter2D", &StoneAndWood::OnTriggerEnter2D);
+    b.message("OnTriggerEnter2D", &StoneAndWood::OnTriggerEnter2D)
+        .message("OnTriggerStay2D", &StoneAndWood::OnTriggerStay2D);
 }
+
+// Carried in, the Dino breaks nothing; let go inside, it breaks the barrier without coming in
+// again.
+void StoneAndWood::OnTriggerStay2D(Collider2D* other) { OnTriggerEnter2D(other); }
 
 void StoneAndWood::OnTriggerEnter2D(Collider2D* other) {
     if (!other || !_CanBreak) return;

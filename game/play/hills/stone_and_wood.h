@@ -1,5 +1,5 @@
 // A barrier of stones and planks (the child objects with kinematic bodies) behind a trigger on
-// this object. The first walking (not dragged) Dino that enters breaks it: the parts fall free
+// this object. The first Dino in it that is not being dragged breaks it: the parts fall free
 // with a crash, tagged "Stone", fade out after a second, and the barrier is gone 2 s later (its
 // trigger already after 0.3 s). It breaks once. Main thread only.
 #pragma once
@@ -23,6 +23,7 @@ public:
 
     bool CanBreak() const { return _CanBreak; }
     void OnTriggerEnter2D(dt::Collider2D* other);
+    void OnTriggerStay2D(dt::Collider2D* other);
 
 private:
     bool _CanBreak = true;

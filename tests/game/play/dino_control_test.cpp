@@ -111,6 +111,39 @@ TEST_P(FingerWalkTest, HeldFingerWalksTowardItsSideAndLiftingSlowsToAStop) {
     EXPECT_EQ(anim->speed, 1.0f) << "standing plays at its own pace again";
 }
 
+// The child lifts the finger and puts it down again while the Dino slows: it walks on at full
+// speed for as long as the finger stays (the slow-down pending on land, or its speed tween
+// already running, ends at the touch).
+TEST_P(FingerWalkTest, AFingerPutDownAgainDuringTheSlowDownWalksOnAtFullSpeed) {
+    const WalkCase& c = GetParam();
+    placeDino(c.standX);
+    fingers().touchDown(skyPoint(c.right));
+    step(10);
+    ASSERT_EQ(dino->GetState(), Dino::State::Walk);
+    const float full = dino->ModeSpeed();
+    Animator* anim = dino->getComponent<Animator>();
+    for (const bool slowing : {false, true}) {
+        SCOPED_TRACE(slowing ? "down again once the speed falls" : "down again at once");
+        fingers().touchUp();
+        step(1);
+        ASSERT_EQ(dino->GetState(), Dino::State::FadeToStop);
+        if (slowing) {
+            ASSERT_TRUE(stepUntil([&] { return dino->Speed() < full; }, 60)) << "it never slowed";
+        }
+        fingers().touchDown(skyPoint(c.right));
+        // Longer than any slow-down: the rest of a 0.8 s walk cycle and 0.6 s, or 0.8 s (as long as
+        // the ground stays the same).
+        int slow = 0, watched = 0;
+        for (; watched < 75 && dino->GetMoveMode() == c.mode; ++watched) {
+            step();
+            if (dino->GetState() != Dino::State::Walk || dino->Speed() != full || anim->speed != 1.0f) ++slow;
+        }
+        EXPECT_GE(watched, 30);
+        EXPECT_LE(slow, 1) << "frames short of a full-speed walk under the finger";
+    }
+    fingers().touchUp();
+}
+
 INSTANTIATE_TEST_SUITE_P(Gaits, FingerWalkTest,
                          ::testing::Values(WalkCase{"LandRight", -6, Dino::MoveMode::WalkFast, true},
                                            WalkCase{"LandLeft", -4, Dino::MoveMode::WalkFast, false},
@@ -201,6 +234,25 @@ TEST_F(DinoLevelTest, HeldAgainstTheGroundItIsNotPushedFurtherDown) {
     for (int i = 1; i <= 10; ++i) fingers().touchMove(at + Vec2{0, -340.0f + 30.0f * i}, 0, i - 1);
     step(12);
     EXPECT_GT(dino->transform().position().y, standY + 1.0f);
+}
+
+// A finger put down on the level while the dropped Dino still falls is refused; held on, it
+// walks the Dino once it has landed.
+TEST_F(DinoLevelTest, AFingerHeldWhileTheDinoFallsWalksItOnceItLands) {
+    const Vec2 at = screenOf(dino->gameObject());
+    dragHeld(at, at + Vec2{0, 300}, 15);
+    ASSERT_EQ(dino->GetState(), Dino::State::Drag);
+    fingers().touchUp();
+    step(2);
+    ASSERT_EQ(dino->GetState(), Dino::State::FallDown);
+    fingers().touchDown(skyPoint(true));
+    step(2);
+    EXPECT_EQ(dino->GetState(), Dino::State::FallDown) << "still falling";
+    ASSERT_TRUE(stepUntil([&] { return dino->GetState() != Dino::State::FallDown; }, 180)) << "never landed";
+    step(5);
+    EXPECT_EQ(dino->GetState(), Dino::State::Walk);
+    EXPECT_EQ(dino->GetDirection().x, 1.0f);
+    fingers().touchUp();
 }
 
 TEST_F(DinoLevelTest, LockingControlDropsAHeldDinoAndIgnoresFingers) {
@@ -296,6 +348,25 @@ TEST_P(PlateTest, LetGoAboveAPlateTheDinoLandsByTheRuleOfItsTag) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tags, PlateTest, ::testing::Values("Ball", "Stone"));
+
+// Pressed down onto a stone and let go there: no contact begins after the drag, and the Dino
+// lands all the same.
+TEST_F(DinoLevelTest, LetGoLyingOnAStoneTheDinoLands) {
+    GameObject* plate = GameObject::create("Test Plate");
+    plate->setTag("Stone");
+    plate->transform().setPosition({25, -0.8f, 0});
+    plate->addComponent<BoxCollider2D>()->setSize({2.4f, 0.3f});
+    placeDino(21);
+    const Vec2 at = screenOf(dino->gameObject()), up = screenOf(Vec3{21, 1.5f, 0}), over = screenOf(Vec3{25, 1.5f, 0}),
+               onto = screenOf(Vec3{25, -0.3f, 0});
+    step(fingerAlong({at, up, over, onto}, 20) + 20);
+    ASSERT_EQ(dino->GetState(), Dino::State::Drag);
+    ASSERT_NEAR(dino->transform().position().y, 0.2f, 0.3f) << "held down on the stone";
+    fingers().touchUp();
+    ASSERT_TRUE(stepUntil([&] { return dino->GetState() == Dino::State::Stop; }, 60)) << "still falling";
+    EXPECT_EQ(dino->GetMoveMode(), Dino::MoveMode::WalkFast);
+    EXPECT_NEAR(dino->transform().position().x, 25, 1.3f);
+}
 
 TEST_F(DinoLevelTest, WalkingIntoTheBorderKeepsTheDinoUpright) {
     // The meadow rises toward its left border: against the border the Dino stands straight.

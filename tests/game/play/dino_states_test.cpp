@@ -2,6 +2,9 @@
 // reset, auto-walk arrival, refused and repeated entries, idle animations and the control lock.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "engine/anim/animator.h"
 #include "engine/audio/audio.h"
 #include "engine/physics/physics.h"
@@ -118,30 +121,64 @@ TEST_F(DinoLevelTest, CallingTheDinoWhileItWalksReachesTheStandPoint) {
     waitUntilFedAndFree();
 }
 
+// Standing on land the Dino idles now and then: the long idle "Idle2" after a wait of more than
+// 6 s, one of the short ones after a shorter wait. Walking, or standing in the water, it never
+// idles.
 TEST_F(DinoLevelTest, IdleAnimationsPlayOnlyWhileStandingOutOfTheWater) {
     Animator* anim = dino->getComponent<Animator>();
-    auto idling = [&] {
+    auto idle = [&] {
         std::string s = anim->currentState().name;
-        return s.rfind("Idle", 0) == 0 && s != "Idle";
+        return s.rfind("Idle", 0) == 0 && s != "Idle" ? s : std::string();
     };
-    ASSERT_TRUE(stepUntil(idling, 9 * 60)) << "no idle within the repeater's 3 to 7 s";
+    // Idles start at the repeater's draws, 3 to 7 s apart (each idle is over within 2.5 s).
+    int frame = 0, lastStart = -1, longIdles = 0, shortIdles = 0;
+    std::string was;
+    for (; frame < 60 * 60; ++frame) {
+        step();
+        const std::string now = idle();
+        if (!now.empty() && was.empty()) {
+            const float waited = (frame - lastStart) / 60.0f;
+            if (lastStart >= 0) {
+                if (std::fabs(waited - 6) > 0.1f) {  // a frame's rounding either way
+                    EXPECT_EQ(now == "Idle2", waited > 6) << now << " after " << waited << " s";
+                }
+                ++(now == "Idle2" ? longIdles : shortIdles);
+            }
+            lastStart = frame;
+        }
+        was = now;
+    }
+    EXPECT_GT(longIdles, 0);
+    EXPECT_GT(shortIdles, 0);
+
     // Walking: a running idle gives way at once, and no other starts.
+    auto watch = [&](int frames) {
+        bool seen = false;
+        for (int i = 0; i < frames; ++i) {
+            step();
+            seen = seen || !idle().empty();
+        }
+        return seen;
+    };
     fingers().touchDown({1180, 660});
     step(3);
-    bool seen = false;
-    for (int i = 0; i < 450; ++i) {  // longer than the longest repeater interval
-        step();
-        seen = seen || idling();
-    }
-    EXPECT_FALSE(seen);
+    EXPECT_FALSE(watch(450)) << "idled walking";  // longer than the longest repeater interval
     fingers().touchUp();
+
+    // Standing in the pool.
+    placeDino(35);
+    ASSERT_EQ(dino->GetMoveMode(), Dino::MoveMode::Swim);
+    EXPECT_FALSE(watch(450)) << "idled in the water";
 }
 
 TEST_F(DinoLevelTest, AJumpFliesLandsInASlideAndEndsStanding) {
-    dino->LockControl();  // as the stone pile's walk would have left it
+    // As a stone pile sends it: a walk to a stand point (here at once reached), then the jump.
     const float x0 = dino->transform().position().x;
     auto* rb = dino->getComponent<Rigidbody2D>();
-    dino->SetState(Dino::State::Jump);
+    dino->AutoWalkTo({x0 + 0.3f, 0, 0}, nullptr, [&] { dino->SetState(Dino::State::Jump); });
+    ASSERT_TRUE(dino->ControlLocked());
+    step();
+    ASSERT_EQ(dino->GetState(), Dino::State::Jump);
     ASSERT_TRUE(stepUntil([&] { return dino->GetState() == Dino::State::JumpFly; }, 60)) << "AE_JumpFly";
     EXPECT_GT(rb->velocity().x, 1.0f) << "AE_Jump pushes along the facing";
     EXPECT_GT(rb->velocity().y, 1.0f);
@@ -149,4 +186,65 @@ TEST_F(DinoLevelTest, AJumpFliesLandsInASlideAndEndsStanding) {
     EXPECT_GT(dino->transform().position().x, x0);
     ASSERT_TRUE(stepUntil([&] { return dino->GetState() == Dino::State::Stop; }, 120)) << "AE_ResetState";
     EXPECT_FALSE(dino->ControlLocked());
+}
+
+// The ground's walk loop sounds only while the Dino goes along it. Standing, a change of ground
+// plays the ground's one-shot and no loop (on the meadow a Swim gait turns back into WalkFast at
+// the next touch of land, as when the Dino is set ashore); walking, it swaps the loop.
+TEST_F(DinoLevelTest, AChangeOfGroundStartsAWalkLoopOnlyWhileTheDinoMoves) {
+    auto loops = [&] { return playing("dino_walking_loop") + playing("water_splash_loop"); };
+    struct Change {
+        Dino::MoveMode mode;
+        const char* oneShot;
+    };
+    for (Change c : {Change{Dino::MoveMode::WalkSlow, "water_dirty"}, Change{Dino::MoveMode::Swim, "into_water"},
+                     Change{Dino::MoveMode::WalkFast, nullptr}}) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        dino->SetMoveMode(c.mode);
+        step(10);
+        EXPECT_EQ(dino->GetState(), Dino::State::Stop);
+        EXPECT_EQ(loops(), 0);
+        if (c.oneShot) {
+            EXPECT_GE(sounds(c.oneShot), 1);
+        }
+    }
+    ASSERT_EQ(dino->GetMoveMode(), Dino::MoveMode::WalkFast);
+    fingers().touchDown({1180, 660});
+    step(5);
+    EXPECT_EQ(playing("dino_walking_loop"), 1);
+    dino->SetMoveMode(Dino::MoveMode::WalkSlow);
+    step(2);
+    EXPECT_EQ(playing("water_splash_loop"), 1);
+    EXPECT_EQ(playing("dino_walking_loop"), 0);
+    fingers().touchUp();
+    ASSERT_TRUE(stepUntil([&] { return dino->GetState() == Dino::State::Stop; }, 120));
+    EXPECT_EQ(loops(), 0);
+}
+
+// In the pool: standing, the Dino splashes ("water_splash_loop2"); wading, the wading loop plays
+// instead; stopped in the water it splashes again; out of the pool onto the far bank the wading
+// loop gives way to the walking loop.
+TEST_F(DinoLevelTest, InThePoolItSplashesStandingWadesWalkingAndWalksOutToTheWalkingLoop) {
+    placeDino(33);
+    ASSERT_EQ(dino->GetMoveMode(), Dino::MoveMode::Swim);
+    EXPECT_EQ(playing("water_splash_loop2"), 1) << "dropped into the water";
+    EXPECT_EQ(playing("water_splash_loop"), 0);
+    fingers().touchDown({1180, 660});
+    step(20);
+    EXPECT_EQ(playing("water_splash_loop2"), 0);
+    EXPECT_EQ(playing("water_splash_loop"), 1) << "wading";
+    fingers().touchUp();
+    ASSERT_TRUE(stepUntil([&] { return dino->GetState() == Dino::State::Stop; }, 120));
+    ASSERT_EQ(dino->GetMoveMode(), Dino::MoveMode::Swim);
+    EXPECT_EQ(playing("water_splash_loop2"), 1) << "stopped in the water";
+    EXPECT_EQ(playing("water_splash_loop"), 0);
+    fingers().touchDown({1180, 660});
+    ASSERT_TRUE(stepUntil(
+        [&] { return dino->GetMoveMode() == Dino::MoveMode::WalkFast && dino->transform().position().x > 40.5f; }, 600))
+        << "never walked out at x " << dino->transform().position().x;
+    step(5);
+    EXPECT_EQ(playing("water_splash_loop"), 0) << "out of the water";
+    EXPECT_EQ(playing("dino_walking_loop"), 1);
+    EXPECT_EQ(playing("water_splash_loop2"), 0);
+    fingers().touchUp();
 }

@@ -75,6 +75,21 @@ TEST_F(HillPartsTest, ADraggedDinoDoesNotBreakTheBarrier) {
     EXPECT_EQ(sounds("wood_crash"), 0);
 }
 
+// Carried into the barrier's trigger it stays whole; let go there, the Dino breaks it without
+// having to come in again.
+TEST_F(HillPartsTest, CarriedIntoTheBarrierAndLetGoThereTheDinoBreaksIt) {
+    load("StoneAndWood", 0);
+    StoneAndWood* barrier = findObjectOfType<StoneAndWood>();
+    ASSERT_TRUE(barrier);
+    const Vec2 at = screenOf(dino->gameObject()), up = screenOf(Vec3{-6, 2.5f, 0}),
+               over = screenOf(Vec3{-1.3f, 2.5f, 0}), in = screenOf(Vec3{-1.3f, 1.2f, 0});
+    step(fingerAlong({at, up, over, in}, 20) + 5);
+    ASSERT_EQ(dino->GetState(), Dino::State::Drag);
+    EXPECT_TRUE(barrier->CanBreak()) << "held, the Dino breaks nothing";
+    fingers().touchUp();
+    EXPECT_TRUE(stepUntil([&] { return !barrier->CanBreak(); }, 60)) << "let go inside it, the Dino broke nothing";
+}
+
 namespace {
 class DoorTest : public HillPartsTest {
 protected:

@@ -213,3 +213,38 @@ TEST_F(CarTest, ANumberOutsideTheEnumerationIsOnlyStored) {
     EXPECT_EQ(sounds("handle_turn"), 0);
     EXPECT_EQ(cartBody->bodyType(), RigidbodyType2D::Static);
 }
+
+// Fed in the cart: the meal's end gives back no control that the cart holds, so the Dino rides
+// down aboard (it cannot be picked out of the cart) and is let go at the lower stop as always.
+TEST_F(CarTest, FedInTheCartTheDinoStaysAboardUntilTheCartLetsItGo) {
+    loadLevel(R"({"template": "Prefabs/Hills/Car", "position": [0, 4.7, 0]},
+                 {"template": "Prefabs/Food/Melon", "name": "Melon", "position": [-6, 5.2, 0]})",
+              -20);
+    car = comp<Car>("Cart");
+    ASSERT_TRUE(car);
+    placeDino(-3, kLedge + 1);
+    walk(1);
+    ASSERT_TRUE(stepUntil([&] { return car->State() == CS::UpToDownPre; }, 300)) << "never boarded";
+    // The melon carried to the mouth of the Dino in the cart, the finger following the mouth.
+    Weak<GameObject> melon(obj("Melon"));
+    Vec2 finger = screenOf(melon.get());
+    fingers().touchDown(finger);
+    step();
+    for (int i = 0; i < 180 && dino->GetState() != Dino::State::Eat; ++i) {
+        const Vec2 d = screenOf(dino->_MousePos.get()) - screenOf(melon.get());
+        finger += d.length() > 12 ? d * (12 / d.length()) : d;
+        fingers().touchMove(finger);
+        step();
+    }
+    fingers().touchUp();
+    ASSERT_EQ(dino->GetState(), Dino::State::Eat) << "never fed";
+    EXPECT_NE(car->State(), CS::Up);
+    ASSERT_TRUE(stepUntil([&] { return dino->GetState() != Dino::State::Eat; }, 300)) << "still eating";
+    EXPECT_TRUE(aboard());
+    EXPECT_TRUE(dino->ControlLocked()) << "the meal gave back the cart's control";
+    ASSERT_TRUE(stepUntil([&] { return car->State() == CS::Down; }, 600)) << "never rolled down";
+    EXPECT_TRUE(aboard());
+    ASSERT_TRUE(stepUntil([&] { return !dino->ControlLocked(); }, 90));
+    EXPECT_FALSE(aboard());
+    EXPECT_FALSE(dino->getComponent<Collider2D>()->isTrigger());
+}

@@ -193,6 +193,22 @@ INSTANTIATE_TEST_SUITE_P(
                                    }}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// Let go over the dry edge of a bed beside its mud or water (where a child may drop it, upright
+// or tilted), the Dino lands: the banks' ground reaches down to the mud and the water, so every
+// bed it can lie on lies under their triggers.
+TEST_F(LevelsTest, DroppedOnTheEdgeOfAMudOrWaterBedTheDinoLands) {
+    struct Edge {
+        const char* level;
+        float x, tilt;
+    };
+    for (const Edge e : {Edge{"e_1", 17.9f, 0}, Edge{"e_1", 30.7f, -13}, Edge{"e_4", 25.6f, 13}}) {
+        SCOPED_TRACE(std::string(e.level) + " at x " + std::to_string(e.x));
+        startLevel(e.level);
+        dino->transform().setEulerAngles({0, 0, e.tilt});
+        placeDino(e.x);
+    }
+}
+
 TEST_F(LevelsTest, WinterCakeMachineMakesACakeAtATapAndFeedsItAtTheNext) {
     startLevel("e_4");
     DanGao* machine = findObjectOfType<DanGao>();

@@ -171,3 +171,40 @@ TEST_F(TortoiseTest, OnlyTheTortoiseBoardedIsTold) {
     fingers().touchUp();
     step(2);
 }
+
+// Put ashore with no finger down, the Dino stands on the tortoise at the bank: no walking or
+// wading loop sounds while it stands there.
+TEST_F(TortoiseTest, SetAshoreWithNoFingerDownTheDinoStandsSilent) {
+    board();
+    stepSeconds(1);  // the ride's first second: land does not unload yet
+    // A push toward the bank, then the finger lifts and the tortoise drifts in.
+    fingers().touchDown(tortoiseScreen() + Vec2{200, -60});
+    step(15);
+    fingers().touchUp();
+    ASSERT_TRUE(stepUntil([&] { return tortoise->State() == Tortoise::TortoiseState::Idle; }, 240))
+        << "the tortoise never put the Dino ashore";
+    int looped = 0, standing = 0;
+    for (int i = 0; i < 120; ++i) {
+        step();
+        if (dino->GetState() != Dino::State::Stop) continue;
+        ++standing;
+        if (playing("water_splash_loop") + playing("dino_walking_loop") > 0) ++looped;
+    }
+    EXPECT_GT(standing, 100);
+    EXPECT_EQ(looped, 0) << "frames of a walk loop while it stood";
+}
+
+// Pressed down onto its back and let go there: no contact begins after the drag, and the Dino
+// boards all the same.
+TEST_F(TortoiseTest, LetGoLyingOnItsBackTheDinoBoards) {
+    GameObject* t = obj("Tortoise");
+    const Vec2 at = screenOf(dino->gameObject());
+    const Vec2 over = screenOf(t->transform().position() + Vec3{0, 2.2f, 0});
+    const Vec2 up{at.x, over.y}, onto = screenOf(t->transform().position() + Vec3{0, 0.6f, 0});
+    step(fingerAlong({at, up, over, onto}, 20) + 10);
+    ASSERT_EQ(dino->GetState(), Dino::State::Drag);
+    fingers().touchUp();
+    ASSERT_TRUE(stepUntil([&] { return tortoise->State() == Tortoise::TortoiseState::WalkIdle; }, 240))
+        << "never boarded; the Dino in state " << int(dino->GetState());
+    EXPECT_EQ(dino->gameObject()->parent(), t);
+}
