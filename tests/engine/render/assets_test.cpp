@@ -10,15 +10,12 @@
 #include "tests/engine/render/render_fixture.h"
 
 using namespace dt;
+using dt::test::kHalvesSvg;
 using dt::test::near;
 
 namespace {
 const Color kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1}, kBlack = Color::black();
 
-// A 40 x 20 picture: left half red, right half green.
-const char* kHalvesSvg =
-    R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20" viewBox="0 0 40 20">)"
-    R"(<rect x="0" y="0" width="20" height="20" fill="#ff0000"/><rect x="20" y="0" width="20" height="20" fill="#00ff00"/></svg>)";
 }  // namespace
 
 class Assets_ : public dt::test::RenderTest {};

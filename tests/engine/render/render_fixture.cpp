@@ -72,6 +72,10 @@ Color RenderTest::pixelAfterFrame(int x, int y) {
                                          << ")";
 }
 
+const char* const kHalvesSvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20" viewBox="0 0 40 20">)"
+    R"(<rect x="0" y="0" width="20" height="20" fill="#ff0000"/><rect x="20" y="0" width="20" height="20" fill="#00ff00"/></svg>)";
+
 std::shared_ptr<Texture> quarters() {
     const Color red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1};
     std::vector<uint8_t> px;

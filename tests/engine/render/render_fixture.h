@@ -41,6 +41,9 @@ protected:
     std::vector<std::filesystem::path> oldRoots;
 };
 
+// A 40 x 20 SVG picture: left half red, right half green.
+extern const char* const kHalvesSvg;
+
 // An 8 x 4 picture of four colours, one per quarter (red top-left, green top-right, blue
 // bottom-left, white bottom-right), so that every turn, mirror and part of it looks different.
 std::shared_ptr<Texture> quarters();
