@@ -253,11 +253,16 @@ int main(int argc, char** argv) {
     }
     if (o.seed >= 0) dt::Random::seed(static_cast<uint32_t>(o.seed));
     engine->scenes().loadScene(o.scene);
+    // The first scene lands before the first frame, so that the first frame shown is its picture
+    // (a switch otherwise lands at the end of the frame that asked for it).
+    engine->scenes().processPending();
 
     const double frameTime = 1.0 / 60.0;
     dt::RealClock wall;
     double next = wall.now();
-    for (long f = 0; (o.frames < 0 || f < o.frames) && !engine->quitRequested() && !g_stop; ++f) {
+    // A stop signal ends the run between frames, after the first: a screenshot asked for at exit
+    // has a picture even when the signal comes while the first scene starts.
+    for (long f = 0; (o.frames < 0 || f < o.frames) && !engine->quitRequested() && (f == 0 || !g_stop); ++f) {
         if (manual) engine->manualClock()->advance(frameTime);
         engine->frame();
         if (!manual) {

@@ -1,10 +1,11 @@
 // Heap allocations of steady frames of the running game, counted by replacing malloc and its
 // kin in this executable (so C libraries' allocations count too, not only operator new).
 //
-// Each case loads a scene headless, lets it settle, starts the play it measures, runs a few
-// more frames so that every buffer has grown to its working size, then counts the allocations
-// of the frames in the timed loop. Counters, per frame: allocations, bytes, and the allocations
-// split into those of the engine's render stage and all the others.
+// Each play loads a scene headless and runs it with the touches it measures up to its first
+// measured frame (bench/support/scene_play.h), so that every buffer has grown to its working
+// size, then counts the allocations of its measured frames. Counters: allocations per frame and
+// the most in one frame, bytes per frame, and the allocations split into those of the engine's
+// render stage and all the others.
 //
 // DT_ALLOC_TRACE=N (environment) also prints the N call stacks that allocated most in the
 // counted frames, as return addresses with the nearest exported symbol; resolve the rest with
@@ -18,18 +19,14 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/core/engine.h"
-#include "engine/core/find.h"
+#include "bench/support/scene_play.h"
 #include "engine/core/log.h"
-#include "engine/input/input.h"
-#include "engine/render/render.h"
-#include "game/play/dino/dino.h"
-#include "game/runtime.h"
 
 extern "C" {
 void* __libc_malloc(size_t);
@@ -143,33 +140,31 @@ void printTraces(int top, int frames) {
     }
 }
 
-struct Case {
-    const char* scene;
-    bool walk;  // a finger held on the ground ahead of the Dino
+// Idle scenes from frame 120, walks from frame 180 (a finger down since 120), the e_2 walk over
+// the river from frame 300 to 600, the pop-ups once they have settled.
+const dtbench::ScenePlay kPlays[] = {
+    {"title", "title", dtbench::Play::Idle, 120, 120},
+    {"title+page+lock", "title", dtbench::Play::NumLock, 300, 120},
+    {"select", "select", dtbench::Play::Idle, 120, 120},
+    {"e_1", "e_1", dtbench::Play::Idle, 120, 120},
+    {"e_1+leave", "e_1", dtbench::Play::LeaveLevel, 240, 120},
+    {"e_2", "e_2", dtbench::Play::Idle, 120, 120},
+    {"e_3", "e_3", dtbench::Play::Idle, 120, 120},
+    {"e_4", "e_4", dtbench::Play::Idle, 120, 120},
+    {"e_1 walk", "e_1", dtbench::Play::Walk, 180, 120},
+    {"e_2 river", "e_2", dtbench::Play::Walk, 300, 300},
+    {"e_3 walk", "e_3", dtbench::Play::Walk, 180, 120},
+    {"e_4 walk", "e_4", dtbench::Play::Walk, 180, 120},
 };
 
-void runCase(benchmark::State& state, Case c) {
+void runPlay(benchmark::State& state, const dtbench::ScenePlay& p) {
     dt::Log::setTerminalSink(false);
-    auto engine = std::make_unique<dt::Engine>();
-    RegisterGame();
-    RuntimeOptions options;
-    options.headless = true;
-    InstallModules(*engine, options);
-    engine->scenes().loadScene(c.scene);
-    engine->step(120);  // settle: fades, first routines, caches
-    if (c.walk) {
-        auto* input = engine->module<dt::InputSystem>();
-        // Lower right of the screen, on the ground ahead of the Dino: it walks while held.
-        input->script().touchDown(
-            {static_cast<float>(options.windowWidth) * 0.85f, static_cast<float>(options.windowHeight) * 0.25f});
-    }
-    engine->step(60);
-    if (c.walk) {
-        auto* dino = dt::findObjectOfType<Dino>();
-        if (!dino || dino->GetState() != Dino::State::Walk) {
-            state.SkipWithError("the Dino does not walk");
-            return;
-        }
+    auto engine = dtbench::startGame(1280, 720);
+    if (std::string why = dtbench::startPlay(*engine, p); !why.empty()) {
+        state.SkipWithError(why.c_str());
+        engine.reset();
+        dt::Log::setTerminalSink(true);
+        return;
     }
     const char* trace = std::getenv("DT_ALLOC_TRACE");
     int top = trace ? std::atoi(trace) : 0;
@@ -182,19 +177,23 @@ void runCase(benchmark::State& state, Case c) {
     g_counter.count = g_counter.bytes = g_counter.inRender = 0;
     g_traced = 0;
     int frames = 0;
+    size_t most = 0;
     for (auto _ : state) {
+        const size_t before = g_counter.count;
         g_counter.on = true;
         engine->step(1);
         g_counter.on = false;
+        most = std::max(most, g_counter.count - before);
         ++frames;
     }
     state.counters["allocs_per_frame"] = static_cast<double>(g_counter.count) / frames;
+    state.counters["most_in_a_frame"] = static_cast<double>(most);
     state.counters["bytes_per_frame"] = static_cast<double>(g_counter.bytes) / frames;
     state.counters["in_render_stage"] = static_cast<double>(g_counter.inRender) / frames;
     state.counters["elsewhere"] = static_cast<double>(g_counter.count - g_counter.inRender) / frames;
     if (top > 0) {
         g_counter.tracing = false;
-        std::printf("=== %s: %zu allocations in %d frames\n", c.scene, g_counter.count, frames);
+        std::printf("=== %s: %zu allocations in %d frames\n", p.name, g_counter.count, frames);
         printTraces(top, frames);
         delete g_traces;
         g_traces = nullptr;
@@ -203,13 +202,18 @@ void runCase(benchmark::State& state, Case c) {
     dt::Log::setTerminalSink(true);
 }
 
-void BM_SteadyFrameAllocations_e2_DinoWalking(benchmark::State& s) { runCase(s, {"e_2", true}); }
-void BM_SteadyFrameAllocations_e4(benchmark::State& s) { runCase(s, {"e_4", false}); }
-void BM_SteadyFrameAllocations_title(benchmark::State& s) { runCase(s, {"title", false}); }
-BENCHMARK(BM_SteadyFrameAllocations_e2_DinoWalking)->Iterations(120)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SteadyFrameAllocations_e4)->Iterations(120)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SteadyFrameAllocations_title)->Iterations(120)->Unit(benchmark::kMicrosecond);
-
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Each play counts exactly its frames: from its first measured frame on, one per iteration.
+    for (const dtbench::ScenePlay& p : kPlays)
+        benchmark::RegisterBenchmark(("BM_SteadyFrameAllocations/" + std::string(p.name)).c_str(),
+                                     [&p](benchmark::State& st) { runPlay(st, p); })
+            ->Iterations(p.frames)
+            ->Unit(benchmark::kMicrosecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -29,6 +29,7 @@ namespace dt {
 
 class Camera;
 class Renderer;
+struct RenderBatch;
 
 struct RenderOptions {
     bool headless = true;  // off-screen software rendering, no window
@@ -75,10 +76,16 @@ public:
 
     // Number of frames drawn so far.
     uint64_t framesDrawn() const { return framesDrawn_; }
+    // Geometry calls of the last frame drawn: triangles of one texture that were drawn one after
+    // another (meshes, lines, plain shapes) go in one.
+    uint64_t geometryCalls() const;
 
-    // Backend access for engine modules (the GUI pass); game code never uses these.
+    // Backend access for engine modules (the GUI pass); game code never uses these. A module that
+    // draws with the renderer outside the render stage says so with drewOver(): the off-screen
+    // picture is otherwise redrawn only where the frame's own drawing changed.
     SDL_Renderer* sdlRenderer() const { return renderer_; }
     SDL_Window* sdlWindow() const { return window_; }
+    void drewOver();
 
     void render() override;
     void endOfFrame() override;
@@ -113,6 +120,7 @@ private:
     std::vector<Camera*> cameras_;
     std::vector<DrawItem> items_;
     std::vector<std::pair<Weak<Renderer>, bool>> visibility_;
+    std::unique_ptr<RenderBatch> batch_;
 };
 
 // The output size, for code that must not depend on the render module being there: the module's

@@ -34,10 +34,15 @@
 
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Rect;
+struct SDL_FRect;
+struct SDL_Color;
 
 namespace dt {
 
 class Camera;
+struct DrawCommand;
+struct RenderBatch;
 
 struct SortingLayer {
     std::string name;
@@ -66,7 +71,9 @@ struct Vertex {
     Vec2 uv;
 };
 
-// What a renderer draws with, handed to Renderer::draw for one camera.
+// What a renderer draws with, handed to Renderer::draw for one camera. Triangles of one texture
+// drawn one after another (meshes, lines, plain shapes) are gathered and drawn by one geometry
+// call; the order of everything drawn stays the order of the calls.
 class RenderContext {
 public:
     const Camera& camera() const { return *camera_; }
@@ -78,10 +85,12 @@ public:
         drawTriangles(texture, v.data(), v.size(), i.data(), i.size());
     }
     // Draws one textured quad: four world-space corners in order around it, with their texture
-    // coordinates. A quad that lies on the screen's axes (also mirrored, or turned by 90, 180 or
-    // 270 degrees) and has one colour is copied as a rectangle, SVG textures from a raster of the
-    // size it covers on screen (a 1:1 copy when that size is within a pixel); any other quad is
-    // drawn as two triangles. Opaque pictures at full alpha are copied without blending.
+    // coordinates. A picture of one colour (Texture::oneColour) is filled as a plain shape. A
+    // quad that lies on the screen's axes and has one colour is copied as a rectangle, SVG
+    // textures from a raster of the size it covers on screen (a 1:1 copy when that size is
+    // within a pixel); mirrored or turned by any angle (without shear), it is copied 1:1 from a
+    // mirrored and turned raster made for the nearest whole degree (Texture::turned). Any other
+    // quad is drawn as two triangles. Opaque pictures at full alpha are copied without blending.
     void drawQuad(const Texture* texture, const Vertex v[4]);
     // Rasterises the SVG texture of a quad at the size it would cover on screen, without drawing
     // (for pictures that are about to be shown).
@@ -89,15 +98,31 @@ public:
     // Screen pixel position (origin bottom-left) of a world point.
     Vec2 toScreen(Vec3 world) const;
 
+    RenderContext(const RenderContext&) = delete;
+    RenderContext& operator=(const RenderContext&) = delete;
+
 private:
     friend class RenderSystem;
-    RenderContext(const Camera& cam, SDL_Renderer* r, int screenHeight, uint64_t frame = 0);
+    RenderContext(const Camera& cam, SDL_Renderer* r, int screenHeight, uint64_t frame, RenderBatch* batch);
+    // Gathers world-space triangles drawn with a device texture (null: plain colour), their
+    // colours times the tint.
     void drawGeometry(SDL_Texture* texture, bool opaque, const Vertex* vertices, size_t vertexCount, const int* indices,
-                      size_t indexCount);
+                      size_t indexCount, Color tint = Color::white());
+    // The gathered triangles that these go with (the last command when it matches, unless they
+    // must stand alone), or a new command for them.
+    DrawCommand& triangles(SDL_Texture* texture, bool opaque, bool alone);
+    // Gathers a rectangle of screen pixels (y down) filled with one colour.
+    void fillRect(const SDL_Rect& r, const SDL_Color& colour);
+    // Gathers a copy of a raster's part (its pixels) to a screen rectangle, blended or not,
+    // stretched by nearest texels or filtered; the raster's opaque cores leave out what the copy
+    // will cover.
+    void copy(const Texture::Raster& from, const SDL_Rect& src, const SDL_FRect& dst, const SDL_Color& mod, bool blend,
+              bool nearest);
     const Camera* camera_;
     SDL_Renderer* renderer_;
     int screenHeight_;
     uint64_t frame_;
+    RenderBatch* batch_;
     // world -> screen: sx = m[0] x + m[1] y + m[2] z + m[3], sy likewise with m[4..7].
     float m_[8];
 };

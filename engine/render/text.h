@@ -5,6 +5,7 @@
 // places), DejaVu Sans (no Chinese glyphs). Sizes are font pixel sizes. Main thread only.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,7 +38,7 @@ public:
     // Distance between baselines, pixels.
     int lineHeight() const;
     bool hasGlyph(char32_t codepoint) const;
-    // Size of the rendered text in pixels (one line).
+    // Size of the rendered text in pixels (one line); remembered for the last few hundred texts.
     Vec2 measure(const std::string& utf8) const;
     // The text as an anti-aliased picture (white glyphs times the colour; transparent elsewhere);
     // uncached. Empty text yields null.
@@ -48,6 +49,8 @@ private:
     _TTF_Font* font_ = nullptr;
     int size_ = 0;
     std::string path_;
+    static constexpr size_t kMeasuredLimit = 256;
+    mutable std::map<std::string, Vec2> measured_;
 };
 
 class Text {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "engine/core/files.h"
 #include "engine/core/log.h"
@@ -22,6 +23,15 @@ std::string sizeKey(const std::filesystem::path& file, int w, int h) {
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
     if (ext != ".svg") w = h = 0;
     return file.string() + "|" + std::to_string(w) + "x" + std::to_string(h);
+}
+
+// Textures by the resource path and size they were asked for: a path asked for again (an object
+// made in play from a template) finds its texture without looking for its file. Weak: the
+// texture cache above decides how long a texture lives.
+using NamedKey = std::tuple<std::string, int, int>;
+std::map<NamedKey, std::weak_ptr<Texture>, std::less<>>& namedCache() {
+    static std::map<NamedKey, std::weak_ptr<Texture>, std::less<>> c;
+    return c;
 }
 
 std::map<std::string, std::shared_ptr<Texture>>& textureCache() {
@@ -58,10 +68,14 @@ bool isPictureFile(const std::filesystem::path& p) {
 // --- Textures ------------------------------------------------------------------------------
 
 std::shared_ptr<Texture> Textures::load(const std::string& resourcePath, int width, int height) {
+    auto& named = namedCache();
+    if (auto it = named.find(std::tuple<const std::string&, int, int>(resourcePath, width, height)); it != named.end())
+        if (auto t = it->second.lock()) return t;
     auto file = Resources::findResource(resourcePath, kPictureExts);
     if (!file) return nullptr;
     auto t = loadFile(*file, width, height);
     if (t && t->key_.empty()) t->key_ = resourcePath;
+    if (t) named[NamedKey{resourcePath, width, height}] = t;
     return t;
 }
 
@@ -82,6 +96,8 @@ void Textures::unloadUnused() {
     Text::unloadUnused();
     auto& tc = textureCache();
     for (auto it = tc.begin(); it != tc.end();) it = it->second.use_count() == 1 ? tc.erase(it) : std::next(it);
+    auto& nc = namedCache();
+    for (auto it = nc.begin(); it != nc.end();) it = it->second.expired() ? nc.erase(it) : std::next(it);
 }
 
 size_t Textures::cached() { return textureCache().size(); }
@@ -255,9 +271,11 @@ bool FieldCodec<std::shared_ptr<Texture>>::read(const json& j, std::shared_ptr<T
         return false;
     }
     std::string path = j.get<std::string>();
-    bool exists = Resources::findResource(path, kPictureExts).has_value();
     v = Textures::load(path);
-    if (!v && !exists) Log::warning(ctx.source() + ": " + ctx.keyPath + ": no texture \"" + path + "\"");
+    // Looked up again only when it did not load (an object made from a template in play, such as
+    // a splash, reads its textures each time).
+    if (!v && !Resources::findResource(path, kPictureExts))
+        Log::warning(ctx.source() + ": " + ctx.keyPath + ": no texture \"" + path + "\"");
     return true;
 }
 

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,14 @@
 struct SDL_Surface;
 struct SDL_Texture;
 struct SDL_Renderer;
+struct SDL_Rect;
 
 namespace dt {
+
+// A rectangle of whole pixels, x and y from the top-left; empty when w or h is 0.
+struct PixelRect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
 
 class Texture {
 public:
@@ -82,20 +89,57 @@ public:
     // Backend: drops every device copy made for this renderer (before it is destroyed).
     static void releaseDeviceTextures(SDL_Renderer* r);
 
-    // Backend: a device picture to draw the texture with when it covers w x h pixels on screen.
-    // Pixel formats: always the nominal picture. SVG: a raster of exactly w x h, rasterised now
-    // when none exists yet or when this size was also asked for on an earlier frame (so a size
-    // that changes every frame, as in a pulse, rasterises only once it rests); otherwise the
-    // cached raster nearest in size. Rasters are cached per size (the few last used).
+    // The colour of every texel, alpha included, when the picture has only one (a plain
+    // backdrop); nullopt otherwise. Worked out once: from the pixels, for SVG from a raster at its
+    // own size (at most 512 pixels a side). Such a picture is drawn as a filled shape and never
+    // rasterised for drawing.
+    std::optional<Color> oneColour() const;
+
+    // SVG rasters made so far in this process (for drawing, preparing or pixel reads).
+    static uint64_t rasterisations();
+
+    // Backend: a picture to draw the texture with when it covers w x h pixels on screen: a device
+    // texture of the renderer r, or (r null) only its pixels, for drawing them straight into a
+    // picture.
+    // Pixel formats: always the nominal picture. SVG (rasterised at exactly the size asked, the
+    // picture stretched to it): the raster of that size when there is one; else the nearest one
+    // when it is within kRasterTolerance of the size on both sides; else one rasterised now, unless the
+    // size moves (a pulse, a tween: this size was not asked for on an earlier frame) and a
+    // raster within a quarter of it exists, which is used meanwhile. Rasters are kept per size
+    // (the few last used), so a repeating pulse rasterises only on its first round.
     struct Raster {
         SDL_Texture* texture = nullptr;
-        int width = 0, height = 0;
-        bool opaque = false;  // every texel fully opaque
+        int width = 0, height = 0;  // pixels of the raster
+        bool opaque = false;        // every texel fully opaque
+        // Two large rectangles of fully opaque texels (a panel's inside, across and along), for
+        // drawing that leaves out what they will cover.
+        PixelRect core[2];
+        const SDL_Surface* pixels = nullptr;  // null once only the device copy is kept
     };
+    static constexpr double kRasterTolerance = 0.04;
     Raster raster(SDL_Renderer* r, int w, int h, uint64_t frame) const;
-    // Backend: rasterises an SVG at w x h now unless it has that raster (for pictures that are
-    // about to be shown, so that they are not rasterised in the middle of play).
+    // Backend: rasterises an SVG at w x h now unless it has a raster within kRasterTolerance of
+    // that (for pictures that are about to be shown, so that they are not rasterised in the
+    // middle of play).
     void prepare(SDL_Renderer* r, int w, int h) const;
+
+    // Backend: the part `src` (raster pixels) of a raster of this texture, stretched to outW x
+    // outH, mirrored left to right when `mirror` is set and then turned `degrees` (whole degrees,
+    // clockwise on screen) about its centre, for a copy at 1:1. Made on first need and kept; one
+    // kept for a degree either way serves (but for quarter turns), so a new one is made when the
+    // angle has moved by more than a degree. All turned rasters of the process together stay
+    // within kTurnedBytes, the least recently used dropped first. Empty when it cannot be made.
+    static constexpr size_t kTurnedBytes = size_t{16} << 20;
+    Raster turned(SDL_Renderer* r, const Raster& upright, const SDL_Rect& src, int outW, int outH, int degrees,
+                  bool mirror) const;
+    // Backend: the part `src` of a pixel picture (`upright`: its nominal raster) stretched to
+    // outW x outH for a copy at 1:1, kept with the turned rasters. Made only once that stretch
+    // was also asked for on an earlier frame (a steady scale, not one in the middle of a tween):
+    // empty until then.
+    Raster stretched(SDL_Renderer* r, const Raster& upright, const SDL_Rect& src, int outW, int outH,
+                     uint64_t frame) const;
+    // Bytes held by turned rasters now, over every texture.
+    static size_t turnedBytes();
 
 private:
     struct SizedRaster {
@@ -104,32 +148,55 @@ private:
         SDL_Texture* device = nullptr;
         SDL_Renderer* owner = nullptr;
         bool opaque = false;
+        PixelRect core[2];
         uint64_t used = 0;
+    };
+    struct TurnedRaster {
+        int fromW = 0, fromH = 0;  // the upright raster's size
+        int srcX = 0, srcY = 0, srcW = 0, srcH = 0;
+        int outW = 0, outH = 0, degrees = 0;
+        bool mirror = false;
+        int width = 0, height = 0;
+        SDL_Texture* device = nullptr;  // for a renderer, or
+        SDL_Surface* pixels = nullptr;  // for drawing from pixels (owner null)
+        SDL_Renderer* owner = nullptr;
+        uint64_t used = 0;
+        PixelRect core[2];
     };
     Texture() = default;
     static std::shared_ptr<Texture> adopt(SDL_Surface* s, std::string source, float rasterScale);
     // The nominal picture, rasterised on first need for SVG; null when that fails.
     SDL_Surface* surface() const;
     SizedRaster* rasterAt(int w, int h) const;
+    SizedRaster* makeRaster(int rw, int rh, uint64_t frame) const;
     Raster deviceOf(SDL_Renderer* r, SizedRaster& s) const;
+    TurnedRaster* findTurned(const Raster& up, const SDL_Rect& src, int outW, int outH, int degrees, bool mirror) const;
+    static void dropTurned(TurnedRaster& t);
+    static void trimTurned(size_t room);
     mutable SDL_Surface* surface_ = nullptr;  // RGBA32
     mutable SDL_Texture* device_ = nullptr;
     mutable SDL_Renderer* deviceOwner_ = nullptr;
     mutable bool opaque_ = false;
+    mutable PixelRect core_[2];
     mutable bool rasterFailed_ = false;
+    mutable int oneColour_ = -1;  // -1 not worked out yet, 0 no, 1 yes
+    mutable Color colour_;
     int width_ = 0, height_ = 0;
     float rasterScale_ = 1;
     std::string source_;
     std::string key_;
-    // SVG only: the picture's source and its rasters at drawn sizes, with the sizes asked for
-    // that are not rasterised yet (size and the frame it was asked on).
+    // SVG only: the picture's source and own size, its rasters at drawn sizes. The sizes asked
+    // for that are not made yet (SVG: rasters; pixel formats: stretches), with the frame they were
+    // asked on; the turned (and stretched) rasters.
     std::shared_ptr<const std::string> svg_;
+    int ownWidth_ = 0, ownHeight_ = 0;
     mutable std::vector<SizedRaster> rasters_;
     struct Ask {
         int width, height;
         uint64_t frame;
     };
     mutable std::vector<Ask> asked_;
+    mutable std::vector<TurnedRaster> turned_;
     friend class Textures;
 };
 

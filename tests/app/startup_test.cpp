@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/core/files.h"
+#include "engine/render/texture.h"
 #include "tests/support/engine_fixture.h"
 
 namespace fs = std::filesystem;
@@ -80,4 +81,25 @@ TEST(Startup, AFileSizeLimitFailsTheWriteInsteadOfEndingTheGame) {
     for (const std::string& f : filesIn(data))
         EXPECT_FALSE(dt::Files::isTemporaryName(fs::path(f).filename().string())) << f;
     EXPECT_FALSE(fs::exists(data / "dump.json"));
+}
+
+TEST(Startup, TheFirstFrameShowsTheScene) {
+    // One frame of a level, headless: its picture, not the black of a screen with no scene yet.
+    const fs::path data = dt::test::freshDir("first-frame");
+    const fs::path shot = data / "first.png";
+    std::string err;
+    ASSERT_EQ(
+        runGame("", "--frames 1 --scene e_1 --data-dir '" + data.string() + "' --screenshot '" + shot.string() + "'",
+                err),
+        0)
+        << err;
+    auto picture = dt::Texture::fromFile(shot);
+    ASSERT_TRUE(picture);
+    size_t black = 0;
+    for (int y = 0; y < picture->height(); y += 8)
+        for (int x = 0; x < picture->width(); x += 8) {
+            const dt::Color c = picture->pixel(x, y);
+            black += c.r + c.g + c.b < 0.05f;
+        }
+    EXPECT_LT(black, static_cast<size_t>(picture->width() / 8 * picture->height() / 8) / 10);
 }

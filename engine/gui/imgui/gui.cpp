@@ -39,6 +39,7 @@ void gui::drawTexture(const Rect& screenRect, const Texture* tex, Color tint) {
     SDL_RenderSetClipRect(r, nullptr);
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
     SDL_RenderGeometry(r, t, v, 4, idx, 6);
+    rs->drewOver();
 }
 
 GuiSystem::GuiSystem(GuiOptions options) {
@@ -173,6 +174,7 @@ void GuiSystem::drawImGui() {
     ImDrawData* data = ImGui::GetDrawData();
     if (!rs || !rs->sdlRenderer() || !data || data->CmdListsCount == 0) return;
     SDL_Renderer* r = rs->sdlRenderer();
+    rs->drewOver();
     // Draw lists are in window units; the output may have more pixels (high-density displays).
     ImVec2 scale = data->FramebufferScale;
     if (scale.x <= 0 || scale.y <= 0) scale = ImVec2(1, 1);

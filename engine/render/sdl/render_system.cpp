@@ -14,6 +14,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/debug_draw.h"
 #include "engine/render/renderers.h"
+#include "engine/render/sdl/render_batch.h"
 #include "engine/render/texture.h"
 
 namespace dt {
@@ -111,8 +112,17 @@ RenderSystem::RenderSystem(RenderOptions options)
         if (!renderer_) Log::error(std::string("render: cannot make the off-screen renderer: ") + SDL_GetError());
     }
     if (renderer_) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    batch_ = std::make_unique<RenderBatch>();
+    batch_->renderer = renderer_;
+    batch_->target = headless_ ? target_ : nullptr;
     updateSize();
     g_system = this;
+}
+
+uint64_t RenderSystem::geometryCalls() const { return batch_->calls; }
+
+void RenderSystem::drewOver() {
+    if (batch_) batch_->drawnOver = true;
 }
 
 RenderSystem::~RenderSystem() {
@@ -158,23 +168,30 @@ void RenderSystem::render() {
         SDL_Rect clip = toSdlRect(cameras_.front()->pixelRect(), height_);
         firstClearsAll = clip.x <= 0 && clip.y <= 0 && clip.x + clip.w >= width_ && clip.y + clip.h >= height_;
     }
-    if (!firstClearsAll && draw_) {
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-    }
     ++frameId_;
     prepareBudget_ = kPreparedPerFrame;
+    batch_->calls = 0;
+    // Every camera gathers, then the frame is drawn at once: a camera's opaque pictures leave out
+    // what lies under them in the cameras before.
+    gatherInto(batch_.get());
+    if (!firstClearsAll && draw_) {
+        batch_->clip = {0, 0, width_, height_};
+        gatherFill(*batch_, batch_->clip, {0, 0, 0, 255});
+    }
     for (Camera* cam : cameras_) drawCamera(*cam);
+    drawGathered(*batch_, true);
+    gatherInto(nullptr);
 
     SDL_RenderSetClipRect(renderer_, nullptr);
     if (DebugDraw::enabled()) {
         Camera* cam = Camera::main();
         if (cam) {
-            RenderContext ctx(*cam, renderer_, height_, frameId_);
+            RenderContext ctx(*cam, renderer_, height_, frameId_, batch_.get());
             SDL_Rect clip = toSdlRect(cam->pixelRect(), height_);
             SDL_RenderSetClipRect(renderer_, &clip);
             SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
             DebugDraw::flush([&](Vec2 a, Vec2 b, Color c) {
+                batch_->drawnOver = true;
                 Vec2 sa = ctx.toScreen({a, 0}), sb = ctx.toScreen({b, 0});
                 SDL_SetRenderDrawColor(renderer_, byte(c.r), byte(c.g), byte(c.b), byte(c.a));
                 const auto h = static_cast<float>(height_);
@@ -193,16 +210,24 @@ void RenderSystem::drawCamera(Camera& cam) {
     Rect pr = cam.pixelRect();
     SDL_Rect clip = toSdlRect(pr, height_);
     if (clip.w <= 0 || clip.h <= 0) return;
-    SDL_RenderSetClipRect(renderer_, &clip);
+    Rect view = cam.worldViewRect();
+    batch_->clip = clip;
+    RenderContext ctx(cam, renderer_, height_, frameId_, batch_.get());
     if (cam.clearFlags == CameraClear::SolidColor && draw_) {
         Color c = cam.backgroundColor;
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(renderer_, byte(c.r), byte(c.g), byte(c.b), byte(c.a));
-        SDL_RenderFillRect(renderer_, &clip);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        if (byte(c.a) == 255) {
+            // Gathered like the rest, so that a picture covering the view leaves it out.
+            ctx.fillRect(clip, {byte(c.r), byte(c.g), byte(c.b), 255});
+        } else {
+            // Set as it is, clear alpha included: after what the cameras before gathered.
+            drawGathered(*batch_, false);
+            SDL_RenderSetClipRect(renderer_, &clip);
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(renderer_, byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+            SDL_RenderFillRect(renderer_, &clip);
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        }
     }
-    Rect view = cam.worldViewRect();
-    RenderContext ctx(cam, renderer_, height_, frameId_);
     items_.clear();
     for (Renderer* r : renderers_) {
         if (!cam.seesLayer(r->gameObject()->layer())) continue;
@@ -231,7 +256,6 @@ void RenderSystem::drawCamera(Camera& cam) {
         if (draw_) it.r->draw(ctx);
         it.r->seenFrame_ = frameId_;
     }
-    SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
 void RenderSystem::updateVisibility() {

@@ -104,10 +104,17 @@ int Font::lineHeight() const { return TTF_FontLineSkip(font_); }
 bool Font::hasGlyph(char32_t codepoint) const { return TTF_GlyphIsProvided32(font_, codepoint) != 0; }
 
 Vec2 Font::measure(const std::string& utf8) const {
+    // Labels measure their text every frame; the shaper allocates for each measure.
+    if (auto it = measured_.find(utf8); it != measured_.end()) return it->second;
     int w = 0, h = 0;
+    Vec2 size;
     if (utf8.empty() || TTF_SizeUTF8(font_, utf8.c_str(), &w, &h) != 0)
-        return {0, static_cast<float>(TTF_FontHeight(font_))};
-    return {static_cast<float>(w), static_cast<float>(h)};
+        size = {0, static_cast<float>(TTF_FontHeight(font_))};
+    else
+        size = {static_cast<float>(w), static_cast<float>(h)};
+    if (measured_.size() >= kMeasuredLimit) measured_.clear();
+    measured_.emplace(utf8, size);
+    return size;
 }
 
 std::shared_ptr<Texture> Font::render(const std::string& utf8, Color colour) const {

@@ -10,15 +10,12 @@
 #include "tests/engine/render/render_fixture.h"
 
 using namespace dt;
+using dt::test::kHalvesSvg;
 using dt::test::near;
 
 namespace {
 const Color kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1}, kBlack = Color::black();
 
-// A 40 x 20 picture: left half red, right half green.
-const char* kHalvesSvg =
-    R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20" viewBox="0 0 40 20">)"
-    R"(<rect x="0" y="0" width="20" height="20" fill="#ff0000"/><rect x="20" y="0" width="20" height="20" fill="#00ff00"/></svg>)";
 }  // namespace
 
 class Assets_ : public dt::test::RenderTest {};
@@ -96,7 +93,10 @@ TEST_F(Assets_, SceneFieldsLoadSpritesAndNameWhatIsMissing) {
         {"type": "SpriteRenderer", "fields": {"sprite": {"sprite": "Sprites/halves", "pixelsPerUnit": 40, "pivot": [0, 0]},
                                                 "sortingLayer": "Front", "orderInLayer": 3, "color": "#00ff0080"}},
         {"type": "SpriteRenderer", "fields": {"sprite": "Sprites/missing"}},
-        {"type": "SpriteRenderer", "fields": {"sprite": "Sprites/broken"}}]}})",
+        {"type": "SpriteRenderer", "fields": {"sprite": "Sprites/broken"}},
+        {"type": "LineRenderer", "fields": {"texture": "Sprites/halves"}},
+        {"type": "LineRenderer", "fields": {"texture": "Sprites/absent"}},
+        {"type": "LineRenderer", "fields": {"texture": "Sprites/broken"}}]}})",
                                            "thing.json");
     ASSERT_TRUE(tpl);
     registerRenderComponents();
@@ -113,7 +113,16 @@ TEST_F(Assets_, SceneFieldsLoadSpritesAndNameWhatIsMissing) {
     EXPECT_FALSE(rs[1]->sprite);
     EXPECT_FALSE(rs[2]->sprite);
     EXPECT_EQ(log->count("Sprites/missing"), 1);
-    EXPECT_EQ(log->count("broken"), 1);
+    // Textures likewise: a missing one named once, a broken one by its own line only.
+    auto lines = g->getComponents<LineRenderer>();
+    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_TRUE(lines[0]->texture);
+    EXPECT_EQ(lines[0]->texture->width(), 40);
+    EXPECT_FALSE(lines[1]->texture);
+    EXPECT_FALSE(lines[2]->texture);
+    EXPECT_EQ(log->count("no texture \"Sprites/absent\""), 1);
+    EXPECT_EQ(log->count("no texture"), 1);
+    EXPECT_EQ(log->count("broken"), 2);
 
     json out;
     FieldCodec<std::shared_ptr<Sprite>>::write(rs[0]->sprite, out);
@@ -193,6 +202,22 @@ TEST_F(Assets_, UnusedPicturesAreFreed) {
     Textures::unloadUnused();
     EXPECT_EQ(Texture::liveCount(), before);
     EXPECT_EQ(Textures::cached(), 0u);
+
+    // A texture asked for again by its path is the one loaded; once freed, the path is looked
+    // for again and finds what the file holds now.
+    {
+        auto t = Textures::load("Sprites/halves");
+        ASSERT_TRUE(t);
+        EXPECT_EQ(Textures::load("Sprites/halves"), t);
+        EXPECT_EQ(t->width(), 40);
+    }
+    Textures::unloadUnused();
+    EXPECT_EQ(Texture::liveCount(), before);
+    writeAsset("Sprites/halves.svg",
+               R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="8"><rect width="16" height="8"/></svg>)");
+    auto again = Textures::load("Sprites/halves");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->width(), 16);
 }
 
 TEST_F(Assets_, LabelsDrawChineseWithTheSystemFont) {

@@ -7,6 +7,7 @@
 
 using namespace dt;
 using dt::test::near;
+using dt::test::quarters;
 
 namespace {
 const Color kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1}, kBlue{0, 0, 1, 1}, kBlack = Color::black();
@@ -259,21 +260,6 @@ TEST(Window, ShowsFramesAndKeepsTheLastOneReadable) {
     EXPECT_EQ(Screen::fromWindow(0, 0), (Vec2{0, static_cast<float>(rs->height())}));
     EXPECT_EQ(Screen::fromWindow(10, static_cast<float>(rs->height())), (Vec2{10, 0}));
 }
-
-namespace {
-// An 8 x 4 picture of four colours, one per quarter (red top-left, green top-right, blue
-// bottom-left, white bottom-right), so that every turn and mirror of it looks different.
-std::shared_ptr<Texture> quarters() {
-    std::vector<uint8_t> px;
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 8; ++x) {
-            bool top = y < 2, left = x < 4;
-            Color c = top ? (left ? kRed : kGreen) : (left ? kBlue : Color::white());
-            px.insert(px.end(), {uint8_t(c.r * 255), uint8_t(c.g * 255), uint8_t(c.b * 255), 255});
-        }
-    return Texture::fromPixels(8, 4, px.data(), "quarters");
-}
-}  // namespace
 
 // Every pixel inside a turned or mirrored sprite shows the texel that the object's own transform
 // puts there; pixels near an edge between colours are left out (edges may round either way).

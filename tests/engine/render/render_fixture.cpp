@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <vector>
 
 #include "engine/render/debug_draw.h"
 
@@ -69,6 +70,22 @@ Color RenderTest::pixelAfterFrame(int x, int y) {
     return ::testing::AssertionFailure() << "colour (" << got.r << ", " << got.g << ", " << got.b << ", " << got.a
                                          << ") is not (" << want.r << ", " << want.g << ", " << want.b << ", " << want.a
                                          << ")";
+}
+
+const char* const kHalvesSvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20" viewBox="0 0 40 20">)"
+    R"(<rect x="0" y="0" width="20" height="20" fill="#ff0000"/><rect x="20" y="0" width="20" height="20" fill="#00ff00"/></svg>)";
+
+std::shared_ptr<Texture> quarters() {
+    const Color red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1};
+    std::vector<uint8_t> px;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) {
+            bool top = y < 2, left = x < 4;
+            Color c = top ? (left ? red : green) : (left ? blue : Color::white());
+            px.insert(px.end(), {uint8_t(c.r * 255), uint8_t(c.g * 255), uint8_t(c.b * 255), 255});
+        }
+    return Texture::fromPixels(8, 4, px.data(), "quarters");
 }
 
 }  // namespace dt::test

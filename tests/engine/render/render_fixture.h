@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "engine/core/game_object.h"
@@ -39,6 +40,13 @@ protected:
     std::filesystem::path assets;
     std::vector<std::filesystem::path> oldRoots;
 };
+
+// A 40 x 20 SVG picture: left half red, right half green.
+extern const char* const kHalvesSvg;
+
+// An 8 x 4 picture of four colours, one per quarter (red top-left, green top-right, blue
+// bottom-left, white bottom-right), so that every turn, mirror and part of it looks different.
+std::shared_ptr<Texture> quarters();
 
 // Colours compare per channel within 8 of 255.
 ::testing::AssertionResult near(Color got, Color want, float tol = 8.0f / 255);
