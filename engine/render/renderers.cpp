@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <iterator>
 #include <set>
 
 #include "engine/core/game_object.h"
@@ -229,7 +230,10 @@ void SpriteRenderer::quad(const Sprite& s, Vertex v[4]) const {
     v[3] = {c[3], color, {u0, vTop}};
 }
 
-void SpriteRenderer::prepareAlso(std::vector<std::shared_ptr<Sprite>> sprites) { prepareAlso_ = std::move(sprites); }
+void SpriteRenderer::prepareAlso(std::vector<std::shared_ptr<Sprite>> sprites) {
+    // Kept last first, so that the sprites are taken from the back in the order given.
+    prepareAlso_.assign(std::make_move_iterator(sprites.rbegin()), std::make_move_iterator(sprites.rend()));
+}
 
 void SpriteRenderer::prepare(RenderContext& ctx) {
     Vertex v[4];
@@ -237,17 +241,24 @@ void SpriteRenderer::prepare(RenderContext& ctx) {
         quad(*sprite, v);
         ctx.prepareQuad(sprite->texture().get(), v);
     }
-    for (auto& s : prepareAlso_)
+    prepareSomeAlso(ctx);
+}
+
+void SpriteRenderer::prepareSomeAlso(RenderContext& ctx) {
+    Vertex v[4];
+    for (size_t n = 0; n < kPreparedAlsoPerFrame && !prepareAlso_.empty(); ++n) {
+        std::shared_ptr<Sprite> s = std::move(prepareAlso_.back());
+        prepareAlso_.pop_back();
         if (s && s->texture()) {
             quad(*s, v);
             ctx.prepareQuad(s->texture().get(), v);
         }
-    prepareAlso_.clear();
+    }
 }
 
 void SpriteRenderer::draw(RenderContext& ctx) {
     if (!sprite || !sprite->texture()) return;
-    if (!prepareAlso_.empty()) prepare(ctx);
+    if (!prepareAlso_.empty()) prepareSomeAlso(ctx);
     Vertex v[4];
     quad(*sprite, v);
     ctx.drawQuad(sprite->texture().get(), v);

@@ -184,11 +184,14 @@ public:
     void draw(RenderContext& ctx) override;
 
     // Sprites this renderer will show later (an animation's frames): rasterised at the scale it
-    // draws its own sprite at, when it is next drawn or prepared.
+    // draws its own sprite at, a few each time it is drawn or prepared, so that a scene's first
+    // frames do not wait for every frame of every animation.
     void prepareAlso(std::vector<std::shared_ptr<Sprite>> sprites);
+    static constexpr size_t kPreparedAlsoPerFrame = 2;
 
 private:
     void prepare(RenderContext& ctx) override;
+    void prepareSomeAlso(RenderContext& ctx);
     void quad(const Sprite& s, Vertex out[4]) const;
     std::vector<std::shared_ptr<Sprite>> prepareAlso_;
 };

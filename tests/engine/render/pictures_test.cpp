@@ -125,3 +125,31 @@ TEST_F(Pictures, TurnedRastersArePerDegreeAndTheirMemoryIsBounded) {
     EXPECT_LE(most, Texture::kTurnedBytes);
     EXPECT_GT(most, Texture::kTurnedBytes / 2);
 }
+
+// The frames an animation will show later are rasterised a few each frame, not all before the
+// first frame a scene draws; once each is made, showing it rasterises nothing.
+TEST_F(Pictures, LaterFramesAreRasterisedAFewEachFrameAndEachOnce) {
+    addCamera();
+    std::vector<std::shared_ptr<Sprite>> frames;
+    for (int i = 0; i < 5; ++i) {
+        writeAsset("Atlases/walk/frame" + std::to_string(i) + ".svg", kHalvesSvg);
+        frames.push_back(Sprites::load("walk:frame" + std::to_string(i), {.pixelsPerUnit = 16}));
+        ASSERT_TRUE(frames.back());
+    }
+    auto* r = GameObject::create("walker")->addComponent<SpriteRenderer>();
+    r->sprite = frames[0];
+    r->transform().setLocalScale({1.5f, 1.5f, 1});  // not the pictures' own size
+    r->prepareAlso({frames.begin() + 1, frames.end()});
+    const uint64_t start = Texture::rasterisations();
+    step();
+    const uint64_t first = Texture::rasterisations();
+    EXPECT_GT(first, start);  // its own sprite and a few more
+    step(4);
+    const uint64_t all = Texture::rasterisations();
+    EXPECT_GT(all, first) << "the rest were made in the frames after the first";
+    for (auto& f : frames) {
+        r->sprite = f;
+        step();
+    }
+    EXPECT_EQ(Texture::rasterisations(), all);
+}
