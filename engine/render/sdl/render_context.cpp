@@ -420,8 +420,10 @@ void drawCommand(RenderBatch& b, DrawCommand& c, const SDL_Rect* within, size_t 
     SDL_Renderer* renderer = b.renderer;
     if (empty(c.bounds)) return;
     const SDL_Rect* hidden = b.hidden.data() + c.firstHidden;
-    for (size_t h = 0; h < c.hiddenCount; ++h)
-        if (contains(hidden[h], c.bounds)) return;
+    // Wholly hidden: nothing to draw, unless it draws an earlier fill's place in the colour of both.
+    if (c.mergedCount == 0)
+        for (size_t h = 0; h < c.hiddenCount; ++h)
+            if (contains(hidden[h], c.bounds)) return;
     const bool direct = (c.kind == DrawCommand::Kind::Triangles && !c.texture && b.target) ||
                         (c.kind == DrawCommand::Kind::Copy && b.target);
     size_t hiddenCount = c.hiddenCount;

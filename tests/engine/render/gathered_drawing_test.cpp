@@ -300,3 +300,35 @@ TEST_F(Gathered, APictureLetGoOfWhileTheFrameIsDrawnIsDrawnAndFreedAfter) {
     step();  // the next frame draws the place again, without it
     EXPECT_TRUE(near(pixel(40, 30), kBlue));
 }
+
+// Two translucent fills with nothing drawn between them (a dim backdrop, then a nearly clear
+// drag surface over part of it): where both reach, the pixels are the later over the earlier
+// over what lies under them, also where the later covers only part of the earlier.
+TEST_F(Gathered, TranslucentFillsOverEachOtherBlendBothWhereverTheyMeet) {
+    addCamera()->backgroundColor = kBlue;
+    const Color dim{0.1f, 0.15f, 0.2f, 0.9f}, faint{1, 1, 1, 0.02f};
+    addBox("backdrop", dim, 0, 0, 8, 6)->orderInLayer = 1;  // the whole frame
+    // A picture drawn between them in the bottom left corner, away from where the later lies.
+    const uint8_t two[] = {255, 0, 0, 255, 0, 255, 0, 255, 255, 0, 0, 255, 0, 255, 0, 255};
+    SpriteRenderer* between = addBox("between", Color::white(), -3.5f, -2.5f, 1, 1);
+    between->sprite = Sprite::fromTexture(Texture::fromPixels(2, 2, two, "two"), {0.5f, 0.5f}, 2);
+    between->orderInLayer = 2;
+    const struct {
+        const char* name;
+        float x, y, w, h;
+    } laters[] = {
+        {"all but a corner", 0.5f, 0.5f, 7, 5}, {"a part of it", 0, 0.5f, 8, 4}, {"a small part", 1, 0, 2, 2}};
+    for (const auto& later : laters) {
+        SCOPED_TRACE(later.name);
+        SpriteRenderer* surface = addBox("surface", faint, later.x, later.y, later.w, later.h);
+        surface->orderInLayer = 3;
+        step();
+        const Color both = over(faint, over(dim, kBlue)), dimOnly = over(dim, kBlue);
+        // The centre of the later fill, and the frame's bottom right corner, outside all but the first.
+        const int cx = static_cast<int>(std::lround((later.x + 4) * 10)),
+                  cy = static_cast<int>(std::lround((later.y + 3) * 10));  // rows from the bottom
+        EXPECT_TRUE(near(pixel(cx, cy), both, 2.0f / 255));
+        EXPECT_TRUE(near(pixel(kW - 2, 1), dimOnly, 2.0f / 255));
+        destroyImmediate(surface->gameObject());
+    }
+}
