@@ -1,7 +1,6 @@
 #include "game/play/play.h"
 
 #include "engine/core/component_type.h"
-#include "engine/core/find.h"
 #include "game/play/dino/dino.h"
 #include "game/play/dino/pointer_drag.h"
 #include "game/play/hills/car.h"
@@ -47,11 +46,7 @@ void RegisterPlay() {
 void InstallPlay(GameState& state) {
     // The tortoise ferries the Dino, which knows the tortoise; the tortoise knows it through these.
     state.part<PlayState>().rider = {
-        .find = []() -> dt::Component* {
-            Dino* d = Dino::Level();
-            if (!d) d = dt::findObjectOfType<Dino>();
-            return d;
-        },
+        .find = []() -> dt::Component* { return Dino::Level(); },
         .stand = [](dt::Component& rider) { static_cast<Dino&>(rider).SetState(Dino::State::Stop); },
         .walkOn =
             [](dt::Component& rider, const dt::Finger& finger) {
