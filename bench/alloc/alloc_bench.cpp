@@ -159,7 +159,7 @@ const dtbench::ScenePlay kPlays[] = {
 
 void runPlay(benchmark::State& state, const dtbench::ScenePlay& p) {
     dt::Log::setTerminalSink(false);
-    auto engine = dtbench::startGame(1280, 720);
+    auto engine = dtbench::makeHeadlessGame(1280, 720);
     if (std::string why = dtbench::startPlay(*engine, p); !why.empty()) {
         state.SkipWithError(why.c_str());
         engine.reset();

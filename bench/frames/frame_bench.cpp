@@ -112,7 +112,7 @@ std::map<std::string, double> g_rastersPerSecond;
 
 void BM_Play(benchmark::State& state, const ScenePlay& p) {
     dt::Log::setTerminalSink(false);
-    auto engine = dtbench::startGame(kW, kH);
+    auto engine = dtbench::makeHeadlessGame(kW, kH);
     std::string why = dtbench::startPlay(*engine, p);
     if (!why.empty()) {
         state.SkipWithError(why.c_str());
@@ -134,7 +134,7 @@ int runAlone(const std::string& name) {
     const ScenePlay* p = findPlay(name);
     if (!p) return 2;
     dt::Log::setTerminalSink(false);
-    auto engine = dtbench::startGame(kW, kH);
+    auto engine = dtbench::makeHeadlessGame(kW, kH);
     if (!dtbench::startPlay(*engine, *p).empty()) return 1;
     engine->step(p->frames);
     std::ifstream status("/proc/self/status");

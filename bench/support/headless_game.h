@@ -1,6 +1,6 @@
-// The game's engine as the scene-load benchmarks set it up: every module, headless, with the
-// component registry of the running game. Shared so that a cold load in a fresh process and the
-// loads timed in bench_game start from the same set-up.
+// The game's engine as the benchmarks set it up: every module, headless, with the component
+// registry of the running game. Shared so that a cold load in a fresh process, the loads timed in
+// bench_game and the plays of the frame and allocation benchmarks start from the same set-up.
 #pragma once
 
 #include <memory>
@@ -10,11 +10,15 @@
 
 namespace dtbench {
 
-inline std::unique_ptr<dt::Engine> makeHeadlessGame() {
+// Drawing at w x h (the game's own size unless given).
+inline std::unique_ptr<dt::Engine> makeHeadlessGame(int w = RuntimeOptions{}.windowWidth,
+                                                    int h = RuntimeOptions{}.windowHeight) {
     auto engine = std::make_unique<dt::Engine>();
     RegisterGame();
     RuntimeOptions options;
     options.headless = true;
+    options.windowWidth = w;
+    options.windowHeight = h;
     InstallModules(*engine, options);
     return engine;
 }

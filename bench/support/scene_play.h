@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/headless_game.h"
 #include "engine/core/engine.h"
 #include "engine/core/find.h"
 #include "engine/input/input.h"
@@ -13,7 +14,6 @@
 #include "game/menus/num_lock_view.h"
 #include "game/menus/parent_interface.h"
 #include "game/play/dino/dino.h"
-#include "game/runtime.h"
 
 namespace dtbench {
 
@@ -32,18 +32,6 @@ struct ScenePlay {
     int from;    // first measured frame, counted from the scene's load
     int frames;  // frames measured per run
 };
-
-// A headless engine with the whole game's modules, drawing at w x h.
-inline std::unique_ptr<dt::Engine> startGame(int w, int h) {
-    auto engine = std::make_unique<dt::Engine>();
-    RegisterGame();
-    RuntimeOptions options;
-    options.headless = true;
-    options.windowWidth = w;
-    options.windowHeight = h;
-    InstallModules(*engine, options);
-    return engine;
-}
 
 // Loads the play's scene and runs it with its touches up to frame `from`. Empty when the play
 // reached the state it measures, else what went wrong.

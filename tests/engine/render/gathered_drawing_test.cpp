@@ -15,6 +15,7 @@
 
 using namespace dt;
 using dt::test::near;
+using dt::test::quarters;
 
 namespace {
 const Color kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1}, kBlue{0, 0, 1, 1};
@@ -231,6 +232,9 @@ TEST_F(Gathered, AFrameRedrawnWhereItChangedEqualsItDrawnWhole) {
     SpriteRenderer* dim = addBox("dim", {0, 0, 0, 0.5f}, 0, 0, 20, 20);  // a backdrop over all
     dim->orderInLayer = 2;
     MeshRenderer* strip = addStrip("strip", {1, 1, 0, 0.6f}, {-4, -2, 0}, {-2, -1, -2}, -3, 3);
+    auto* walker = GameObject::create("walker")->addComponent<SpriteRenderer>();  // a picture, copied
+    walker->sprite = Sprite::fromTexture(quarters(), {0.5f, 0.5f}, 8);
+    walker->transform().setPosition({-3, 2, 0});
     step(2);
     const std::function<void()> changes[] = {
         [&] {
@@ -239,6 +243,9 @@ TEST_F(Gathered, AFrameRedrawnWhereItChangedEqualsItDrawnWhole) {
         [&] {
             mover->transform().setPosition({-1, 0.8f, 0});
         },
+        [&] {
+            walker->transform().setPosition({3, -2.5f, 0});
+        },  // far from where it was, which is drawn again too
         [&] {
             tinted->color = {0, 1, 0, 0.5f};
         },
@@ -264,6 +271,7 @@ TEST_F(Gathered, AFrameRedrawnWhereItChangedEqualsItDrawnWhole) {
         auto whole = render->lastFrame();
         ASSERT_TRUE(part && whole);
         EXPECT_EQ(part->rgba, whole->rgba);
+        step();  // also whole (drawn over before the last), and the frame the next change is drawn against
     }
 }
 
