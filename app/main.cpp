@@ -223,10 +223,10 @@ int main(int argc, char** argv) {
         }
     }
     // A replay whose script does not read is refused before the game starts (the line is logged).
-    if (!o.runtime.inputScript.empty()) {
-        dt::ScriptedInput probe;
-        if (!dt::loadInputScriptFile(o.runtime.inputScript, probe)) return 2;
-    }
+    // The script is read once, here, and handed to the input module once it is there.
+    dt::ScriptedInput script;
+    if (!o.runtime.inputScript.empty() && !dt::loadInputScriptFile(o.runtime.inputScript, script)) return 2;
+    o.runtime.inputScript.clear();
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
 
@@ -240,6 +240,7 @@ int main(int argc, char** argv) {
     auto engine = std::make_unique<dt::Engine>(std::move(cfg));
     RegisterGame();
     InstallModules(*engine, o.runtime);
+    if (dt::InputSystem* input = engine->module<dt::InputSystem>()) input->script() = std::move(script);
     App::Overrides() = o.overrides;
     if (o.physicsDebug) {
         dt::Physics2D::setDebugDraw(true);

@@ -8,13 +8,7 @@ using namespace dt;
 
 class Joints : public dt::test::PhysicsTest {
 protected:
-    void loadScene(const std::string& text) {
-        engine->scenes().setSceneSource([text](const std::string&) {
-            return std::optional<std::pair<std::string, std::string>>({text, "test.json"});
-        });
-        engine->scenes().loadScene("test");
-        step();
-    }
+    void loadScene(const std::string& text) { loadSceneText("test", text); }
     GameObject* named(const std::string& n) {
         for (auto& r : engine->scenes().activeScene().roots())
             if (r->name() == n) return r.get();

@@ -4,23 +4,15 @@
 
 #include <cmath>
 #include <limits>
-#include <optional>
 
 #include "engine/core/find.h"
-#include "engine/core/scene.h"
 #include "tests/engine/physics/physics_fixture.h"
 
 using namespace dt;
 
 class Limits : public dt::test::PhysicsTest {
 protected:
-    void loadScene(const std::string& text) {
-        engine->scenes().setSceneSource([text](const std::string&) {
-            return std::optional<std::pair<std::string, std::string>>({text, "limits.json"});
-        });
-        engine->scenes().loadScene("limits");
-        step();
-    }
+    void loadScene(const std::string& text) { loadSceneText("limits", text); }
 };
 
 TEST_F(Limits, AnObjectBeyondThePhysicsIsLeftOutAndTheRestOfTheSceneRuns) {

@@ -1,6 +1,10 @@
 #include "tests/engine/physics/physics_fixture.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "engine/core/scene.h"
 
 namespace dt::test {
 
@@ -30,6 +34,14 @@ void ContactLog::collision(const std::string& msg, const Collision2D& c) {
     got.push_back(msg + ":" + (c.gameObject ? c.gameObject->name() : "?"));
     collisions.push_back(c);
     if (react) react(msg, c.gameObject);
+}
+
+void PhysicsTest::loadSceneText(const std::string& name, const std::string& text) {
+    engine->scenes().setSceneSource([text, source = name + ".json"](const std::string&) {
+        return std::optional<std::pair<std::string, std::string>>({text, source});
+    });
+    engine->scenes().loadScene(name);
+    step();
 }
 
 void PhysicsTest::SetUp() {

@@ -47,6 +47,8 @@ protected:
 
     GameObject* box(const std::string& name, Vec2 at, Vec2 size, RigidbodyType2D type, bool trigger = false);
     GameObject* ground(Vec2 at = {0, 0}, float width = 20);
+    // Loads the scene `name` of `text`, as the file "<name>.json", and runs its first frame.
+    void loadSceneText(const std::string& name, const std::string& text);
 
     Physics2D* physics = nullptr;
 };
