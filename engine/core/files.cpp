@@ -95,8 +95,11 @@ bool Files::writeAtomic(const fs::path& path, std::string_view data, std::string
         p += n;
         left -= static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        std::string why = std::strerror(errno);
+    // Closed whether or not the flush worked, so that a failed flush leaks no descriptor.
+    const int flushed = ::fsync(fd) == 0 ? 0 : errno;
+    const int closed = ::close(fd) == 0 ? 0 : errno;
+    if (flushed != 0 || closed != 0) {
+        std::string why = std::strerror(flushed != 0 ? flushed : closed);
         ::unlink(tmp.c_str());
         return fail("cannot flush " + path.string() + ": " + why);
     }
