@@ -85,8 +85,14 @@ std::shared_ptr<dt::AssetBundle> MgrBundle::ReadLocalBundle(const std::string& n
         why = name + " : " + err;
         return nullptr;
     }
+    return DecodeBundle(name, *bytes, url, why);
+}
+
+std::shared_ptr<dt::AssetBundle> MgrBundle::DecodeBundle(const std::string& name, std::span<const uint8_t> bytes,
+                                                         const std::string& source, std::string& why) {
     dt::Log::info(name + " load over !");
-    auto bundle = dt::AssetBundle::fromBytes(*bytes, url, &err);
+    std::string err;
+    auto bundle = dt::AssetBundle::fromBytes(bytes, source, &err);
     if (!bundle) why = name + " : " + err;
     return bundle;
 }
@@ -141,10 +147,7 @@ dt::Routine MgrBundle::loadBundleRoutine(dt::Weak<MgrBundle> self, std::string n
             fail(name + " : " + req.error());
             co_return;
         }
-        dt::Log::info(name + " load over !");
-        std::string err;
-        bundle = dt::AssetBundle::fromBytes(req.bytes(), req.url(), &err);
-        if (!bundle) why = name + " : " + err;
+        bundle = DecodeBundle(name, req.bytes(), req.url(), why);
     }
     if (!bundle) {
         fail(why);

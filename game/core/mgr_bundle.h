@@ -68,6 +68,11 @@ public:
     // is no bundle; nothing else is logged.
     static std::shared_ptr<dt::AssetBundle> ReadLocalBundle(const std::string& name, const std::filesystem::path& file,
                                                             const std::string& url, std::string& why);
+    // Decodes the bytes of the bundle `name` read or fetched from `source`, logging
+    // "<name> load over !" first. Null with `why` set to "<name> : <reason>" when they are no
+    // bundle.
+    static std::shared_ptr<dt::AssetBundle> DecodeBundle(const std::string& name, std::span<const uint8_t> bytes,
+                                                         const std::string& source, std::string& why);
 
     using AssetCallback = std::function<void(std::shared_ptr<dt::BundleAsset>)>;
     // Told, instead of the log, why a bundle could not be fetched or read ("<name> : <why>"),

@@ -230,11 +230,7 @@ std::shared_ptr<dt::AssetBundle> MgrLevel::takeBundle(Self self, const std::stri
         why = scene + " : " + req->error();
         return nullptr;
     }
-    dt::Log::info(scene + " load over !");
-    std::string err;
-    auto bundle = dt::AssetBundle::fromBytes(req->bytes(), req->url(), &err);
-    if (!bundle) why = scene + " : " + err;
-    return bundle;
+    return MgrBundle::DecodeBundle(scene, req->bytes(), req->url(), why);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,7 +2,6 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
-#include "engine/core/platform.h"
 #include "engine/core/time.h"
 #include "engine/core/type_builder.h"
 #include "engine/ui/event_listener.h"
@@ -63,8 +62,6 @@ void PrivacyPolicy::OnMaskClick(dt::GameObject*) { close(); }
 void PrivacyPolicy::OnUrlPress(dt::GameObject*, bool pressed) {
     if (pressed) menus::OpenLink(_Url);
 }
-
-void PrivacyPolicy::OpenUrl() { dt::Platform::openUrl(_Url); }
 
 // ---- PrivacyView ----
 

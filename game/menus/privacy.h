@@ -50,7 +50,6 @@ public:
     void OnMaskClick(dt::GameObject* = nullptr);
     // Only a touch-down counts; with the kid lock on the number lock stands before the page.
     void OnUrlPress(dt::GameObject* button, bool pressed);
-    void OpenUrl();
 
 protected:
     void start() override;
